@@ -1,0 +1,19 @@
+// The outcome code shared by the reader and the front end.
+#pragma once
+
+#include <cstdint>
+
+namespace zipdir {
+
+// 0 success, 1 a signature does not match, 2 fewer bytes than a fixed record
+// needs, 3 the archive cannot be opened, 4 the user stopped the listing; any
+// other value is an I/O error number passed through from the file system.
+using ZipStatus = uint16_t;
+
+inline constexpr ZipStatus StatusOk = 0;
+inline constexpr ZipStatus StatusBadSignature = 1;
+inline constexpr ZipStatus StatusShortRecord = 2;
+inline constexpr ZipStatus StatusCannotOpen = 3;
+inline constexpr ZipStatus StatusUserStop = 4;
+
+}  // namespace zipdir
