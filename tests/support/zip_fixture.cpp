@@ -1,0 +1,1 @@
+// placeholder: the fixture builder
