@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes the sample archives in this folder with real ZIP writers:
+#   infozip.zip  Info-ZIP zip: a folder, a text file, a deflated file, an archive comment
+#   python.zip   Python's zipfile: stored and deflated entries, an entry comment, an archive comment
+#   empty.zip    Python's zipfile: an archive with no entries (its end record alone, 22 bytes)
+# The file times are fixed so that the archives come out the same on every run.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/docs"
+printf 'Hello from Info-ZIP.\r\n' > "$work/readme.txt"
+for i in $(seq 1 200); do echo "line $i of a file that compresses well"; done > "$work/docs/notes.txt"
+touch -t 199003071405.08 "$work/readme.txt"
+touch -t 200512242130.00 "$work/docs/notes.txt" "$work/docs"
+rm -f "$here/infozip.zip"
+(cd "$work" && zip -X -q "$here/infozip.zip" readme.txt docs docs/notes.txt)
+printf 'Sample archive' | zip -q -z "$here/infozip.zip" >/dev/null
+
+rm -f "$here/python.zip" "$here/empty.zip"
+python3 - "$here" <<'PY'
+import sys, zipfile
+here = sys.argv[1]
+with zipfile.ZipFile(f"{here}/python.zip", "w") as archive:
+    info = zipfile.ZipInfo("stored.txt", date_time=(1993, 3, 14, 17, 45, 30))
+    info.compress_type = zipfile.ZIP_STORED
+    archive.writestr(info, b"stored, not compressed\n")
+    info = zipfile.ZipInfo("deflated/data.bin", date_time=(2024, 1, 2, 3, 4, 6))
+    info.compress_type = zipfile.ZIP_DEFLATED
+    info.comment = b"an entry comment"
+    archive.writestr(info, bytes(range(256)) * 16)
+    archive.comment = b"Made by Python's zipfile, with a comment longer than fifteen bytes."
+with zipfile.ZipFile(f"{here}/empty.zip", "w"):
+    pass
+PY
+ls -l "$here"/*.zip
