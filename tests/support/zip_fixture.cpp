@@ -1,1 +1,149 @@
-// placeholder: the fixture builder
+// Byte-exact ZIP directory fixtures and the temporary files that hold them.
+#include "tests/support/zip_fixture.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+// A declared length of -1 stands for the size of the text it describes; any
+// other value is written as given, so a fixture can lie about its lengths.
+uint16_t LengthField(int32_t declared, std::size_t actual) {
+  return static_cast<uint16_t>(declared < 0 ? actual : static_cast<std::size_t>(declared));
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// Removes path and, when it is a directory, everything below it.
+void RemoveTree(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return;
+  if (S_ISDIR(status.st_mode)) {
+    if (DIR* directory = opendir(path.c_str())) {
+      while (dirent* item = readdir(directory)) {
+        const std::string name = item->d_name;
+        if (name == "." || name == "..") continue;
+        RemoveTree(path + "/" + name);
+      }
+      closedir(directory);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+}  // namespace
+
+std::string Le16(uint16_t value) {
+  std::string bytes(2, '\0');
+  bytes[0] = static_cast<char>(value & 0xFF);
+  bytes[1] = static_cast<char>(value >> 8);
+  return bytes;
+}
+
+std::string Le32(uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+std::string CentralHeaderBytes(const CentralEntry& entry) {
+  std::string bytes;
+  bytes += Le32(entry.Signature);
+  bytes += Le16(entry.VersionMadeBy);
+  bytes += Le16(entry.VersionNeeded);
+  bytes += Le16(entry.Flags);
+  bytes += Le16(entry.Method);
+  bytes += Le16(entry.Time);
+  bytes += Le16(entry.Date);
+  bytes += Le32(entry.Crc32);
+  bytes += Le32(entry.CompressedSize);
+  bytes += Le32(entry.UncompressedSize);
+  bytes += Le16(LengthField(entry.DeclaredNameLength, entry.Name.size()));
+  bytes += Le16(LengthField(entry.DeclaredExtraLength, entry.Extra.size()));
+  bytes += Le16(LengthField(entry.DeclaredCommentLength, entry.Comment.size()));
+  bytes += Le16(entry.DiskStart);
+  bytes += Le16(entry.InternalAttr);
+  bytes += Le32(entry.ExternalAttr);
+  bytes += Le32(entry.LocalHeaderOffset);
+  bytes += entry.Name;
+  bytes += entry.Extra;
+  bytes += entry.Comment;
+  return bytes;
+}
+
+std::string ExtraBlock(uint16_t headerId, uint16_t declaredSize, const std::string& data) {
+  return Le16(headerId) + Le16(declaredSize) + data;
+}
+
+std::string ExtraBlock(uint16_t headerId, const std::string& data) {
+  return ExtraBlock(headerId, static_cast<uint16_t>(data.size()), data);
+}
+
+std::string EndRecordBytes(const EndFields& end) {
+  std::string bytes;
+  bytes += Le32(end.Signature);
+  bytes += Le16(end.DiskNumber);
+  bytes += Le16(end.StartDisk);
+  bytes += Le16(end.DiskEntries);
+  bytes += Le16(end.TotalEntries);
+  bytes += Le32(end.CentralSize);
+  bytes += Le32(end.CentralOffset);
+  bytes += Le16(LengthField(end.DeclaredCommentLength, end.Comment.size()));
+  bytes += end.Comment;
+  return bytes;
+}
+
+std::string DirectoryArchive(const std::vector<CentralEntry>& entries, const std::string& prefix,
+                             EndFields end) {
+  std::string directory;
+  for (const CentralEntry& entry : entries) directory += CentralHeaderBytes(entry);
+  end.DiskNumber = 0;
+  end.StartDisk = 0;
+  end.DiskEntries = static_cast<uint16_t>(entries.size());
+  end.TotalEntries = static_cast<uint16_t>(entries.size());
+  end.CentralSize = static_cast<uint32_t>(directory.size());
+  end.CentralOffset = static_cast<uint32_t>(prefix.size());
+  return prefix + directory + EndRecordBytes(end);
+}
+
+TempFile::TempFile(const std::string& contents, const std::string& name) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zipfixture.XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp " + pattern);
+  Directory = pattern;
+  Path = Directory + "/" + name;
+  const int descriptor = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) {
+    RemoveTree(Directory);
+    Fail("open " + Path);
+  }
+  std::size_t written = 0;
+  while (written < contents.size()) {
+    const ssize_t result = write(descriptor, contents.data() + written, contents.size() - written);
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) {
+      close(descriptor);
+      RemoveTree(Directory);
+      Fail("write " + Path);
+    }
+    written += static_cast<std::size_t>(result);
+  }
+  close(descriptor);
+}
+
+TempFile::~TempFile() { RemoveTree(Directory); }
+
+}  // namespace testsupport
