@@ -1,0 +1,47 @@
+#include "marlune/comment_offer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "front/console.h"
+#include "zipdir/archive_comment.h"
+
+namespace marlune {
+
+bool AskYesNo(std::string_view question) {
+  front::BrightText();
+  std::string prompt(question);
+  prompt += " Y/N?";
+  front::WriteText(prompt);
+  front::NormalText();
+  // A key that comes as two codes (0, then its scan code) is taken code by code.
+  char answer = 0;
+  while (answer != 'Y' && answer != 'N') {
+    uint8_t key = front::ReadKeyNoEcho();
+    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+    answer = static_cast<char>(key);
+  }
+  front::WriteChar(answer);
+  front::WriteLineEnd();
+  return answer == 'Y';
+}
+
+void OfferArchiveComment() {
+  std::unique_ptr<uint8_t[]> buffer;
+  uint16_t length = 0;
+  if (AskYesNo("This file has a comment!  View the zipfile comment")) {
+    zipdir::ReadArchiveComment(buffer, length);
+  }
+  if (length != 0) {
+    // The bytes as stored: a carriage return or line feed in the comment moves
+    // the cursor, every other byte shows as its glyph.
+    front::WriteText(std::string_view(reinterpret_cast<const char*>(buffer.get()), length));
+    buffer.reset();
+  }
+  front::WriteLineEnd();
+  front::WriteText("-------------- End of comment --------------------");
+  front::WriteLineEnd();
+}
+
+}  // namespace marlune

@@ -1,0 +1,18 @@
+// The offer to show the beginning of the archive comment, made after the
+// summary screen when the end record declares a comment.
+#pragma once
+
+#include <string_view>
+
+namespace marlune {
+
+// Writes the question bright with " Y/N?" after it, then waits for y or n (in
+// either case), dropping every other key silently; echoes the letter in upper
+// case and ends the line. True for "Y".
+bool AskYesNo(std::string_view question);
+
+// Asks whether to show the comment; on "Y" prints its first bytes as stored.
+// Ends with the closing line whatever the answer.
+void OfferArchiveComment();
+
+}  // namespace marlune

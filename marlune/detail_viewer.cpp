@@ -1,0 +1,41 @@
+#include "marlune/detail_viewer.h"
+
+#include "front/program_frame.h"
+#include "front/summary_screen.h"
+#include "marlune/comment_offer.h"
+#include "marlune/entry_details.h"
+#include "zipdir/archive_opening.h"
+#include "zipdir/central_directory.h"
+#include "zipdir/zip_status.h"
+
+namespace marlune {
+
+zipdir::EntryRecord CurrentEntry;
+uint32_t EntryNumber = 0;
+
+void RunDetailViewer() {
+  front::ShowBanner();
+  front::AskArchiveName();
+  zipdir::ZipStatus status = zipdir::OpenArchive();
+  if (status != zipdir::StatusOk) front::FinishRun(status);
+  front::ShowSummary();
+  if (zipdir::EndRec.CommentLength != 0) OfferArchiveComment();
+  front::WaitForKey();
+  WalkEntries();
+}
+
+void WalkEntries() {
+  // The walk's count comes from the end record, not from the directory itself:
+  // a count larger than the directory meets the end record's signature and
+  // stops with status 1.
+  const uint32_t bound = zipdir::EndRec.TotalEntries;
+  for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
+    const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
+    if (status != zipdir::StatusOk) front::FinishRun(status);
+    ShowEntryDetails(CurrentEntry);
+    front::WaitForKey();
+  }
+  front::FinishRun(zipdir::StatusOk);
+}
+
+}  // namespace marlune

@@ -1,0 +1,168 @@
+#include "marlune/entry_details.h"
+
+#include <string_view>
+
+#include "front/console.h"
+#include "front/field_formatting.h"
+#include "front/program_frame.h"
+#include "marlune/detail_viewer.h"
+#include "zipdir/archive_opening.h"
+
+namespace marlune {
+
+namespace {
+
+constexpr std::string_view Rule = "------------------------------------------------------";
+
+// Every label is 30 characters, so the values start in column 31.
+void WriteLabel(std::string_view label) { front::WriteText(label); }
+
+void WriteLine(std::string_view label, std::string_view value) {
+  WriteLabel(label);
+  front::WriteText(value);
+  front::WriteLineEnd();
+}
+
+void WriteLine(std::string_view label, uint32_t value) {
+  WriteLabel(label);
+  front::WriteNumber(value);
+  front::WriteLineEnd();
+}
+
+}  // namespace
+
+std::string_view HostSystemName(uint16_t code) {
+  switch (code) {
+    case 0: return "MS-DOS or OS/2 ( F.A.T. file system )";
+    case 1: return "Amiga";
+    case 2: return "VAX/VMS";
+    case 3: return "*nix";
+    case 4: return "VM/CMS";
+    case 5: return "Atari ST";
+    case 6: return "OS/2 H.P. File system.";
+    case 7: return "Macintosh";
+    case 8: return "Z-system";
+    case 9: return "CP/M";
+    default: return "un-defined operating system";
+  }
+}
+
+double PercentSaved(uint32_t compressedSize, uint32_t uncompressedSize) {
+  // An empty entry (a directory, an empty file) saved nothing.
+  if (uncompressedSize == 0) return 0.0;
+  return (1.0 - static_cast<double>(compressedSize) / static_cast<double>(uncompressedSize)) * 100.0;
+}
+
+void FlagDescription() {
+  const uint8_t flags = static_cast<uint8_t>(CurrentEntry.Header.Flags & 0xFF);
+  const uint16_t method = CurrentEntry.Header.Method;
+  const bool bit1 = (flags & 0x02) != 0;
+  const bool bit2 = (flags & 0x04) != 0;
+  if ((flags & 0x01) != 0) front::WriteText("Encrupted ");
+  if (method == 6) {
+    // Imploding: bit 1 picks the sliding dictionary's size, bit 2 the number of
+    // Shannon-Fano trees.
+    front::WriteText(bit1 ? " 8K sliding dictionary " : " 4K sliding dictionary ");
+    front::WriteText(bit2 ? "3 Shannon-Fano trees" : "2 Shannon-Fano trees");
+  } else if (method == 8) {
+    // Deflating: bits 2 and 1 give the compression option the writer used.
+    if (bit2 && bit1) {
+      front::WriteText("Super fast compression ");
+    } else if (bit2) {
+      front::WriteText("Fast compression ");
+    } else if (bit1) {
+      front::WriteText("Maximum compression ");
+    } else {
+      front::WriteText("Normal compression ");
+    }
+  }
+  front::WriteLineEnd();
+}
+
+void ShowExtraLine(zipdir::ExtraSummary summary) {
+  front::BrightText();
+  front::WriteText("          *");
+  front::DimText();
+  front::WriteText("Extra name       : ");
+  front::WriteText(summary.IdName.View());
+  front::WriteText(", ");
+  front::WriteNumber(summary.DataSize);
+  front::WriteText(" bytes.");
+  front::WriteLineEnd();
+}
+
+void ShowEntryComment(std::array<uint8_t, zipdir::EntryTextLimit> bytes, uint16_t count) {
+  // The record keeps the first 255 bytes of a longer comment; those are shown.
+  const std::size_t kept = count < bytes.size() ? count : bytes.size();
+  // Written exactly as stored: the console shows each byte as its code page 437
+  // glyph (7, 8, 10 and 13 act), so nothing reaches the terminal as a control
+  // sequence.
+  front::WriteText(std::string_view(reinterpret_cast<const char*>(bytes.data()), kept));
+  front::WriteLineEnd();
+}
+
+void ShowEntryDetails(const zipdir::EntryRecord& entry) {
+  const zipdir::CentralHeader& header = entry.Header;
+  front::ClearScreen();
+
+  WriteLine(" File: ", front::ArchiveName);
+
+  WriteLabel("           File Number: ");
+  front::WriteNumber(EntryNumber);
+  front::WriteText(" of ");
+  front::WriteNumber(zipdir::EndRec.TotalEntries);
+  front::WriteLineEnd();
+
+  front::WriteText(Rule);
+  front::WriteLineEnd();
+
+  WriteLine("           Signature        : ", front::HexLong(header.Signature));
+  // The host system is read from the high byte of the version needed, not from
+  // the version made by.
+  WriteLine("           Operating system : ", HostSystemName(header.VersionNeeded >> 8));
+
+  const uint8_t version = static_cast<uint8_t>(header.VersionNeeded & 0xFF);
+  WriteLabel("           Pkware version   : ");
+  front::WriteNumber(version / 10);
+  front::WriteText(".");
+  front::WriteNumber(version % 10);
+  front::WriteLineEnd();
+
+  WriteLabel("           General purpose  : ");
+  front::WriteNumber(header.Flags);
+  front::WriteText(" ");
+  FlagDescription();
+
+  WriteLine("           Compression      : ", front::MethodName(header.Method));
+  // The DOS time and date words as stored, not converted.
+  WriteLine("           Time             : ", header.Time);
+  WriteLine("           Date             : ", header.Date);
+  WriteLine("           CRC 32           : ", front::HexLong(header.Crc32));
+  WriteLine("           Compressed size  : ", header.CompressedSize);
+  WriteLine("           Uncompressed size: ", header.UncompressedSize);
+
+  WriteLabel("           Ratio            : ");
+  front::WriteFixed(PercentSaved(header.CompressedSize, header.UncompressedSize), 2, 0);
+  front::WriteText("%");
+  front::WriteLineEnd();
+
+  WriteLine("           Name length      : ", header.NameLength);
+  WriteLine("           Extra            : ", header.ExtraLength);
+  WriteLine("           Commentlen       : ", header.CommentLength);
+  WriteLine("           FileName         : ", entry.Name.View());
+
+  // Extra and Comment hold what an earlier entry left unless this entry has
+  // them, so the lengths decide.
+  if (header.ExtraLength != 0) ShowExtraLine(entry.Extra);
+  if (header.CommentLength != 0) {
+    WriteLabel("           File Comment     : ");
+    ShowEntryComment(entry.Comment, header.CommentLength);
+  }
+
+  WriteLine("           Attr             : ",
+            front::AttrLetters(header.ExternalAttr, front::LetterSet::Detail));
+  front::WriteText(Rule);
+  front::WriteLineEnd();
+}
+
+}  // namespace marlune

@@ -1,0 +1,37 @@
+// The detail screen of one central directory entry: its header fields under
+// fixed labels, some decoded (host system, version, flags, method, space saved,
+// first extra block, comment, attributes).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "zipdir/records.h"
+
+namespace marlune {
+
+// Clears the screen and writes the entry's screen. The console holds the whole
+// screen until the pause's key read, so it reaches the terminal in one write.
+void ShowEntryDetails(const zipdir::EntryRecord& entry);
+
+// The name of a host-system code; "un-defined operating system" above 9.
+std::string_view HostSystemName(uint16_t code);
+
+// Writes the words for the low 8 flag bits of CurrentEntry as its Method reads
+// them, and ends the line.
+void FlagDescription();
+
+// The first extra block's line: a bright asterisk, then the rest dim. The
+// intensity stays dim for the rest of the screen.
+void ShowExtraLine(zipdir::ExtraSummary summary);
+
+// Writes the kept comment bytes as stored (at most the 255 the record holds,
+// whatever count says) and ends the line.
+void ShowEntryComment(std::array<uint8_t, zipdir::EntryTextLimit> bytes, uint16_t count);
+
+// The share of the uncompressed size that compression saved, in percent;
+// negative when the compressed data is larger, 0 for an empty entry.
+double PercentSaved(uint32_t compressedSize, uint32_t uncompressedSize);
+
+}  // namespace marlune
