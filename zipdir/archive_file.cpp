@@ -1,1 +1,173 @@
-// placeholder: filled in by its owner
+// The file service behind ArchiveFile, on POSIX descriptors. The logical
+// position lives in the handle; bytes come from pread, through a read-ahead
+// buffer that holds one span of the file, so a directory walk of small reads
+// and short forward seeks costs one system call per span.
+#include "zipdir/archive_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "zipdir/io_stop.h"
+
+namespace zipdir {
+
+namespace {
+
+// One pread, repeated while a signal interrupts it. Returns the byte count,
+// 0 at the end of the file, or -1 with errno set.
+ssize_t ReadAt(int descriptor, void* buffer, std::size_t count, int64_t position) {
+  for (;;) {
+    const ssize_t result = pread(descriptor, buffer, count, static_cast<off_t>(position));
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+// Reads up to count bytes at position, as many pread calls as it takes; stops at
+// the end of the file or at the first error.
+CountedRead ReadDirect(int descriptor, uint8_t* buffer, std::size_t count, int64_t position) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t result = ReadAt(descriptor, buffer + done, count - done,
+                                  position + static_cast<int64_t>(done));
+    if (result < 0) return {done, errno};
+    if (result == 0) break;
+    done += static_cast<std::size_t>(result);
+  }
+  return {done, 0};
+}
+
+// Refills the read-ahead buffer with the span that begins at the current
+// position. Returns 0 or the platform's error number.
+int FillReadAhead(FileHandle& file) {
+  if (file.ReadAhead.size() != ReadAheadSize) {
+    try {
+      file.ReadAhead.resize(ReadAheadSize);
+    } catch (const std::bad_alloc&) {
+      RaiseIoStop(HeapExhaustedError, "ReadCounted");
+    }
+  }
+  file.ReadAheadStart = file.Position;
+  file.ReadAheadLength = 0;
+  const ssize_t result = ReadAt(file.Descriptor, file.ReadAhead.data(), ReadAheadSize, file.Position);
+  if (result < 0) return errno;
+  file.ReadAheadLength = static_cast<std::size_t>(result);
+  return 0;
+}
+
+// The buffered bytes at the current position, or 0 when the position lies
+// outside the buffered span.
+std::size_t BufferedAtPosition(const FileHandle& file) {
+  if (file.Position < file.ReadAheadStart) return 0;
+  const int64_t offset = file.Position - file.ReadAheadStart;
+  if (offset >= static_cast<int64_t>(file.ReadAheadLength)) return 0;
+  return file.ReadAheadLength - static_cast<std::size_t>(offset);
+}
+
+}  // namespace
+
+int OpenFile(FileHandle& file, const std::string& name) {
+  CloseFile(file);
+  file.Name = name;
+  file.Position = 0;
+  file.ReadAheadStart = 0;
+  file.ReadAheadLength = 0;
+
+  // O_NONBLOCK keeps the open of a FIFO or a device from waiting for a peer;
+  // such files are refused right after it.
+  int descriptor;
+  do {
+    descriptor = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return errno;
+
+  struct stat status {};
+  int error = 0;
+  if (fstat(descriptor, &status) != 0) {
+    error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(status.st_mode)) {
+    error = ENODEV;
+  } else {
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+  }
+  if (error != 0) {
+    close(descriptor);
+    return error;
+  }
+  file.Descriptor = descriptor;
+  return 0;
+}
+
+void ReopenFile(FileHandle& file) {
+  const std::string name = file.Name;
+  const int error = OpenFile(file, name);
+  if (error != 0) RaiseIoStop(error, "ReopenFile");
+}
+
+void CloseFile(FileHandle& file) {
+  if (file.Descriptor < 0) return;
+  // The file was only read, so a failed close loses nothing.
+  close(file.Descriptor);
+  file.Descriptor = -1;
+  file.ReadAheadLength = 0;
+}
+
+bool FileIsOpen(const FileHandle& file) { return file.Descriptor >= 0; }
+
+int64_t FileSize(FileHandle& file) {
+  struct stat status {};
+  if (fstat(file.Descriptor, &status) != 0) RaiseIoStop(errno, "FileSize");
+  return static_cast<int64_t>(status.st_size);
+}
+
+void SeekFile(FileHandle& file, int64_t position) {
+  if (!FileIsOpen(file)) RaiseIoStop(EBADF, "SeekFile");
+  if (position < 0) RaiseIoStop(EINVAL, "SeekFile");
+  file.Position = position;
+}
+
+int64_t FilePosition(const FileHandle& file) { return file.Position; }
+
+CountedRead ReadCounted(FileHandle& file, void* buffer, std::size_t count) {
+  if (!FileIsOpen(file)) return {0, EBADF};
+  uint8_t* target = static_cast<uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    std::size_t buffered = BufferedAtPosition(file);
+    const std::size_t wanted = count - done;
+    if (buffered == 0 && wanted >= ReadAheadSize) {
+      // A read as large as the buffer gains nothing from it.
+      const CountedRead direct = ReadDirect(file.Descriptor, target + done, wanted, file.Position);
+      done += direct.Count;
+      file.Position += static_cast<int64_t>(direct.Count);
+      return {done, direct.Error};
+    }
+    if (buffered == 0) {
+      if (const int error = FillReadAhead(file); error != 0) return {done, error};
+      buffered = BufferedAtPosition(file);
+      if (buffered == 0) break;  // the end of the file
+    }
+    const std::size_t step = buffered < wanted ? buffered : wanted;
+    std::memcpy(target + done,
+                file.ReadAhead.data() + static_cast<std::size_t>(file.Position - file.ReadAheadStart),
+                step);
+    done += step;
+    file.Position += static_cast<int64_t>(step);
+  }
+  return {done, 0};
+}
+
+void ReadComplete(FileHandle& file, void* buffer, std::size_t count) {
+  const CountedRead result = ReadCounted(file, buffer, count);
+  if (result.Error != 0) RaiseIoStop(result.Error, "ReadComplete");
+  if (result.Count < count) RaiseIoStop(ShortReadError, "ReadComplete");
+}
+
+}  // namespace zipdir

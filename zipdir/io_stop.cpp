@@ -1,1 +1,8 @@
-// placeholder: filled in by its owner
+// Raising the I/O stop.
+#include "zipdir/io_stop.h"
+
+namespace zipdir {
+
+void RaiseIoStop(int errorNumber, const char* routine) { throw IoStop{errorNumber, routine}; }
+
+}  // namespace zipdir
