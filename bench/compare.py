@@ -1,0 +1,366 @@
+#!/usr/bin/env python3
+"""Whole-process comparison of velnor and marlune with the peer ZIP listers.
+
+Makes its inputs in a temporary directory (removed at the end), then measures,
+with the page cache warm:
+
+  * time: velnor in a piped run (keys on standard input, output to /dev/null)
+    beside `unzip -l`, `zipinfo` and `python3 -m zipfile -l` on the same file,
+    and `cat FILE > /dev/null` on the 1 GiB file; marlune piped through every
+    entry of the 65,535-entry archive. hyperfine times every command of an
+    input in one invocation, and the invocations are repeated in rounds, so the
+    commands alternate; the medians are over every run of every round;
+  * system calls of velnor, counted with `strace -c -f`;
+  * peak resident size of both viewers on every input, from `/usr/bin/time -v`;
+  * write calls per marlune detail screen in a pseudo-terminal, from strace.
+
+usage: bench/compare.py [--velnor PATH] [--marlune PATH] [--rounds N] [--runs N]
+                        [--markdown FILE] [--keep]
+
+Without --velnor/--marlune it uses build-bench/ of the repository, configuring
+and building a Release build there first when the programs are missing.
+Needs hyperfine, unzip (with zipinfo), python3, strace and /usr/bin/time.
+"""
+import argparse
+import fcntl
+import json
+import os
+import pty
+import re
+import select
+import shlex
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPOSITORY = os.path.dirname(HERE)
+
+# Where each tool comes from on Debian, for the message when one is missing.
+TOOLS = {
+    "hyperfine": "hyperfine",
+    "unzip": "unzip",
+    "zipinfo": "unzip",
+    "strace": "strace",
+    "/usr/bin/time": "time",
+    "cmake": "cmake",
+}
+
+RSS_LIMIT_KIB = 8 * 1024
+SYSCALL_LIMIT = 300
+LISTING_RATIO_LIMIT = 0.25
+SCAN_RATIO_LIMIT = 1.5
+
+
+def fail(message):
+    print("compare: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def check_tools():
+    missing = sorted({package for tool, package in TOOLS.items()
+                      if shutil.which(tool) is None})
+    if missing:
+        fail("missing tools; install them with: apt-get install " + " ".join(missing))
+
+
+def find_programs(arguments):
+    velnor, marlune = arguments.velnor, arguments.marlune
+    if velnor and marlune:
+        return velnor, marlune
+    build = os.path.join(REPOSITORY, "build-bench")
+    velnor = velnor or os.path.join(build, "velnor", "velnor")
+    marlune = marlune or os.path.join(build, "marlune", "marlune")
+    if not (os.access(velnor, os.X_OK) and os.access(marlune, os.X_OK)):
+        print("Building velnor and marlune (Release) in %s" % build)
+        generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+        subprocess.run(["cmake", "-S", REPOSITORY, "-B", build, *generator,
+                        "-DCMAKE_BUILD_TYPE=Release", "-DVIEWERS_TESTS=OFF"], check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", build, "-j4", "--target", "velnor", "marlune"],
+                       check=True, stdout=subprocess.DEVNULL)
+    return velnor, marlune
+
+
+def piped(program, keys):
+    return "%s < %s > /dev/null" % (shlex.quote(program), shlex.quote(keys))
+
+
+def time_commands(commands, rounds, runs, work):
+    """commands: list of (label, shell command). Returns label -> list of seconds."""
+    times = {label: [] for label, _ in commands}
+    for number in range(rounds):
+        export = os.path.join(work, "round.json")
+        subprocess.run(["hyperfine", "--style", "none", "--ignore-failure", "--warmup", "1",
+                        "--runs", str(runs), "--export-json", export,
+                        *[command for _, command in commands]], check=True)
+        with open(export) as exported:
+            results = json.load(exported)["results"]
+        for (label, _), result in zip(commands, results):
+            times[label].extend(result["times"])
+    return times
+
+
+def run_outcome(command_line, stdin_path):
+    """Exit status and the last lines of a piped run, to show what a viewer says."""
+    with open(stdin_path, "rb") as keys:
+        finished = subprocess.run(command_line, stdin=keys, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, timeout=600)
+    lines = [line for line in finished.stdout.decode("utf-8", "replace").splitlines()
+             if line.strip()]
+    return finished.returncode, lines[-2:]
+
+
+def count_syscalls(program, keys, work):
+    log = os.path.join(work, "strace-count.txt")
+    with open(keys, "rb") as stdin:
+        subprocess.run(["strace", "-c", "-f", "-o", log, program], stdin=stdin,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    calls = {}
+    with open(log) as summary:
+        for line in summary:
+            fields = line.split()
+            if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
+                calls[fields[-1]] = int(fields[3])
+    return calls
+
+
+def peak_rss_kib(program, keys, work):
+    report = os.path.join(work, "time-v.txt")
+    with open(keys, "rb") as stdin:
+        subprocess.run(["/usr/bin/time", "-v", "-o", report, program], stdin=stdin,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report) as text:
+        found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
+    return int(found.group(1)) if found else None
+
+
+def read_until_quiet(master, collected, quiet=0.05, limit=10.0):
+    """Reads the terminal's output until nothing has come for `quiet` seconds.
+    Returns False once the program has closed the terminal."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], quiet)
+        if not ready:
+            return True
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:
+            return False
+        if not chunk:
+            return False
+        collected.append(chunk)
+    return True
+
+
+def writes_per_detail_screen(marlune, archive, entries, work):
+    """Runs marlune in an 80x25 pseudo-terminal under strace, one key at a time
+    once its output has settled, and counts the write calls made between the key
+    that asks for a detail screen and the next key read."""
+    log = os.path.join(work, "strace-pty.txt")
+    pid, master = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.environ["TERM"] = "xterm-256color"
+        os.execvp("strace", ["strace", "-f", "-qq", "-s", "64", "-e", "trace=read,write,writev",
+                             "-o", log, marlune])
+    collected = []
+    alive = read_until_quiet(master, collected, quiet=0.3)
+    keys = [b" ", archive.encode() + b"\r", b" "] + [b" "] * entries
+    for key in keys:
+        if not alive:
+            break
+        os.write(master, key)
+        alive = read_until_quiet(master, collected)
+    while alive:
+        alive = read_until_quiet(master, collected)
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    os.waitpid(pid, 0)
+    os.close(master)
+
+    # Split the traced calls at every read of standard input that delivered bytes.
+    segments = [[]]
+    with open(log, errors="replace") as trace:
+        for line in trace:
+            call = re.match(r"(?:\d+\s+)?(read|write|writev)\((\d+),.*\)\s+=\s+(-?\d+)", line)
+            if not call:
+                continue
+            name, descriptor, result = call.group(1), int(call.group(2)), int(call.group(3))
+            if name == "read" and descriptor == 0 and result > 0:
+                segments.append([])
+            elif name != "read":
+                segments[-1].append(line)
+    screens = [segment for segment in segments if any("File Number" in line for line in segment)]
+    return [len(segment) for segment in screens]
+
+
+def milliseconds(seconds):
+    return "%.1f" % (seconds * 1000.0)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--velnor")
+    parser.add_argument("--marlune")
+    parser.add_argument("--rounds", type=int, default=5, help="hyperfine invocations per input")
+    parser.add_argument("--runs", type=int, default=5, help="runs of each command per round")
+    parser.add_argument("--markdown", help="also write the tables as Markdown to this file")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    arguments = parser.parse_args()
+
+    check_tools()
+    velnor, marlune = (os.path.abspath(path) for path in find_programs(arguments))
+    work = tempfile.mkdtemp(prefix="viewers-bench.", dir=os.environ.get("TMPDIR"))
+    try:
+        report = measure(arguments, velnor, marlune, work)
+    finally:
+        if arguments.keep:
+            print("inputs kept in " + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    if arguments.markdown:
+        with open(arguments.markdown, "w") as out:
+            out.write("\n".join(report) + "\n")
+    return 0
+
+
+def measure(arguments, velnor, marlune, work):
+    started = time.monotonic()
+    print("Making the inputs in " + work)
+    subprocess.run([sys.executable, os.path.join(HERE, "make_inputs.py"), work], check=True)
+    at = lambda name: os.path.join(work, name)
+    inputs = [
+        ("a", "many.zip", "65,535 entries (zipfile)"),
+        ("b", "random.bin", "1 GiB random, no end record"),
+        ("c", "comment.zip", "comment of 65,535 bytes"),
+        ("d", "sparse.zip", "4.25 GiB sparse Zip64, directory at the end"),
+    ]
+    rounds_for = {"b": max(2, arguments.rounds // 2)}
+    runs_for = {"b": max(2, arguments.runs // 2)}
+
+    markdown = []
+    print()
+    print("What each viewer shows at the end of a piped run (exit status, last lines):")
+    for letter, name, _ in inputs + [("e", "hundred.zip", "")]:
+        status, last = run_outcome([velnor], at(name + ".keys"))
+        print("  velnor  %-12s status %3d  %s" % (name, status, " | ".join(last)))
+        status, last = run_outcome([marlune], at(name + ".marlune.keys"))
+        print("  marlune %-12s status %3d  %s" % (name, status, " | ".join(last)))
+
+    # Timing.
+    medians = {}
+    table = [("input", "command", "median ms", "velnor / command")]
+    for letter, name, description in inputs:
+        path = shlex.quote(at(name))
+        commands = [
+            ("velnor", piped(velnor, at(name + ".keys"))),
+            ("unzip -l", "unzip -l %s > /dev/null" % path),
+            ("zipinfo", "zipinfo %s > /dev/null" % path),
+            ("python3 -m zipfile -l", "python3 -m zipfile -l %s > /dev/null" % path),
+        ]
+        if letter == "b":
+            commands.append(("cat", "cat %s > /dev/null" % path))
+        print("\nTiming (%s) %s: %s" % (letter, name, description))
+        times = time_commands(commands, rounds_for.get(letter, arguments.rounds),
+                              runs_for.get(letter, arguments.runs), work)
+        for label, _ in commands:
+            medians[(letter, label)] = statistics.median(times[label])
+        for label, _ in commands:
+            ratio = medians[(letter, "velnor")] / medians[(letter, label)]
+            table.append(("(%s) %s" % (letter, name), label, milliseconds(medians[(letter, label)]),
+                          "%.3f" % ratio))
+            print("  %-24s %10s ms   velnor / this %.3f   (%d runs)"
+                  % (label, milliseconds(medians[(letter, label)]), ratio, len(times[label])))
+
+    print("\nTiming marlune through every entry of (a), piped")
+    times = time_commands([("marlune", piped(marlune, at("many.zip.marlune.keys")))],
+                          max(2, arguments.rounds // 2), max(2, arguments.runs // 2), work)
+    medians[("a", "marlune")] = statistics.median(times["marlune"])
+    table.append(("(a) many.zip", "marlune, 65,535 screens", milliseconds(medians[("a", "marlune")]),
+                  ""))
+    print("  %-24s %10s ms   (%d runs)" % ("marlune", milliseconds(medians[("a", "marlune")]),
+                                          len(times["marlune"])))
+
+    # System calls.
+    print("\nSystem calls of velnor (strace -c -f), piped, output to /dev/null:")
+    io_calls = {}
+    for letter, name, _ in inputs + [("e", "hundred.zip", "")]:
+        calls = count_syscalls(velnor, at(name + ".keys"), work)
+        reads = sum(calls.get(call, 0) for call in ("read", "pread64", "readv", "preadv"))
+        writes = sum(calls.get(call, 0) for call in ("write", "pwrite64", "writev", "pwritev"))
+        io_calls[letter] = (reads, writes, sum(calls.values()))
+        print("  (%s) %-12s reads %6d  writes %6d  all calls %6d" % (letter, name, reads, writes,
+                                                                    sum(calls.values())))
+
+    # Memory.
+    print("\nPeak resident size (/usr/bin/time -v), KiB:")
+    rss = {}
+    for letter, name, _ in inputs + [("e", "hundred.zip", "100 entries")]:
+        rss[(letter, "velnor")] = peak_rss_kib(velnor, at(name + ".keys"), work)
+        rss[(letter, "marlune")] = peak_rss_kib(marlune, at(name + ".marlune.keys"), work)
+        print("  (%s) %-12s velnor %6s   marlune %6s" % (letter, name, rss[(letter, "velnor")],
+                                                       rss[(letter, "marlune")]))
+
+    # Writes per detail screen in a terminal.
+    print("\nWrite calls per marlune detail screen in an 80x25 pseudo-terminal (100 entries):")
+    per_screen = writes_per_detail_screen(marlune, at("hundred.zip"), 100, work)
+    if per_screen:
+        print("  %d screens; writes per screen: min %d, median %d, max %d"
+              % (len(per_screen), min(per_screen), statistics.median(per_screen), max(per_screen)))
+    else:
+        print("  no detail screen was seen")
+
+    # Targets.
+    verdict = lambda ok: "met" if ok else "MISSED"
+    targets = []
+    for peer in ("unzip -l", "zipinfo"):
+        ratio = medians[("a", "velnor")] / medians[("a", peer)]
+        targets.append(("velnor on (a) / %s <= %.2f" % (peer, LISTING_RATIO_LIMIT),
+                        "%.3f" % ratio, verdict(ratio <= LISTING_RATIO_LIMIT)))
+    ratio = medians[("b", "velnor")] / medians[("b", "cat")]
+    targets.append(("velnor scan of (b) / cat <= %.1f" % SCAN_RATIO_LIMIT, "%.3f" % ratio,
+                    verdict(ratio <= SCAN_RATIO_LIMIT)))
+    reads, writes, _ = io_calls["a"]
+    targets.append(("reads + writes of velnor on (a) < %d" % SYSCALL_LIMIT,
+                    "%d + %d = %d" % (reads, writes, reads + writes),
+                    verdict(reads + writes < SYSCALL_LIMIT)))
+    worst = max((value for value in rss.values() if value is not None), default=None)
+    targets.append(("peak RSS <= 8 MiB on every input", "max %s KiB" % worst,
+                    verdict(worst is not None and worst <= RSS_LIMIT_KIB
+                            and None not in rss.values())))
+    targets.append(("RSS for 100 entries as for 65,535 (velnor, marlune)",
+                    "%s / %s KiB, %s / %s KiB" % (rss[("e", "velnor")], rss[("a", "velnor")],
+                                                  rss[("e", "marlune")], rss[("a", "marlune")]),
+                    verdict(all(abs(rss[("a", viewer)] - rss[("e", viewer)]) <= 256
+                                for viewer in ("velnor", "marlune")))))
+    targets.append(("one write per marlune detail screen in a terminal",
+                    "%d screens, max %s" % (len(per_screen), max(per_screen) if per_screen else "-"),
+                    verdict(bool(per_screen) and max(per_screen) == 1)))
+    print("\nTargets:")
+    for name, value, outcome in targets:
+        print("  %-54s %-24s %s" % (name, value, outcome))
+    print("\n(%.0f s in all)" % (time.monotonic() - started))
+
+    markdown.append("| input | command | median (ms) | velnor / command |")
+    markdown.append("|---|---|---:|---:|")
+    for row in table[1:]:
+        markdown.append("| %s | %s | %s | %s |" % row)
+    markdown.append("")
+    markdown.append("| target | measured | |")
+    markdown.append("|---|---|---|")
+    for row in targets:
+        markdown.append("| %s | %s | %s |" % row)
+    return markdown
+
+
+if __name__ == "__main__":
+    sys.exit(main())

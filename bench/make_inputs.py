@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Makes the inputs of the whole-process comparison in one directory.
+
+  many.zip      65,535 one-byte stored entries with short names, by zipfile
+  hundred.zip   100 entries made the same way (memory must not grow with the count)
+  random.bin    1 GiB of random bytes holding no end record signature
+  comment.zip   a few entries and an archive comment of 65,535 bytes
+  sparse.zip    a Zip64 archive of 4.25 GiB, sparse, with its directory at the end
+  *.keys        the keys velnor reads on standard input in a piped run, and
+  *.marlune.keys  those of marlune, through every entry
+
+usage: make_inputs.py DIRECTORY [--skip-random]
+"""
+import mmap
+import os
+import struct
+import sys
+import zipfile
+import zlib
+
+END_SIGNATURE = b"PK\x05\x06"
+STAMP = (2024, 5, 17, 12, 30, 0)
+
+
+def stored_entries_zip(path, count):
+    # Stored one-byte files: the directory walk sees real entries, and the
+    # detail viewer's percentage has a non-zero uncompressed size.
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as archive:
+        for number in range(count):
+            info = zipfile.ZipInfo("f%05d" % number, STAMP)
+            info.external_attr = 0o100644 << 16 | 0x20
+            archive.writestr(info, b"x")
+
+
+def random_file(path, size):
+    # Random bytes from the kernel; every "PK\5\6" they happen to hold (about one
+    # in four files of 1 GiB has one) loses its first byte, so the backward scan
+    # has to examine the whole file. 0x51 is not a signature byte, so patching
+    # creates no new occurrence.
+    with open("/dev/urandom", "rb") as source, open(path, "wb") as target:
+        block = 16 << 20
+        left = size
+        while left:
+            piece = source.read(min(block, left))
+            target.write(piece)
+            left -= len(piece)
+    patched = 0
+    with open(path, "r+b") as target, mmap.mmap(target.fileno(), 0) as view:
+        at = view.find(END_SIGNATURE)
+        while at >= 0:
+            view[at] = 0x51
+            patched += 1
+            at = view.find(END_SIGNATURE, at + 1)
+    return patched
+
+
+def comment_zip(path):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as archive:
+        for number in range(10):
+            archive.writestr(zipfile.ZipInfo("c%02d.txt" % number, STAMP), b"comment test\n")
+        letters = b"The archive comment fills the whole 16-bit length. "
+        archive.comment = (letters * (65535 // len(letters) + 1))[:65535]
+
+
+def dos_stamp(stamp):
+    year, month, day, hour, minute, second = stamp
+    return ((hour << 11) | (minute << 5) | (second // 2),
+            ((year - 1980) << 9) | (month << 5) | day)
+
+
+def crc_of_zeros(count):
+    block = bytes(64 << 20)
+    crc = 0
+    while count:
+        piece = min(count, len(block))
+        crc = zlib.crc32(block[:piece] if piece < len(block) else block, crc)
+        count -= piece
+    return crc
+
+
+def sparse_zip(path, big_size):
+    """A Zip64 archive the way a writer makes one past 4 GiB: a stored file of
+    big_size zero bytes (a hole in the file), a small file whose local header
+    lies past 4 GiB, then the central directory, the Zip64 end record and its
+    locator, and the classic end record, whose 32-bit fields hold 0xFFFFFFFF
+    where the real values do not fit."""
+    time_word, date_word = dos_stamp(STAMP)
+    big_name, small_name = b"big.bin", b"small.txt"
+    small_data = b"after the hole\n"
+    big_crc = crc_of_zeros(big_size)
+    small_crc = zlib.crc32(small_data)
+    with open(path, "wb") as out:
+        big_extra = struct.pack("<HHQQ", 1, 16, big_size, big_size)
+        out.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, time_word, date_word,
+                              big_crc, 0xFFFFFFFF, 0xFFFFFFFF, len(big_name), len(big_extra)))
+        out.write(big_name + big_extra)
+        out.seek(big_size, os.SEEK_CUR)
+        small_offset = out.tell()
+        out.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, time_word, date_word,
+                              small_crc, len(small_data), len(small_data), len(small_name), 0))
+        out.write(small_name + small_data)
+        central_offset = out.tell()
+        central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 0x0300 | 45, 45, 0, 0,
+                              time_word, date_word, big_crc, 0xFFFFFFFF, 0xFFFFFFFF,
+                              len(big_name), len(big_extra), 0, 0, 0, 0o100644 << 16, 0)
+        central += big_name + big_extra
+        small_extra = struct.pack("<HHQ", 1, 8, small_offset)
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 0x0300 | 45, 45, 0, 0,
+                               time_word, date_word, small_crc, len(small_data), len(small_data),
+                               len(small_name), len(small_extra), 0, 0, 0, 0o100644 << 16,
+                               0xFFFFFFFF)
+        central += small_name + small_extra
+        out.write(central)
+        zip64_end_offset = out.tell()
+        out.write(struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 2, 2,
+                              len(central), central_offset))
+        out.write(struct.pack("<IIQI", 0x07064B50, 0, zip64_end_offset, 1))
+        out.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 2, 2, len(central),
+                              0xFFFFFFFF, 0))
+    return central_offset
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    directory = sys.argv[1]
+    skip_random = "--skip-random" in sys.argv[2:]
+    os.makedirs(directory, exist_ok=True)
+    at = lambda name: os.path.join(directory, name)
+
+    stored_entries_zip(at("many.zip"), 65535)
+    stored_entries_zip(at("hundred.zip"), 100)
+    comment_zip(at("comment.zip"))
+    central_offset = sparse_zip(at("sparse.zip"), (4 << 30) + (256 << 20))
+    print("sparse.zip: directory at %d (0x%X), classic end record says 0xFFFFFFFF"
+          % (central_offset, central_offset))
+    if not skip_random:
+        patched = random_file(at("random.bin"), 1 << 30)
+        print("random.bin: %d end signature(s) broken up" % patched)
+
+    # Keys of a piped run: one for the banner's pause, the name and Enter, one for
+    # the summary's pause. The detail viewer also answers the comment offer with
+    # "y" where there is a comment and takes one key for the pause after each
+    # entry's screen.
+    entries = {"many.zip": 65535, "hundred.zip": 100, "random.bin": 0, "comment.zip": 10,
+               "sparse.zip": 2}
+    for name, count in entries.items():
+        typed = b" " + at(name).encode() + b"\n"
+        with open(at(name + ".keys"), "wb") as keys:
+            keys.write(typed + b" ")
+        with open(at(name + ".marlune.keys"), "wb") as keys:
+            offer = b"y" if name == "comment.zip" else b""
+            keys.write(typed + offer + b" " * (count + 1))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,53 @@
+// One listing row: the entry condensed into its ListingRecord and every field of
+// the row formatted, as the listing viewer does once per entry.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "front/field_formatting.h"
+#include "zipdir/listing_record.h"
+
+namespace {
+
+zipdir::EntryRecord SampleEntry() {
+  zipdir::EntryRecord entry;
+  entry.Header.Signature = zipdir::CentralSignature;
+  entry.Header.VersionMadeBy = 0x0314;
+  entry.Header.VersionNeeded = 20;
+  entry.Header.Method = 8;
+  entry.Header.Time = (14 << 11) | (5 << 5) | 4;
+  entry.Header.Date = ((1990 - 1980) << 9) | (3 << 5) | 7;
+  entry.Header.Crc32 = 0x1234ABCD;
+  entry.Header.CompressedSize = 6789;
+  entry.Header.UncompressedSize = 12345;
+  entry.Header.NameLength = 21;
+  entry.Header.ExternalAttr = 0x27;
+  entry.Name.Assign("docs/reference/a.html");
+  return entry;
+}
+
+void BM_ListingRowFormatting(benchmark::State& state) {
+  const zipdir::EntryRecord entry = SampleEntry();
+  zipdir::ListingRecord row;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(&entry);
+    zipdir::MakeListingRecord(entry, row);
+    std::string method = front::MethodName(row.Method);
+    std::string original = front::NumberField(row.UncompressedSize, 10);
+    std::string compressed = front::NumberField(row.CompressedSize, 10);
+    std::string stamp = front::DosStampText(row.Stamp);
+    std::string crc = front::HexLong(row.Crc32);
+    std::string letters = front::AttrLetters(row.ExternalAttr, front::LetterSet::Listing);
+    benchmark::DoNotOptimize(method.data());
+    benchmark::DoNotOptimize(original.data());
+    benchmark::DoNotOptimize(compressed.data());
+    benchmark::DoNotOptimize(stamp.data());
+    benchmark::DoNotOptimize(crc.data());
+    benchmark::DoNotOptimize(letters.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ListingRowFormatting);
+
+}  // namespace

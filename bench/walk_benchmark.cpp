@@ -1,0 +1,90 @@
+// The directory walk over 65,535 entries, and the same walk with each entry
+// condensed into its listing row and the row's fields formatted, which is the
+// listing viewer's work without the console.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_inputs.h"
+#include "front/field_formatting.h"
+#include "zipdir/archive_opening.h"
+#include "zipdir/central_directory.h"
+#include "zipdir/io_stop.h"
+#include "zipdir/listing_record.h"
+
+namespace {
+
+// Opens the archive as the programs do; false (with the benchmark's error set)
+// when it does not open as a sound archive.
+bool OpenWalkArchive(benchmark::State& state, const std::string& path) {
+  if (zipdir::OpenFile(zipdir::ArchiveFile, path) != 0) {
+    state.SkipWithError("cannot open the walk archive");
+    return false;
+  }
+  if (zipdir::OpenArchive() != zipdir::StatusOk) {
+    state.SkipWithError("the walk archive's end record is not accepted");
+    return false;
+  }
+  return true;
+}
+
+void BM_DirectoryWalk(benchmark::State& state) {
+  const std::string path = bench::WalkArchivePath();
+  bench::WarmPageCache(path);
+  zipdir::EntryRecord entry;
+  int64_t entries = 0;
+  for (auto _ : state) {
+    try {
+      if (!OpenWalkArchive(state, path)) break;
+      for (uint32_t number = 1; number <= zipdir::EndRec.TotalEntries; ++number) {
+        if (zipdir::ReadNextEntry(entry) != zipdir::StatusOk) {
+          state.SkipWithError("an entry of the walk archive is not accepted");
+          break;
+        }
+        benchmark::DoNotOptimize(entry);
+      }
+      entries += zipdir::EndRec.TotalEntries;
+    } catch (const zipdir::IoStop& stop) {
+      state.SkipWithError(stop.Routine);
+      break;
+    }
+  }
+  zipdir::CloseFile(zipdir::ArchiveFile);
+  state.SetItemsProcessed(entries);
+}
+BENCHMARK(BM_DirectoryWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DirectoryWalkWithRows(benchmark::State& state) {
+  const std::string path = bench::WalkArchivePath();
+  bench::WarmPageCache(path);
+  zipdir::EntryRecord entry;
+  zipdir::ListingRecord row;
+  int64_t entries = 0;
+  for (auto _ : state) {
+    try {
+      if (!OpenWalkArchive(state, path)) break;
+      std::size_t characters = 0;
+      for (uint32_t number = 1; number <= zipdir::EndRec.TotalEntries; ++number) {
+        if (zipdir::ReadNextEntry(entry) != zipdir::StatusOk) {
+          state.SkipWithError("an entry of the walk archive is not accepted");
+          break;
+        }
+        zipdir::MakeListingRecord(entry, row);
+        characters += front::MethodName(row.Method).size();
+        characters += front::NumberField(row.UncompressedSize, 10).size();
+        characters += front::NumberField(row.CompressedSize, 10).size();
+        characters += front::DosStampText(row.Stamp).size();
+        characters += front::HexLong(row.Crc32).size();
+        characters += front::AttrLetters(row.ExternalAttr, front::LetterSet::Listing).size();
+      }
+      benchmark::DoNotOptimize(characters);
+      entries += zipdir::EndRec.TotalEntries;
+    } catch (const zipdir::IoStop& stop) {
+      state.SkipWithError(stop.Routine);
+      break;
+    }
+  }
+  zipdir::CloseFile(zipdir::ArchiveFile);
+  state.SetItemsProcessed(entries);
+}
+BENCHMARK(BM_DirectoryWalkWithRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
