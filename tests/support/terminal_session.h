@@ -15,8 +15,10 @@ struct CellView {
 
 class TerminalSession {
  public:
-  // Starts program (with args) under forkpty in a rows x columns window, in
-  // workingDirectory when it is not empty.
+  // Starts program (with args) on a pseudo-terminal in a rows x columns window,
+  // with TERM=xterm-256color, in workingDirectory when it is not empty. The
+  // emulator decodes UTF-8. Reads of the program's output never block: every
+  // wait below ends at its timeout.
   explicit TerminalSession(const std::string& program, std::vector<std::string> args = {},
                            int rows = 25, int columns = 80, const std::string& workingDirectory = "");
   ~TerminalSession();  // kills the program if it still runs
@@ -46,6 +48,10 @@ class TerminalSession {
 
   // Every byte the program wrote, as received.
   const std::string& RawOutput() const;
+
+  int ProcessId() const;
+  // Sends signal to the program if it has not ended yet.
+  void SendSignal(int signal);
 
  private:
   struct State;
