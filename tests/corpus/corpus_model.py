@@ -1,0 +1,545 @@
+#!/usr/bin/env python3
+"""A model of the viewers' archive directory reader, in Python.
+
+It works out from an archive's bytes what marlune and velnor do with it: the
+backward scan for the end record, the walk of the central directory from
+CentralOffset, and the outcome each program ends with. The table outcomes.tsv
+beside it was made with it (`corpus_model.py --write-table CORPUS`) and is the
+checked-in truth that run_corpus.py compares the programs against; the damaged
+copies test (run_damaged.py) uses the model directly.
+
+What the reader does, and therefore what this model does:
+- A file shorter than 4 bytes: the scan's first seek goes to a negative
+  position, which is the I/O stop with EINVAL (22).
+- The scan looks for "PK\\x05\\x06" at every position from size-4 down to 0;
+  the highest one wins. None: status 1. Fewer than 22 bytes from it to the end
+  of the file: status 2. No Zip64 handling, and CentralOffset is never adjusted
+  for data before the archive.
+- The walk, TotalEntries times from CentralOffset: fewer than 46 bytes at the
+  cursor: status 2; not "PK\\x01\\x02": status 1; then the name (up to 255
+  bytes), the 4-byte header of the first extra block (from the start of the
+  extra field, even past its end) and the comment (up to 255 bytes) must be
+  readable, else the I/O stop with 100. The next header follows after
+  46 + NameLength + ExtraLength + CommentLength bytes.
+"""
+
+import os
+import struct
+import sys
+
+END_SIGNATURE = b"PK\x05\x06"
+CENTRAL_SIGNATURE = b"PK\x01\x02"
+EINVAL = 22
+SHORT_READ = 100
+
+VELNOR_MESSAGES = {
+    0: "End of demo.. no errors",
+    1: "Signature indicates there is an error.",
+    2: "Block read error.",
+}
+MARLUNE_MESSAGES = {
+    0: "No Errors",
+    1: "Signature indicates there is an error.",
+    2: "Block read error.",
+}
+
+METHOD_NAMES = {
+    0: "stored", 1: "shrunk", 2: "compressed 1", 3: "compressed 2",
+    4: "compressed 3", 5: "compressed 4", 6: "imploded", 7: "tokenized",
+    8: "deflated", 9: "deflate64", 10: "dcl imploded", 12: "bzip2", 14: "lzma",
+    16: "cmpsc", 18: "terse", 19: "lz77", 93: "zstd", 94: "mp3", 95: "xz",
+    96: "jpeg", 97: "wavpack", 98: "ppmd", 99: "aes",
+}
+
+
+def method_name(code):
+    return METHOD_NAMES.get(code, "method %d" % code)
+
+
+class Entry:
+    """One central directory entry as the reader reads it."""
+
+    FIELDS = ("signature version_made_by version_needed flags method time date "
+              "crc32 compressed_size uncompressed_size name_length extra_length "
+              "comment_length disk_start internal_attr external_attr "
+              "local_header_offset").split()
+
+    def __init__(self, position, header, name):
+        self.position = position
+        for field, value in zip(self.FIELDS, struct.unpack("<4sHHHHHHIIIHHHHHII", header)):
+            setattr(self, field, value)
+        self.name = name  # the first min(NameLength, 255) bytes
+
+
+class Outcome:
+    """What the reader meets in one archive.
+
+    status: 0, 1 or 2 (a ZipStatus), or None for the I/O stop (error).
+    """
+
+    def __init__(self):
+        self.size = 0
+        self.status = None
+        self.error = None
+        self.end_position = None   # where the end record was found
+        self.total_entries = None
+        self.central_offset = None
+        self.comment_length = None
+        self.entries = []          # the entries read before the walk ended
+        self.how = ""              # a short account of how the reader ended
+
+    @property
+    def opened(self):
+        return self.total_entries is not None
+
+    @property
+    def velnor(self):
+        if self.status is None:
+            return "I/O stop %d" % self.error
+        return VELNOR_MESSAGES[self.status]
+
+    @property
+    def velnor_exit(self):
+        return self.error if self.status is None else self.status
+
+    @property
+    def marlune(self):
+        if self.status is None:
+            return "I/O stop %d" % self.error
+        return MARLUNE_MESSAGES[self.status]
+
+    @property
+    def marlune_exit(self):
+        return self.error if self.status is None else 1
+
+
+def examine(data):
+    """Runs the model on the bytes of one file."""
+    out = Outcome()
+    size = out.size = len(data)
+    if size < 4:
+        out.error = EINVAL
+        out.how = "file of %d bytes: the scan's first seek is to %d" % (size, size - 4)
+        return out
+    position = data.rfind(END_SIGNATURE)
+    if position < 0:
+        out.status = 1
+        out.how = "no end signature in %d bytes" % size
+        return out
+    out.end_position = position
+    if size - position < 22:
+        out.status = 2
+        out.how = "end signature at %d, only %d bytes to the end" % (position, size - position)
+        return out
+    (_, _, _, _, total, _, offset, comment_length) = struct.unpack(
+        "<4sHHHHIIH", data[position:position + 22])
+    out.total_entries = total
+    out.central_offset = offset
+    out.comment_length = comment_length
+    where = "end record at %d of %d, %d entries from %d" % (position, size, total, offset)
+    cursor = offset
+    for number in range(1, total + 1):
+        if size - cursor < 46:
+            out.status = 2
+            left = max(size - cursor, 0)
+            if cursor >= size:
+                out.how = "%s; entry %d at %d lies past the end" % (where, number, cursor)
+            else:
+                out.how = "%s; entry %d at %d: %d bytes left" % (where, number, cursor, left)
+            return out
+        header = data[cursor:cursor + 46]
+        if header[:4] != CENTRAL_SIGNATURE:
+            out.status = 1
+            out.how = "%s; entry %d at %d: %s, not a central signature" % (
+                where, number, cursor, header[:4].hex(" "))
+            return out
+        name_length, extra_length, comment_length_entry = struct.unpack("<HHH", header[28:34])
+        start = cursor + 46
+        kept = min(name_length, 255)
+        if start + kept > size:
+            return _short_read(out, where, number, cursor, "name")
+        entry = Entry(cursor, header, data[start:start + kept])
+        start += name_length
+        if extra_length > 0 and start + 4 > size:
+            return _short_read(out, where, number, cursor, "extra block header")
+        start += extra_length
+        if comment_length_entry > 0 and start + min(comment_length_entry, 255) > size:
+            return _short_read(out, where, number, cursor, "comment")
+        out.entries.append(entry)
+        cursor = start + comment_length_entry
+    out.status = 0
+    out.how = where
+    return out
+
+
+def _short_read(out, where, number, cursor, part):
+    out.error = SHORT_READ
+    out.how = "%s; entry %d at %d: its %s runs past the end" % (where, number, cursor, part)
+    return out
+
+
+def examine_file(path):
+    with open(path, "rb") as file:
+        return examine(file.read())
+
+
+# ---------------------------------------------------------------------------
+# The corpus and the peers' expectations (EXPECTED.md of each folder).
+
+TEXT_FILES = ("README.md", "EXPECTED.md", "LICENSES.md")
+
+
+def corpus_archives(corpus):
+    """Every file of the corpus but its texts, as paths relative to it, sorted."""
+    found = []
+    for folder, _, files in os.walk(corpus):
+        for name in files:
+            if name in TEXT_FILES or name.startswith("LICENSE"):
+                continue
+            found.append(os.path.relpath(os.path.join(folder, name), corpus))
+    return sorted(found)
+
+
+def _cells(line):
+    return [cell.strip() for cell in line.strip().strip("|").split("|")]
+
+
+def _clean(text):
+    return " ".join(text.replace("**", "").replace("`", "").split())
+
+
+def _expand(first_cell, folder_files):
+    """The files one EXPECTED.md row stands for."""
+    cell = _clean(first_cell)
+    if cell.startswith("time-7zip/"):
+        return [f for f in folder_files if os.path.basename(f).startswith("time-")]
+    if cell == "zip64_magic_in_filename_1..5.zip":
+        return ["zip64_magic_in_filename_%d.zip" % k for k in range(1, 6)]
+    if cell.startswith("legacy/shrink.zip"):
+        return ["legacy/shrink.zip", "legacy/reduce.zip", "legacy/implode.zip"]
+    names = [part.strip() for part in cell.split(" / ")]
+    result = []
+    for name in names:
+        if "…" in name:
+            head, tail = name.split("…")
+            head, tail = head.strip(), tail.strip()
+            result += [f for f in folder_files
+                       if f.startswith(head) and f.endswith(tail)]
+        else:
+            result.append(name)
+    return result
+
+
+def peer_expectations(corpus):
+    """Maps each archive to (peer expectation, peer verdict, CD reader column).
+
+    The verdict is "opens" or "fails" (or "any"): whether the peer's own tests
+    expect the archive to open.
+    """
+    table = {}
+    for project in sorted(os.listdir(corpus)):
+        expected = os.path.join(corpus, project, "EXPECTED.md")
+        if not os.path.exists(expected):
+            continue
+        files = [f[len(project) + 1:] for f in corpus_archives(corpus)
+                 if f.startswith(project + "/")]
+        section = ""
+        header = None
+        for line in open(expected, encoding="utf-8"):
+            if line.startswith("## "):
+                section = line[3:].strip()
+                header = None
+                continue
+            if not line.startswith("|"):
+                continue
+            cells = _cells(line)
+            if header is None:
+                header = [c.lower() for c in cells]
+                continue
+            if set(cells[0]) <= set("-: "):
+                continue
+            folder = _section_folder(project, section)
+            in_folder = [f[len(folder):] for f in files if f.startswith(folder)]
+            for name in _expand(cells[0], in_folder):
+                path = os.path.normpath(os.path.join(project, folder, name))
+                if path in table:
+                    continue
+                table[path] = _peer_row(project, section, header, cells, name)
+    return table
+
+
+def _section_folder(project, section):
+    if project == "go-archive-zip":
+        return "inline/" if section.startswith("inline") else "testdata/"
+    if project == "yauzl":
+        for folder in ("success/", "failure/", "zip64/"):
+            if section.startswith(folder):
+                return folder
+    if project == "libzip":
+        return "" if section.startswith("derived") else "data/"
+    if project == "zip-rs":
+        return "data/"
+    return ""
+
+
+def _column(header, cells, *names):
+    for name in names:
+        for index, title in enumerate(header):
+            if title.startswith(name) and index < len(cells):
+                return _clean(cells[index])
+    return ""
+
+
+# Rows whose expectation cell says nothing about opening the file.
+PEER_TEXT = {
+    "libzip/data/short": ("a 5-byte text file, input data of the add tests; not an archive", "fails"),
+}
+
+
+def _peer_row(project, section, header, cells, name):
+    cd_reader = _column(header, cells, "cd reader")
+    if project == "yauzl":
+        if section.startswith("failure"):
+            text = "fails with the message of the file name"
+            return text, "fails", cd_reader
+        if section.startswith("zip64"):
+            return "used only through test/zip64.js, which rebuilds an 8 GB file", "fails", cd_reader
+        return "opens; entries as in success/" + os.path.splitext(os.path.basename(name))[0], "opens", cd_reader
+    if project == "go-archive-zip":
+        text = _column(header, cells, "go expectation")
+        if "must not panic" in text:
+            verdict = "any"
+        elif "ErrFormat" in text or "must fail" in text:
+            verdict = "fails"
+        else:
+            verdict = "opens"
+        return text, verdict, cd_reader
+    if project == "zip-rs":
+        text = _column(header, cells, "zip-rs expectation")
+        if "OR 0 entries" in text:
+            verdict = "fails or 0 entries"
+        elif "is_err" in text:
+            verdict = "fails"
+        else:
+            verdict = "opens"
+        return text, verdict, cd_reader
+    text = _column(header, cells, "libzip expectation", "expectation")
+    if "tryopen: succeeded" in text:
+        verdict = "opens"
+    elif "tryopen: returned error" in text:
+        verdict = "fails"
+    elif "tryopen -c: succeeded" in text:
+        verdict = "opens"
+    elif "tryopen -c: returned error" in text:
+        verdict = "fails"
+    else:
+        verdict = "opens" if cd_reader.startswith("OK") else "fails"
+    return text, verdict, cd_reader
+
+
+# ---------------------------------------------------------------------------
+# Where our outcome and the peer's expectation differ, and why.
+
+ZIP64_OFFSET = ("Zip64: the end record's 0xFFFFFFFF offset lies past the end of the "
+                "file (no Zip64 handling)")
+LOCAL_ONLY = ("the defect lies outside the central directory (local header or "
+              "file data), which the viewers never read")
+NAME_POLICY = "a name policy; the viewers show names as stored and check none"
+
+REMARKS = {
+    # Data before the archive, offsets not adjusted.
+    "go-archive-zip/testdata/test-prefix.zip":
+        "data before the archive: offsets are not adjusted, so the walk meets no signature",
+    "libzip/data/junk-at-start.zip":
+        "data before the archive: offsets are not adjusted, so the walk meets no signature",
+    "zip-rs/data/zip64_demo.zip":
+        "data before a Zip64 archive: the offset is neither adjusted nor taken from the Zip64 record, so the walk meets no signature",
+    # Zip64 archives.
+    "go-archive-zip/testdata/zip64.zip": ZIP64_OFFSET,
+    "go-archive-zip/testdata/zip64-2.zip": ZIP64_OFFSET,
+    "libzip/data/zip64-3mf.zip": ZIP64_OFFSET,
+    "yauzl/success/zip64.zip": ZIP64_OFFSET,
+    # A second end record hidden inside the archive.
+    "go-archive-zip/testdata/comment-truncated.zip":
+        "the highest end signature (at 194) wins: its 22 bytes are all there and the comment length (1, with no byte left) is not checked, so the walk lists FILE",
+    "libzip/data/zip-in-archive-comment.zip":
+        "the highest end signature wins: the one of the zip inside the comment, whose offset 42 points into the first archive's data; there is no candidate check",
+    "libzip/data/zip64-in-archive-comment.zip":
+        "the highest end signature wins: the one of the zip inside the comment, whose offset 53 points into the first archive's data; there is no candidate check",
+    # Consistency checks the viewers do not make.
+    "libzip/data/incons-cdsize-large.zip":
+        "CentralSize is not used: the walk goes by TotalEntries from CentralOffset",
+    "libzip/data/incons-cdsize-small.zip":
+        "CentralSize is not used: the walk goes by TotalEntries from CentralOffset",
+    "libzip/data/incons-central-compsize-larger-toolarge.zip":
+        "sizes are shown as stored; nothing checks them against the file",
+    "libzip/data/incons-central-file-comment-longer.zip":
+        "the entry comment's 22 bytes are the end record's own: they are readable, and nothing checks where the directory ends",
+    "libzip/data/incons-central-file-comment-shorter.zip":
+        "the walk goes by TotalEntries (1), so the comment bytes left inside CentralSize are never read as a header",
+    "libzip/data/incons-ef-central-size-wrong.zip":
+        "only the first extra block's header is read; the extra field's inner lengths are not checked",
+    "libzip/data/incons-eocd64.zip":
+        "no Zip64 handling: the plain end record says 0 entries, so the table is empty",
+    "libzip/data/incons-eocd64-gap.zip":
+        "no Zip64 handling: the Zip64 record and its gap are not read; the plain end record is sound",
+    "libzip/data/incons-file-count-high.zip":
+        "TotalEntries says 32: after the one real entry the cursor stands on the end record with 22 bytes left, fewer than a header",
+    "libzip/data/incons-file-count-low.zip":
+        "the walk goes by TotalEntries (2), so it lists 2 rows and never sees the third entry; CentralSize is not checked",
+    "libzip/data/incons-file-count-overflow.zip":
+        "no Zip64 handling: the plain end record's count (1) is used, not the Zip64 record's",
+    "libzip/data/incons-zip64-checkcons-overflow.zip":
+        "no Zip64 handling: the Zip64 extra's sizes are not read",
+    "libzip/data/incons-stored-size.zip":
+        "sizes are shown as stored; nothing compares them",
+    "libzip/data/incons-filename-nul-byte.zip": NAME_POLICY + " (a NUL shows as a blank)",
+    "libzip/data/multidisk.zip":
+        "the disk numbers are shown on the summary screen and not checked",
+    "libzip/data/incons-archive-comment-longer.zip":
+        "the comment length is not checked against the bytes after the end record",
+    "libzip/data/incons-archive-comment-shorter.zip":
+        "the comment length is not checked against the bytes after the end record",
+    "libzip/data/testextrabytes.zip":
+        "the comment length is not checked against the bytes after the end record",
+    "libzip/data/extra_field_align_1-ef_ff.zip":
+        "only the first extra block's header is read; padding after it is not checked",
+    "libzip/data/extra_field_align_1-ff.zip":
+        "only the first extra block's header is read (here it runs 3 bytes past the 1-byte field into the end record); the field's contents are not checked",
+    "libzip/data/extra_field_align_2-ef_ff.zip":
+        "only the first extra block's header is read; padding after it is not checked",
+    "libzip/data/extra_field_align_2-ff.zip":
+        "only the first extra block's header is read (here it runs 2 bytes past the 2-byte field into the end record); the field's contents are not checked",
+    "libzip/data/extra_field_align_3-ef_ff.zip":
+        "only the first extra block's header is read; padding after it is not checked",
+    "libzip/data/extra_field_align_3-ff.zip":
+        "only the first extra block's header is read (here it runs 1 byte past the 3-byte field into the end record); the field's contents are not checked",
+    "libzip/data/filename_duplicate.zip":
+        "duplicate names are listed as they stand",
+    "libzip/data/filename_duplicate_empty.zip":
+        "duplicate names are listed as they stand",
+    # yauzl failures that lie outside the directory or in its policies.
+    "yauzl/failure/Invalid comment length Expected 1 Found 0 Are there extra bytes at the end of the file Or is the end of central dir signature PK in the com.zip":
+        "the comment length is not checked against the bytes after the end record",
+    "yauzl/failure/absolute path C xt.zip": NAME_POLICY,
+    "yauzl/failure/absolute path atxt.zip": NAME_POLICY,
+    "yauzl/failure/invalid relative path xt.zip": NAME_POLICY,
+    "yauzl/failure/invalid characters in fileName a txt.zip": NAME_POLICY,
+    "yauzl/failure/compressed uncompressed size mismatch for stored file 2147483647 5.zip":
+        "sizes are shown as stored; nothing compares them",
+    "yauzl/failure/extra field length exceeds extra field buffer size.zip":
+        "only the first extra block's header is read; later blocks' lengths are not checked",
+    "yauzl/failure/file data overflows file bounds 63 2147483647 308.zip":
+        "sizes are shown as stored; nothing checks them against the file",
+    "yauzl/failure/multi-disk zip files are not supported found disk number 1.zip":
+        "the disk numbers are shown on the summary screen and not checked",
+    "yauzl/failure/strong encryption is not supported.zip":
+        "flags are shown, not acted on: nothing is decrypted",
+    "yauzl/failure/unsupported compression method 1.zip":
+        "methods are shown by name; nothing is decompressed",
+    "zip-rs/data/extended_timestamp_bad.zip":
+        "only the first extra block's header is read; its data is not parsed",
+}
+
+# The archives where the peer fails only on reading the file data or the local
+# headers; the viewers read neither.
+LOCAL_ONLY_FAILURES = (
+    "yauzl/failure/invalid code lengths set.zip",
+    "yauzl/failure/invalid local file header signature 0x3034b50.zip",
+    "yauzl/failure/not enough bytes in the stream expected 2048576 got only 1000000.zip",
+    "yauzl/failure/too many bytes in the stream expected 82496 got at least 98304.zip",
+    "yauzl/failure/too many length or distance symbols.zip",
+)
+
+
+def remark(path, outcome, verdict, text):
+    ours = "opens" if outcome.status == 0 else "fails"
+    if verdict in ("any",) or verdict == ours:
+        return ""
+    if verdict == "fails or 0 entries" and (ours == "fails" or not outcome.entries):
+        return ""
+    if path in REMARKS:
+        return REMARKS[path]
+    if path in LOCAL_ONLY_FAILURES:
+        return LOCAL_ONLY
+    if path.startswith("libzip/") and "tryopen -c: returned error" in text and ours == "opens":
+        if "local and central headers do not match" in text or "Premature end of file" in text \
+                or "Not a zip archive" in text or "extra field length is invalid" in text \
+                or "UTF-8 filename" in text or "data descriptor" in text:
+            return ("libzip fails only with its consistency checks (-c), which read the local "
+                    "headers and data descriptors; the viewers never read them")
+    return "?"
+
+
+# ---------------------------------------------------------------------------
+# The table.
+
+COLUMNS = ("archive", "velnor", "velnor_exit", "rows", "marlune", "marlune_exit",
+           "reader", "peer_expectation", "peer_verdict", "cd_reader", "remark")
+
+
+def table_rows(corpus):
+    peers = peer_expectations(corpus)
+    rows = []
+    for path in corpus_archives(corpus):
+        outcome = examine_file(os.path.join(corpus, path))
+        text, verdict, cd_reader = peers.get(path, ("(not in EXPECTED.md)", "?", ""))
+        if path in PEER_TEXT:
+            text, verdict = PEER_TEXT[path]
+        rows.append({
+            "archive": path,
+            "velnor": outcome.velnor,
+            "velnor_exit": str(outcome.velnor_exit),
+            "rows": str(len(outcome.entries)),
+            "marlune": outcome.marlune,
+            "marlune_exit": str(outcome.marlune_exit),
+            "reader": outcome.how,
+            "peer_expectation": text,
+            "peer_verdict": verdict,
+            "cd_reader": cd_reader,
+            "remark": remark(path, outcome, verdict, text),
+        })
+    return rows
+
+
+def write_table(corpus, out):
+    out.write("# What marlune and velnor do with each archive of ../shared/corpus, worked\n")
+    out.write("# out from its bytes by corpus_model.py. rows: the table rows velnor lists\n")
+    out.write("# (the entry screens marlune shows) before the outcome. peer_*: what the\n")
+    out.write("# archive's own project expects (its EXPECTED.md); remark: why ours differs.\n")
+    out.write("\t".join(COLUMNS) + "\n")
+    for row in table_rows(corpus):
+        out.write("\t".join(row[c].replace("\t", " ") for c in COLUMNS) + "\n")
+
+
+def read_table(path):
+    rows = []
+    columns = None
+    for line in open(path, encoding="utf-8"):
+        if line.startswith("#") or not line.strip():
+            continue
+        cells = line.rstrip("\n").split("\t")
+        if columns is None:
+            columns = cells
+            continue
+        rows.append(dict(zip(columns, cells)))
+    return rows
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "--write-table":
+        write_table(argv[2], sys.stdout)
+        return 0
+    if len(argv) >= 2:
+        for path in argv[1:]:
+            outcome = examine_file(path)
+            print("%s: %s (exit %s), %d rows; %s" % (
+                path, outcome.velnor, outcome.velnor_exit, len(outcome.entries), outcome.how))
+        return 0
+    print("usage: corpus_model.py --write-table CORPUS | corpus_model.py ARCHIVE...",
+          file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
