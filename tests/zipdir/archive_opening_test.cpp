@@ -1,0 +1,255 @@
+// Finding, reading and validating the end record.
+#include "zipdir/archive_opening.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/zipdir/reader_fixture.h"
+
+namespace {
+
+using readertest::ReaderTest;
+using testsupport::CentralEntry;
+using testsupport::DirectoryArchive;
+using testsupport::EndFields;
+using testsupport::EndRecordBytes;
+using zipdir::EndRec;
+using zipdir::IoStop;
+using zipdir::NoEndRecord;
+using zipdir::OpenArchive;
+
+const std::string Signature("PK\5\6", 4);
+
+CentralEntry Entry(const std::string& name) {
+  CentralEntry entry;
+  entry.Name = name;
+  return entry;
+}
+
+// The reference answer: the highest position at which the whole signature
+// lies, from size - 4 down to 0.
+int64_t ScanByteByByte(const std::string& bytes) {
+  const std::size_t found = bytes.rfind(Signature);
+  return found == std::string::npos ? NoEndRecord : static_cast<int64_t>(found);
+}
+
+// An end record of no entries whose directory would start at centralOffset.
+std::string EndRecordAt(uint32_t centralOffset) {
+  EndFields end;
+  end.CentralOffset = centralOffset;
+  return EndRecordBytes(end);
+}
+
+struct OpeningCase {
+  std::string Name;
+  std::string Contents;
+  zipdir::ZipStatus Status;
+  int64_t Position;                       // where the record is found, or NoEndRecord
+  std::optional<uint32_t> CentralOffset;  // checked when set, with the cursor
+  uint16_t TotalEntries = 0;
+  uint16_t CommentLength = 0;
+};
+
+void PrintTo(const OpeningCase& c, std::ostream* out) { *out << c.Name; }
+
+std::vector<OpeningCase> OpeningCases() {
+  std::vector<OpeningCase> cases;
+  {
+    const std::string archive = DirectoryArchive({Entry("a.txt"), Entry("b/")}, "LOCALDATA");
+    cases.push_back({"FoundAtSizeMinus22", archive, 0, static_cast<int64_t>(archive.size()) - 22, 9, 2, 0});
+  }
+  {
+    EndFields end;
+    end.Comment = std::string(65535, 'c');
+    const std::string archive = DirectoryArchive({Entry("a")}, "", end);
+    cases.push_back({"CommentOf65535Bytes", archive, 0,
+                     static_cast<int64_t>(archive.size()) - 22 - 65535, 0, 1, 65535});
+  }
+  {
+    // A whole second record inside the comment: the one nearest the end wins
+    // and its fields are taken.
+    EndFields inner;
+    inner.TotalEntries = 7;
+    inner.CentralOffset = 1234;
+    inner.DeclaredCommentLength = 3;
+    EndFields end;
+    end.Comment = "xx" + EndRecordBytes(inner) + "tail";
+    const std::string archive = DirectoryArchive({Entry("a")}, "", end);
+    const int64_t inner_position = static_cast<int64_t>(archive.size()) - 4 - 22;
+    cases.push_back({"SignatureInTheComment", archive, 0, inner_position, 1234, 7, 3});
+  }
+  {
+    EndFields end;
+    end.Comment = "comment PK\5\6 short";
+    const std::string archive = DirectoryArchive({Entry("a")}, "", end);
+    const int64_t position = static_cast<int64_t>(archive.size()) - static_cast<int64_t>(end.Comment.size()) + 8;
+    cases.push_back({"SignatureInTheCommentTooNearTheEnd", archive, 2, position, std::nullopt});
+  }
+  {
+    const std::string archive = DirectoryArchive({Entry("a")}) + "123456789" + Signature;
+    cases.push_back({"SignatureInTheLastFourBytes", archive, 2,
+                     static_cast<int64_t>(archive.size()) - 4, std::nullopt});
+  }
+  cases.push_back({"FourByteFileOfTheSignature", Signature, 2, 0, std::nullopt});
+  cases.push_back({"EmptyArchive", EndRecordBytes({}), 0, 0, 0, 0, 0});
+  {
+    EndFields end;
+    end.Comment = "hello";
+    cases.push_back({"EmptyArchiveWithComment", EndRecordBytes(end), 0, 0, 0, 0, 5});
+  }
+  // Positions 1 to 3 are examined in files of any size.
+  for (int offset = 1; offset <= 3; ++offset) {
+    cases.push_back({"RecordAtPosition" + std::to_string(offset),
+                     std::string(offset, 'x') + EndRecordAt(5), 0, offset, 5});
+  }
+  cases.push_back({"NoSignatureFourBytes", "PK\5\7", 1, NoEndRecord, std::nullopt});
+  cases.push_back({"NoSignatureSevenBytes", "\5\6PK\5\7P", 1, NoEndRecord, std::nullopt});
+  cases.push_back({"NoSignature", std::string(100000, '\0') + "PK\5" , 1, NoEndRecord, std::nullopt});
+  cases.push_back({"OnlyTheFirstThreeSignatureBytesAtTheEnd", "PK\1\2 data PK\5", 1, NoEndRecord, std::nullopt});
+  {
+    // A record that starts 1 to 3 bytes from the end is not examined.
+    std::string bytes = std::string(40, '\0') + "PK\5";
+    cases.push_back({"SignatureCutByTheEnd", bytes, 1, NoEndRecord, std::nullopt});
+  }
+  return cases;
+}
+
+class OpeningTableTest : public ReaderTest, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(OpeningTableTest, FindsReadsAndValidates) {
+  const OpeningCase& c = GetParam();
+  ASSERT_EQ(ScanByteByByte(c.Contents), c.Position) << "the case's own expectation is off";
+  UseArchive(c.Contents);
+  EXPECT_EQ(OpenArchive(), c.Status);
+  EXPECT_EQ(zipdir::EndRecordPosition, c.Position);
+  if (c.Status == 0) {
+    EXPECT_EQ(EndRec.Signature, zipdir::EndSignature);
+    EXPECT_EQ(EndRec.TotalEntries, c.TotalEntries);
+    EXPECT_EQ(EndRec.CommentLength, c.CommentLength);
+    ASSERT_TRUE(c.CentralOffset.has_value());
+    EXPECT_EQ(EndRec.CentralOffset, *c.CentralOffset);
+    EXPECT_EQ(zipdir::CentralStart, static_cast<int64_t>(*c.CentralOffset));
+    EXPECT_EQ(zipdir::NextEntryPos, static_cast<int64_t>(*c.CentralOffset));
+  } else {
+    // A record that is not accepted leaves the cursor alone.
+    EXPECT_EQ(zipdir::NextEntryPos, -77);
+    if (c.Position != NoEndRecord) {
+      EXPECT_EQ(zipdir::CentralStart, 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpeningTableTest, ::testing::ValuesIn(OpeningCases()),
+                         [](const auto& info) { return info.param.Name; });
+
+// A short record read replaces only the bytes that arrived; the rest of EndRec
+// keeps what it held.
+TEST_F(ReaderTest, ShortRecordReadKeepsTheRestOfTheRecord) {
+  UseArchive(std::string(50, 'z') + Signature + "\x34\x12");
+  EndRec.DiskNumber = 0xAAAA;
+  EndRec.StartDisk = 0xBBBB;
+  EndRec.TotalEntries = 0xCCCC;
+  EndRec.CommentLength = 0xDDDD;
+  EXPECT_EQ(zipdir::FindEndRecord(), 50);
+  EXPECT_EQ(zipdir::ReadEndRecord(50), 2);
+  EXPECT_EQ(EndRec.Signature, zipdir::EndSignature);
+  EXPECT_EQ(EndRec.DiskNumber, 0x1234);
+  EXPECT_EQ(EndRec.StartDisk, 0xBBBB);
+  EXPECT_EQ(EndRec.TotalEntries, 0xCCCC);
+  EXPECT_EQ(EndRec.CommentLength, 0xDDDD);
+  EXPECT_EQ(zipdir::CentralStart, 0);
+}
+
+TEST_F(ReaderTest, WrongSignatureAtTheGivenPositionIsStatus1) {
+  const std::string archive = DirectoryArchive({Entry("a")});
+  UseArchive(archive);
+  EXPECT_EQ(zipdir::ReadEndRecord(0), 1);
+  EXPECT_EQ(EndRec.Signature, 0x02014B50u);
+  EXPECT_EQ(zipdir::NextEntryPos, -77);
+  EXPECT_EQ(zipdir::ReadEndRecord(static_cast<int64_t>(archive.size()) - 22), 0);
+  EXPECT_EQ(zipdir::ReadEndRecord(static_cast<int64_t>(archive.size()) + 5), 2);
+}
+
+TEST_F(ReaderTest, FileShorterThanFourBytesIsTheIoStop) {
+  for (const std::string& contents : {std::string(), std::string("P"), std::string("PK\5")}) {
+    SCOPED_TRACE(contents.size());
+    UseArchive(contents);
+    try {
+      OpenArchive();
+      FAIL() << "no I/O stop";
+    } catch (const IoStop& stop) {
+      EXPECT_EQ(stop.ErrorNumber, EINVAL);
+      ASSERT_NE(stop.Routine, nullptr);
+      EXPECT_STRNE(stop.Routine, "");
+    }
+  }
+}
+
+TEST_F(ReaderTest, ArchiveRemovedAfterTheFrontEndsOpenIsTheIoStop) {
+  UseArchive(EndRecordBytes({}));
+  ASSERT_EQ(unlink(File->Path.c_str()), 0);
+  try {
+    OpenArchive();
+    FAIL() << "no I/O stop";
+  } catch (const IoStop& stop) {
+    EXPECT_EQ(stop.ErrorNumber, ENOENT);
+    EXPECT_NE(stop.Routine, nullptr);
+  }
+}
+
+TEST_F(ReaderTest, ReopenLeavesTheArchiveReadOnly) {
+  UseArchive(EndRecordBytes({}));
+  ASSERT_EQ(OpenArchive(), 0);
+  EXPECT_EQ(fcntl(zipdir::ArchiveFile.Descriptor, F_GETFL) & O_ACCMODE, O_RDONLY);
+}
+
+// The block-wise scan examines the same positions in the same order as the
+// byte-by-byte reference: a signature at every offset around the edges of
+// blocks of any plausible size is found, also when decoys and a lower
+// signature lie in other blocks.
+TEST_F(ReaderTest, BlockScanMatchesTheByteByByteScan) {
+  const std::size_t size = 2 * 1024 * 1024 + 17;
+  std::string base(size, '\0');
+  // Decoys: partial signatures everywhere a block edge might fall.
+  for (std::size_t i = 0; i + 4 < size; i += 4093) base.replace(i, 4, "PK\5\7");
+  base.replace(1000, 4, Signature);  // a low signature that a higher one must beat
+
+  std::vector<int64_t> positions = {static_cast<int64_t>(size) - 4, static_cast<int64_t>(size) - 22, 0};
+  for (const int64_t block : {64 << 10, 128 << 10, 256 << 10, 512 << 10, 1 << 20}) {
+    for (int64_t delta = -5; delta <= 5; ++delta) {
+      positions.push_back(static_cast<int64_t>(size) - block + delta);
+      positions.push_back(static_cast<int64_t>(size) - 2 * block + 3 + delta);
+    }
+  }
+  UseArchive(base);
+  for (const int64_t position : positions) {
+    SCOPED_TRACE(position);
+    std::string contents = base;
+    contents.replace(static_cast<std::size_t>(position), 4, Signature);
+    const int descriptor = open(File->Path.c_str(), O_WRONLY);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(pwrite(descriptor, contents.data(), contents.size(), 0), static_cast<ssize_t>(size));
+    close(descriptor);
+    const int64_t expected = ScanByteByByte(contents);
+    EXPECT_EQ(zipdir::FindEndRecord(), expected);
+    EXPECT_EQ(zipdir::EndRecordPosition, expected);
+  }
+  // Only the low signature left.
+  const int descriptor = open(File->Path.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(descriptor, 0);
+  ASSERT_EQ(pwrite(descriptor, base.data(), base.size(), 0), static_cast<ssize_t>(size));
+  close(descriptor);
+  EXPECT_EQ(zipdir::FindEndRecord(), 1000);
+  // And none at all.
+  base.replace(1000, 4, "PK\5\7");
+  UseArchive(base);
+  EXPECT_EQ(zipdir::FindEndRecord(), NoEndRecord);
+  EXPECT_EQ(OpenArchive(), 1);
+}
+
+}  // namespace
