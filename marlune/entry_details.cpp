@@ -1,5 +1,6 @@
 #include "marlune/entry_details.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "front/console.h"
@@ -50,7 +51,13 @@ std::string_view HostSystemName(uint16_t code) {
 double PercentSaved(uint32_t compressedSize, uint32_t uncompressedSize) {
   // An empty entry (a directory, an empty file) saved nothing.
   if (uncompressedSize == 0) return 0.0;
-  return (1.0 - static_cast<double>(compressedSize) / static_cast<double>(uncompressedSize)) * 100.0;
+  // (1 - compressed / uncompressed) x 100, taken as one division of exact
+  // values: the saved bytes times 100 (below 2^39) over the uncompressed size.
+  // The quotient is then correctly rounded, so a true half (3 of 8 gives 62.5)
+  // stays a half and rounds away from zero.
+  const int64_t savedTimes100 =
+      (static_cast<int64_t>(uncompressedSize) - static_cast<int64_t>(compressedSize)) * 100;
+  return static_cast<double>(savedTimes100) / static_cast<double>(uncompressedSize);
 }
 
 void FlagDescription() {

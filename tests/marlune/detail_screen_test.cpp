@@ -243,6 +243,8 @@ TEST(DetailScreen, PercentageSaved) {
       {1000, 1000, " 0%"},
       {0, 1000, "100%"},
       {3, 8, "63%"},  // 62.5 rounds away from zero
+      {17, 40, "58%"},  // 57.5, a half also where the division is inexact
+      {37, 40, " 8%"},  // 7.5
       {105, 100, "-5%"},
       {1001, 1000, "-0%"},  // below 0, rounding to 0
       {3000000000u, 4000000000u, "25%"},

@@ -24,6 +24,11 @@ TEST(PercentSaved, ValuesAroundTheEdges) {
   EXPECT_DOUBLE_EQ(PercentSaved(0, 1000), 100.0);
   EXPECT_DOUBLE_EQ(PercentSaved(1000, 1000), 0.0);
   EXPECT_DOUBLE_EQ(PercentSaved(3, 8), 62.5);
+  // True halves come out as exact halves, so that rounding takes them away
+  // from zero (1 - 17/40 taken in two steps gives 57.49999999999999).
+  EXPECT_EQ(PercentSaved(17, 40), 57.5);
+  EXPECT_EQ(PercentSaved(31, 40), 22.5);
+  EXPECT_EQ(PercentSaved(41, 40), -2.5);
   EXPECT_DOUBLE_EQ(PercentSaved(105, 100), -5.0);
   EXPECT_LT(PercentSaved(1001, 1000), 0.0);
   EXPECT_DOUBLE_EQ(PercentSaved(4294967295u, 4294967295u), 0.0);
