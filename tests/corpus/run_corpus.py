@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Runs marlune and velnor, piped, on every archive of the peer corpus.
+
+Usage: run_corpus.py VELNOR MARLUNE CORPUS [TABLE]
+
+For each row of outcomes.tsv: both programs end with the outcome and exit
+status of the table, velnor lists the table's number of rows and marlune
+pauses once per entry; the rows match what corpus_model.py reads from the
+archive's central headers and, where Python's zipfile reads the same directory
+(the end record at the same place, the directory at the same offset, the same
+number of entries), the names as shown, methods, sizes, CRCs, stamps and
+attributes that zipfile gives; no run takes over 10 seconds, trips a sanitizer
+or writes a character that is not a code page 437 glyph, a carriage return or
+a line feed; the archive's bytes and modification time are unchanged.
+"""
+
+import collections
+import concurrent.futures
+import os
+import sys
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import corpus_model  # noqa: E402
+import viewer_runs  # noqa: E402
+
+
+def python_directory(path, outcome):
+    """zipfile's entries when it reads the same directory as our reader, else None."""
+    if outcome.status != 0:
+        return None
+    try:
+        archive = zipfile.ZipFile(path)
+        with open(path, "rb") as file:
+            end = zipfile._EndRecData(file)
+    except Exception:  # zipfile rejects it: nothing to compare with
+        return None
+    infos = archive.infolist()
+    if end is None or end[zipfile._ECD_LOCATION] != outcome.end_position:
+        return None
+    if archive.start_dir != outcome.central_offset or len(infos) != len(outcome.entries):
+        return None
+    return infos
+
+
+def has_zip64_extra(extra):
+    while len(extra) >= 4:
+        block, size = extra[0] | extra[1] << 8, extra[2] | extra[3] << 8
+        if block == 0x0001:
+            return True
+        extra = extra[4 + size:]
+    return False
+
+
+def python_row(info, shown_usize, shown_csize):
+    raw_name = info.orig_filename.encode("utf-8" if info.flag_bits & 0x800 else "cp437")
+    year, month, day, hour, minute, _ = info.date_time
+    date = (year - 1980) << 9 | month << 5 | day
+    time_word = hour << 11 | minute << 5
+    usize, csize = info.file_size, info.compress_size
+    if has_zip64_extra(info.extra):
+        # zipfile takes a size of 0xFFFFFFFF from the Zip64 extra; the
+        # viewers show the central header's value.
+        if shown_usize == 0xFFFFFFFF:
+            usize = 0xFFFFFFFF
+        if shown_csize == 0xFFFFFFFF:
+            csize = 0xFFFFFFFF
+    return raw_name, viewer_runs.listing_row(raw_name, info.compress_type, usize, csize, date,
+                                             time_word, info.CRC, info.external_attr)
+
+
+def compare_with_python(rows, infos, problems):
+    for number, (row, info) in enumerate(zip(rows, infos), 1):
+        fields = viewer_runs.ROW_FIELDS.search(row)
+        raw_name, expected = python_row(info, int(fields.group("usize")), int(fields.group("csize")))
+        if any(b in raw_name[:65] for b in viewer_runs.ACTING_BYTES):
+            if not row.rstrip().endswith(expected[25:].rstrip()):
+                problems.append("velnor: row %d %r, zipfile says %r" % (number, row, expected))
+        elif row.rstrip() != expected.rstrip():
+            problems.append("velnor: row %d %r, zipfile says %r" % (number, row, expected))
+
+
+def check_archive(velnor, marlune, corpus, row):
+    path = os.path.join(corpus, row["archive"])
+    problems = []
+    before = viewer_runs.file_state(path)
+    outcome = corpus_model.examine(before[2])
+    v, m = viewer_runs.run_both(velnor, marlune, path, len(outcome.entries))
+    viewer_runs.check_run(v, row["velnor"], int(row["velnor_exit"]), problems)
+    rows = viewer_runs.check_listing(v, outcome, problems)
+    if len(rows) != int(row["rows"]):
+        problems.append("velnor: %d rows, the table says %s" % (len(rows), row["rows"]))
+    compared = False
+    infos = python_directory(path, outcome)
+    if infos is not None and len(rows) == len(infos):
+        compare_with_python(rows, infos, problems)
+        compared = True
+    viewer_runs.check_run(m, row["marlune"], int(row["marlune_exit"]), problems)
+    viewer_runs.check_detail_screens(m, outcome, problems)
+    after = viewer_runs.file_state(path)
+    if after != before:
+        problems.append("the archive changed (size, modification time or bytes)")
+    return row["archive"], problems, compared, max(v.seconds, m.seconds)
+
+
+def main(argv):
+    if len(argv) not in (4, 5):
+        print(__doc__, file=sys.stderr)
+        return 2
+    velnor, marlune, corpus = argv[1:4]
+    table = argv[4] if len(argv) == 5 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                       "outcomes.tsv")
+    rows = corpus_model.read_table(table)
+    failures = []
+
+    listed = {row["archive"] for row in rows}
+    present = set(corpus_model.corpus_archives(corpus))
+    for path in sorted(present - listed):
+        failures.append((path, ["not in the table"]))
+    for path in sorted(listed - present):
+        failures.append((path, ["in the table, not in the corpus"]))
+
+    # Each row of the table must still be what the model works out from the bytes.
+    for row in rows:
+        if row["archive"] not in present:
+            continue
+        outcome = corpus_model.examine_file(os.path.join(corpus, row["archive"]))
+        worked_out = (outcome.velnor, str(outcome.velnor_exit), str(len(outcome.entries)),
+                      outcome.marlune, str(outcome.marlune_exit))
+        in_table = (row["velnor"], row["velnor_exit"], row["rows"], row["marlune"],
+                    row["marlune_exit"])
+        if worked_out != in_table:
+            failures.append((row["archive"], ["the table says %s, the model %s" % (in_table, worked_out)]))
+
+    compared = 0
+    slowest = (0.0, "")
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        jobs = [pool.submit(check_archive, velnor, marlune, corpus, row)
+                for row in rows if row["archive"] in present]
+        for job in concurrent.futures.as_completed(jobs):
+            archive, problems, with_python, seconds = job.result()
+            compared += with_python
+            slowest = max(slowest, (seconds, archive))
+            if problems:
+                failures.append((archive, problems))
+
+    counts = collections.Counter(row["velnor"] for row in rows)
+    print("%d archives: %s" % (len(rows), ", ".join(
+        "%d %s" % (n, outcome) for outcome, n in counts.most_common())))
+    print("%d walks compared with Python's zipfile; slowest run %.2f s (%s)" % (
+        compared, slowest[0], slowest[1]))
+    for archive, problems in sorted(failures):
+        print("FAIL %s" % archive)
+        for problem in problems:
+            print("    " + problem)
+    print("%d archives failed" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

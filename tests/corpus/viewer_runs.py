@@ -1,0 +1,255 @@
+"""Running marlune and velnor piped, and reading back what they wrote.
+
+Shared by run_corpus.py and run_damaged.py. A piped run types its keys on
+standard input and reads plain text from standard output; the sanitizers are
+told to end a run with exit codes of their own, and their reports are looked
+for in standard error as well.
+"""
+
+import os
+import re
+import subprocess
+import tempfile
+import time
+
+import corpus_model
+
+TIME_LIMIT = 10.0
+LINE_INPUT_LIMIT = 126  # the console's line input takes at most this many characters
+
+ASAN_EXIT = 222
+UBSAN_EXIT = 223
+SANITIZER_ENV = {
+    "ASAN_OPTIONS": "exitcode=%d:detect_leaks=1:halt_on_error=1:abort_on_error=0" % ASAN_EXIT,
+    "UBSAN_OPTIONS": "exitcode=%d:halt_on_error=1:print_stacktrace=1" % UBSAN_EXIT,
+    "LSAN_OPTIONS": "exitcode=%d" % ASAN_EXIT,
+}
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
+
+# The console's code page 437 table: byte 0 shows as a blank, 1-31 and 127 as
+# the graphic characters, 128-255 as Python's cp437 codec has them.
+GLYPHS = (" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+          + "".join(chr(c) for c in range(32, 127)) + "⌂"
+          + bytes(range(128, 256)).decode("cp437"))
+assert len(GLYPHS) == 256
+ALLOWED_CHARACTERS = set(GLYPHS) | {"\r", "\n"}
+ACTING_BYTES = (7, 8, 10, 13)
+
+PAUSE_PROMPT = "Press any key to continue Esc to stop."
+HEADER_RULE = "------------ ----------- ---------- ----------  -------- -----  ---------  ----"
+CLOSING_RULE = "-" * 79
+IO_STOP = re.compile(r"\ARuntime error (\d{3}) at ([A-Za-z_][A-Za-z0-9_:]*)\.\r?\n\Z")
+ROW_FIELDS = re.compile(
+    r"(?P<usize>[ \d]{10}) (?P<csize>[ \d]{10})  (?P<date>\d\d-\d\d-\d\d) "
+    r"(?P<time>\d\d:\d\d)   (?P<crc>[0-9A-F]{8})(?: +(?P<attr>[whrs]{1,4}))? *$")
+
+
+def shown(data):
+    """Bytes as the console shows them, one glyph per byte."""
+    return "".join(GLYPHS[b] for b in data)
+
+
+def attr_letters(attributes):
+    return "".join(letter for bit, letter in ((0x20, "w"), (0x02, "h"), (0x01, "r"), (0x04, "s"))
+                   if attributes & bit)
+
+
+def listing_row(name, method, uncompressed, compressed, date, time_word, crc, attributes):
+    """The 79 columns of velnor's row for one entry (the name's raw bytes)."""
+    name = name[:65]
+    columns = list(shown(name).ljust(25))
+    method_text = corpus_model.method_name(method)
+    columns[13:13 + len(method_text)] = method_text
+    stamp = "%02d-%02d-%02d %02d:%02d" % ((date >> 5) & 0xF, date & 0x1F,
+                                          (1980 + (date >> 9)) % 100,
+                                          time_word >> 11, (time_word >> 5) & 0x3F)
+    fields = "%10d %10d %15s %10s %5s" % (uncompressed, compressed, stamp, "%08X" % crc,
+                                          attr_letters(attributes))
+    return "".join(columns[:25]) + fields
+
+
+def model_row(entry):
+    return listing_row(entry.name, entry.method, entry.uncompressed_size,
+                       entry.compressed_size, entry.date, entry.time, entry.crc32,
+                       entry.external_attr)
+
+
+class Run:
+    def __init__(self, program, exit_status, stdout, stderr, seconds):
+        self.program = program
+        self.exit_status = exit_status
+        self.stdout = stdout
+        self.stderr = stderr
+        self.seconds = seconds
+        self.timed_out = exit_status is None
+
+    def text(self):
+        return self.stdout.decode("utf-8", errors="replace")
+
+    def lines(self):
+        return [line[:-1] if line.endswith("\r") else line for line in self.text().split("\n")]
+
+
+def run_program(program, keys, cwd):
+    env = dict(os.environ)
+    env.update(SANITIZER_ENV)
+    started = time.monotonic()
+    try:
+        done = subprocess.run([program], input=keys, cwd=cwd, env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=TIME_LIMIT)
+        status, stdout, stderr = done.returncode, done.stdout, done.stderr
+    except subprocess.TimeoutExpired as expired:
+        status, stdout, stderr = None, expired.stdout or b"", expired.stderr or b""
+    return Run(os.path.basename(program), status, stdout, stderr, time.monotonic() - started)
+
+
+class TypedName:
+    """The name to type at the prompt for an archive, and where to run.
+
+    The program runs in the archive's folder and the user types its file name;
+    a name longer than the line input takes is reached through a short
+    symbolic link in a temporary folder instead.
+    """
+
+    def __init__(self, path):
+        self.folder, self.name = os.path.split(os.path.abspath(path))
+        self.temporary = None
+        if len(self.name) > LINE_INPUT_LIMIT:
+            self.temporary = tempfile.TemporaryDirectory(prefix="viewers-corpus-")
+            os.symlink(os.path.abspath(path), os.path.join(self.temporary.name, "long-name.zip"))
+            self.folder, self.name = self.temporary.name, "long-name.zip"
+
+    def close(self):
+        if self.temporary is not None:
+            self.temporary.cleanup()
+
+
+def velnor_keys(name):
+    return b" " + name.encode() + b"\n "
+
+
+def marlune_keys(name, screens):
+    # Banner key, name, the answer to the comment question (taken as the
+    # summary's key when there is no question), then a key per pause.
+    return b" " + name.encode() + b"\nn" + b" " * (screens + 2)
+
+
+def run_both(velnor, marlune, path, screens):
+    typed = TypedName(path)
+    try:
+        v = run_program(velnor, velnor_keys(typed.name), typed.folder)
+        m = run_program(marlune, marlune_keys(typed.name, screens), typed.folder) if marlune else None
+    finally:
+        typed.close()
+    return v, m
+
+
+def check_run(run, outcome, exit_status, problems):
+    """The checks every run gets: outcome, exit status, output, sanitizers, time.
+
+    outcome is the message the run must end with, or "I/O stop N".
+    """
+    name = run.program
+    if run.timed_out:
+        problems.append("%s: no end within %g s" % (name, TIME_LIMIT))
+        return
+    if run.seconds > TIME_LIMIT:
+        problems.append("%s: took %.1f s" % (name, run.seconds))
+    stderr = run.stderr.decode("utf-8", errors="replace")
+    for mark in SANITIZER_MARKS:
+        if mark in stderr:
+            problems.append("%s: sanitizer report: %s" % (name, _first_line_with(stderr, mark)))
+    if run.exit_status in (ASAN_EXIT, UBSAN_EXIT):
+        problems.append("%s: sanitizer exit status %d" % (name, run.exit_status))
+    if run.exit_status is not None and run.exit_status < 0:
+        problems.append("%s: killed by signal %d" % (name, -run.exit_status))
+    try:
+        text = run.stdout.decode("utf-8")
+        strange = sorted(set(text) - ALLOWED_CHARACTERS)
+        if strange:
+            problems.append("%s: characters outside code page 437: %s" % (
+                name, " ".join("U+%04X" % ord(c) for c in strange[:8])))
+    except UnicodeDecodeError as error:
+        problems.append("%s: output is not UTF-8 (%s)" % (name, error))
+    if run.exit_status != exit_status:
+        problems.append("%s: exit status %s, expected %s" % (name, run.exit_status, exit_status))
+    lines = [line for line in run.lines() if line.strip()]
+    last = lines[-1] if lines else ""
+    if outcome.startswith("I/O stop "):
+        number = int(outcome.split()[2])
+        stop = IO_STOP.match(stderr)
+        if not stop:
+            problems.append("%s: standard error %r is not the I/O stop's message" % (name, stderr[:200]))
+        elif int(stop.group(1)) != number:
+            problems.append("%s: I/O stop %s, expected %d" % (name, stop.group(1), number))
+        for message in corpus_model.VELNOR_MESSAGES.values():
+            if last == message:
+                problems.append("%s: a message (%r) after the I/O stop" % (name, message))
+    else:
+        if stderr:
+            problems.append("%s: standard error not empty: %r" % (name, stderr[:200]))
+        if last != outcome:
+            problems.append("%s: ends with %r, expected %r" % (name, last, outcome))
+
+
+def _first_line_with(text, mark):
+    for line in text.splitlines():
+        if mark in line:
+            return line.strip()[:160]
+    return mark
+
+
+def listed_rows(run):
+    """The rows of velnor's table, in order: every line that ends in the fields."""
+    return [line for line in run.lines() if ROW_FIELDS.search(line)]
+
+
+def check_listing(run, model_outcome, problems):
+    """velnor's rows against the model's entries; the table's frame."""
+    rows = listed_rows(run)
+    entries = model_outcome.entries
+    if len(rows) != len(entries):
+        problems.append("velnor: %d rows, expected %d" % (len(rows), len(entries)))
+        return rows
+    for number, (row, entry) in enumerate(zip(rows, entries), 1):
+        if any(b in entry.name[:65] for b in ACTING_BYTES):
+            expected_fields = model_row(entry)[25:].rstrip()
+            if not row.rstrip().endswith(expected_fields):
+                problems.append("velnor: row %d fields %r, expected %r" % (number, row, expected_fields))
+            continue
+        expected = model_row(entry)
+        if row.rstrip() != expected.rstrip():
+            problems.append("velnor: row %d is %r, expected %r" % (number, row, expected))
+    lines = run.lines()
+    if model_outcome.opened and HEADER_RULE not in lines:
+        problems.append("velnor: no table header")
+    if model_outcome.status == 0:
+        if CLOSING_RULE not in lines:
+            problems.append("velnor: no closing rule")
+    elif CLOSING_RULE in lines:
+        problems.append("velnor: a closing rule after a failed walk")
+    if model_outcome.status is not None:
+        # The listing viewer's message follows an empty line.
+        nonblank_end = len(lines)
+        while nonblank_end and not lines[nonblank_end - 1].strip():
+            nonblank_end -= 1
+        if nonblank_end < 2 or lines[nonblank_end - 2].strip():
+            problems.append("velnor: no empty line before the message")
+    return rows
+
+
+def check_detail_screens(run, model_outcome, problems):
+    """marlune pauses after the banner, after the summary and after each entry."""
+    pauses = run.text().count(PAUSE_PROMPT)
+    expected = 2 + len(model_outcome.entries) if model_outcome.opened else 1
+    if pauses != expected:
+        problems.append("marlune: %d pauses, expected %d" % (pauses, expected))
+
+
+def file_state(path):
+    """Size, modification time and contents of a file, to see it untouched."""
+    status = os.stat(path)
+    with open(path, "rb") as file:
+        data = file.read()
+    return status.st_size, status.st_mtime_ns, data
