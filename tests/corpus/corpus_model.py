@@ -10,7 +10,7 @@ copies test (run_damaged.py) uses the model directly.
 
 What the reader does, and therefore what this model does:
 - A file shorter than 4 bytes: the scan's first seek goes to a negative
-  position, which is the I/O stop with EINVAL (22).
+  position, which is the I/O stop with EINVAL (22), reported by SeekFile.
 - The scan looks for "PK\\x05\\x06" at every position from size-4 down to 0;
   the highest one wins. None: status 1. Fewer than 22 bytes from it to the end
   of the file: status 2. No Zip64 handling, and CentralOffset is never adjusted
@@ -19,8 +19,8 @@ What the reader does, and therefore what this model does:
   cursor: status 2; not "PK\\x01\\x02": status 1; then the name (up to 255
   bytes), the 4-byte header of the first extra block (from the start of the
   extra field, even past its end) and the comment (up to 255 bytes) must be
-  readable, else the I/O stop with 100. The next header follows after
-  46 + NameLength + ExtraLength + CommentLength bytes.
+  readable, else the I/O stop with 100, reported by ReadComplete. The next
+  header follows after 46 + NameLength + ExtraLength + CommentLength bytes.
 """
 
 import os
@@ -31,6 +31,9 @@ END_SIGNATURE = b"PK\x05\x06"
 CENTRAL_SIGNATURE = b"PK\x01\x02"
 EINVAL = 22
 SHORT_READ = 100
+# The routine each I/O stop is reported from: the file service's seek (to a
+# negative position) and its read that must be complete.
+STOP_ROUTINES = {EINVAL: "SeekFile", SHORT_READ: "ReadComplete"}
 
 VELNOR_MESSAGES = {
     0: "End of demo.. no errors",
@@ -93,9 +96,13 @@ class Outcome:
         return self.total_entries is not None
 
     @property
+    def io_stop(self):
+        return "I/O stop %d at %s" % (self.error, STOP_ROUTINES[self.error])
+
+    @property
     def velnor(self):
         if self.status is None:
-            return "I/O stop %d" % self.error
+            return self.io_stop
         return VELNOR_MESSAGES[self.status]
 
     @property
@@ -105,7 +112,7 @@ class Outcome:
     @property
     def marlune(self):
         if self.status is None:
-            return "I/O stop %d" % self.error
+            return self.io_stop
         return MARLUNE_MESSAGES[self.status]
 
     @property

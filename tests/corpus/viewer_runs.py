@@ -148,7 +148,7 @@ def run_both(velnor, marlune, path, screens):
 def check_run(run, outcome, exit_status, problems):
     """The checks every run gets: outcome, exit status, output, sanitizers, time.
 
-    outcome is the message the run must end with, or "I/O stop N".
+    outcome is the message the run must end with, or "I/O stop N at Routine".
     """
     name = run.program
     if run.timed_out:
@@ -177,12 +177,13 @@ def check_run(run, outcome, exit_status, problems):
     lines = [line for line in run.lines() if line.strip()]
     last = lines[-1] if lines else ""
     if outcome.startswith("I/O stop "):
-        number = int(outcome.split()[2])
+        _, _, number, _, routine = outcome.split()
         stop = IO_STOP.match(stderr)
         if not stop:
             problems.append("%s: standard error %r is not the I/O stop's message" % (name, stderr[:200]))
-        elif int(stop.group(1)) != number:
-            problems.append("%s: I/O stop %s, expected %d" % (name, stop.group(1), number))
+        elif (int(stop.group(1)), stop.group(2)) != (int(number), routine):
+            problems.append("%s: I/O stop %s at %s, expected %s at %s" % (
+                name, stop.group(1), stop.group(2), number, routine))
         for message in corpus_model.VELNOR_MESSAGES.values():
             if last == message:
                 problems.append("%s: a message (%r) after the I/O stop" % (name, message))
