@@ -1,0 +1,123 @@
+// Archives larger than 4 GiB, made sparse: the directory and the end record sit
+// at the tail, so every position the reader computes lies beyond what 32 bits
+// hold.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/zipdir/reader_fixture.h"
+#include "zipdir/archive_comment.h"
+#include "zipdir/central_directory.h"
+
+namespace {
+
+using readertest::ReaderTest;
+using testsupport::CentralEntry;
+using testsupport::CentralHeaderBytes;
+using testsupport::EndFields;
+using testsupport::EndRecordBytes;
+using testsupport::ExtraBlock;
+
+constexpr int64_t FourGiB = int64_t{1} << 32;
+
+class LargeArchiveTest : public ReaderTest {
+ protected:
+  // A file of size bytes, all holes but the given bytes at position.
+  void UseSparseArchive(int64_t size, int64_t position, const std::string& bytes) {
+    UseArchive("");
+    const int descriptor = open(File->Path.c_str(), O_WRONLY);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(ftruncate(descriptor, size), 0);
+    ASSERT_EQ(pwrite(descriptor, bytes.data(), bytes.size(), position), static_cast<ssize_t>(bytes.size()));
+    close(descriptor);
+    zipdir::ReopenFile(zipdir::ArchiveFile);
+    ASSERT_EQ(zipdir::FileSize(zipdir::ArchiveFile), size);
+  }
+};
+
+// The directory starts just below 4 GiB and runs across it; the end record and
+// the archive comment lie above it.
+TEST_F(LargeArchiveTest, DirectoryAcrossFourGiB) {
+  const int64_t directory = FourGiB - 256;
+  CentralEntry crossing;
+  crossing.Name = "crossing";
+  crossing.Comment = std::string(400, 'k');
+  CentralEntry beyond;
+  beyond.Name = "beyond";
+  beyond.Extra = ExtraBlock(9, "data") + ExtraBlock(7, "more");
+  beyond.Comment = "c2";
+  CentralEntry skipping;
+  skipping.Name = std::string(300, 'n');
+  const std::vector<CentralEntry> entries = {crossing, beyond, skipping};
+  std::string bytes;
+  std::vector<int64_t> next;
+  for (const CentralEntry& entry : entries) {
+    bytes += CentralHeaderBytes(entry);
+    next.push_back(directory + static_cast<int64_t>(bytes.size()));
+  }
+  const int64_t endRecord = directory + static_cast<int64_t>(bytes.size());
+  EndFields end;
+  end.DiskEntries = end.TotalEntries = 3;
+  end.CentralSize = static_cast<uint32_t>(bytes.size());
+  end.CentralOffset = static_cast<uint32_t>(directory);
+  end.Comment = "comment above 4 GiB, after the record";
+  bytes += EndRecordBytes(end);
+  UseSparseArchive(directory + static_cast<int64_t>(bytes.size()), directory, bytes);
+
+  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  EXPECT_EQ(zipdir::EndRecordPosition, endRecord);
+  EXPECT_GT(zipdir::EndRecordPosition, FourGiB);
+  EXPECT_EQ(zipdir::CentralStart, directory);
+  EXPECT_EQ(zipdir::NextEntryPos, directory);
+
+  zipdir::EntryRecord record;
+  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  EXPECT_EQ(record.Name.View(), "crossing");
+  EXPECT_EQ(zipdir::NextEntryPos, next[0]);
+  EXPECT_GT(zipdir::NextEntryPos, FourGiB);
+  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  EXPECT_EQ(record.Name.View(), "beyond");
+  EXPECT_EQ(record.Extra.HeaderId, 9);
+  EXPECT_EQ(record.Extra.DataPos, next[0] + 46 + 6 + 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record.Comment.data()), 2), "c2");
+  EXPECT_EQ(zipdir::NextEntryPos, next[1]);
+  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  EXPECT_EQ(record.Name.Length, 255);
+  EXPECT_EQ(zipdir::NextEntryPos, next[2]);
+  EXPECT_EQ(zipdir::ReadNextEntry(record), 1);  // the end record
+  EXPECT_EQ(zipdir::NextEntryPos, endRecord);
+
+  std::unique_ptr<uint8_t[]> comment;
+  uint16_t length = 0;
+  zipdir::ReadArchiveComment(comment, length);
+  ASSERT_EQ(length, 15);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(comment.get()), length), "comment above 4");
+}
+
+// The scan starts above 4 GiB and runs through megabytes of holes to a record
+// below it; a record exactly at 4 GiB and one past 2 GiB are found where they are.
+TEST_F(LargeArchiveTest, ScanPositionsBeyond32Bits) {
+  struct Case {
+    int64_t Size;
+    int64_t Record;
+  };
+  const std::vector<Case> cases = {
+      {FourGiB + 8 * 1024 * 1024 + 5, FourGiB - 100},
+      {FourGiB + 22, FourGiB},
+      {(int64_t{1} << 31) + 22, int64_t{1} << 31},
+      {FourGiB + 3, FourGiB - 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Size);
+    EndFields end;
+    end.CentralOffset = 0x7FFFFFFF;
+    UseSparseArchive(c.Size, c.Record, EndRecordBytes(end));
+    ASSERT_EQ(zipdir::OpenArchive(), 0);
+    EXPECT_EQ(zipdir::EndRecordPosition, c.Record);
+    EXPECT_EQ(zipdir::NextEntryPos, 0x7FFFFFFF);
+  }
+}
+
+}  // namespace
