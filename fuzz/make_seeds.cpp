@@ -1,0 +1,86 @@
+// Writes the fuzz target's seed archives into a directory: small byte-exact
+// directories of the shapes the reader tests use, made by the fixture builder.
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/zip_fixture.h"
+
+namespace {
+
+using testsupport::CentralEntry;
+using testsupport::CentralHeaderBytes;
+using testsupport::DirectoryArchive;
+using testsupport::EndFields;
+using testsupport::EndRecordBytes;
+using testsupport::ExtraBlock;
+
+CentralEntry Entry(const std::string& name, const std::string& extra = "", const std::string& comment = "") {
+  CentralEntry entry;
+  entry.Name = name;
+  entry.Extra = extra;
+  entry.Comment = comment;
+  return entry;
+}
+
+std::vector<std::pair<std::string, std::string>> Seeds() {
+  std::vector<std::pair<std::string, std::string>> seeds;
+  seeds.emplace_back("empty", EndRecordBytes({}));
+  seeds.emplace_back("one-entry", DirectoryArchive({Entry("a.txt")}, "LOCAL"));
+  {
+    EndFields end;
+    end.Comment = "archive comment PK\5\6 inside";
+    seeds.emplace_back("comment-with-signature", DirectoryArchive({Entry("x")}, "", end));
+  }
+  seeds.emplace_back("extras",
+                     DirectoryArchive({Entry("two-blocks", ExtraBlock(9, "os2") + ExtraBlock(7, "av"), "c"),
+                                       Entry("empty-block", ExtraBlock(12, "")),
+                                       Entry("short-extra", std::string("\7\0", 2), std::string("\5\0xy", 4)),
+                                       Entry("overlong", ExtraBlock(0xFFFF, 60000, "q"))}));
+  seeds.emplace_back("long-texts", DirectoryArchive({Entry(std::string(300, 'n'), "", std::string(400, 'c')),
+                                                     Entry("")}));
+  {
+    std::string archive = DirectoryArchive({Entry("one")});
+    archive[archive.size() - 12] = 2;  // TotalEntries one too many
+    seeds.emplace_back("count-too-high", archive);
+  }
+  {
+    EndFields end;
+    end.TotalEntries = 2;
+    end.CentralOffset = 22;
+    seeds.emplace_back("cut-header", EndRecordBytes(end) + CentralHeaderBytes(Entry("first")) +
+                                         CentralHeaderBytes(Entry("cut")).substr(0, 30));
+  }
+  {
+    CentralEntry lying = Entry("lies");
+    lying.DeclaredNameLength = 0xFFFF;
+    lying.DeclaredExtraLength = 0xFFFF;
+    lying.DeclaredCommentLength = 0xFFFF;
+    EndFields end;
+    end.DeclaredCommentLength = 0xFFFF;
+    seeds.emplace_back("lying-lengths", DirectoryArchive({lying}, "", end));
+  }
+  seeds.emplace_back("short-tail", DirectoryArchive({Entry("t")}) + "PK\5\6");
+  seeds.emplace_back("signature-only", "PK\5\6");
+  return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  for (const auto& [name, bytes] : Seeds()) {
+    const std::string path = std::string(argv[1]) + "/seed-" + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fclose(file) != 0) {
+      std::perror(path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,118 @@
+// Fuzz target: the whole reader on any bytes. The input becomes an in-memory
+// file opened by name, as the front end opens an archive; then the end record
+// is sought and read, the comment read, and the directory walked to the end
+// record's count with a listing row made of every entry. An I/O stop is a
+// normal outcome; a crash, leak, hang or sanitizer report is a defect.
+//
+// Beside not crashing, the target checks what the reader must get right on
+// any input: the record found is the highest end signature in the bytes, and
+// a comment returned is the bytes that follow that record.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "zipdir/archive_comment.h"
+#include "zipdir/archive_file.h"
+#include "zipdir/archive_opening.h"
+#include "zipdir/central_directory.h"
+#include "zipdir/io_stop.h"
+#include "zipdir/listing_record.h"
+
+namespace {
+
+void Check(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "reader check failed: %s\n", what);
+    std::abort();
+  }
+}
+
+int64_t HighestSignature(std::string_view bytes) {
+  const std::size_t found = bytes.rfind(std::string_view("PK\5\6", 4));
+  return found == std::string_view::npos ? zipdir::NoEndRecord : static_cast<int64_t>(found);
+}
+
+bool WriteAll(int descriptor, const uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(descriptor, data, size);
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+void WalkDirectory() {
+  zipdir::EntryRecord entry;
+  zipdir::ListingRecord row;
+  for (uint32_t call = 0; call < zipdir::EndRec.TotalEntries; ++call) {
+    const int64_t cursor = zipdir::NextEntryPos;
+    const zipdir::ZipStatus status = zipdir::ReadNextEntry(entry);
+    if (status != zipdir::StatusOk) {
+      Check(zipdir::NextEntryPos == cursor, "a failed entry moved the cursor");
+      return;
+    }
+    Check(zipdir::NextEntryPos == cursor + 46 + entry.Header.NameLength + entry.Header.ExtraLength +
+                                      entry.Header.CommentLength,
+          "the cursor did not advance past the whole entry");
+    zipdir::MakeListingRecord(entry, row);
+    Check(row.Name.Length <= 65, "listing name longer than 65 bytes");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const int descriptor = memfd_create("archive", MFD_CLOEXEC);
+  if (descriptor < 0 || !WriteAll(descriptor, data, size)) {
+    std::perror("memfd");
+    std::abort();
+  }
+  const std::string name = "/proc/self/fd/" + std::to_string(descriptor);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  Check(zipdir::OpenFile(zipdir::ArchiveFile, name) == 0, "the in-memory file did not open");
+  zipdir::ZipStatus status = 1;
+  bool opened = false;
+  try {
+    status = zipdir::OpenArchive();
+    opened = true;
+    Check(zipdir::EndRecordPosition == HighestSignature(bytes), "the scan found the wrong position");
+    if (status == zipdir::StatusOk) {
+      Check(zipdir::NextEntryPos == zipdir::EndRec.CentralOffset, "cursor not at the directory");
+      WalkDirectory();
+    }
+  } catch (const zipdir::IoStop& stop) {
+    Check(stop.Routine != nullptr && stop.ErrorNumber != 0, "an I/O stop without its error");
+    // Only a file too short for one signature stops the opening of an in-memory file.
+    Check(opened || (size < 4 && stop.ErrorNumber == EINVAL), "the opening stopped");
+  }
+  if (status == zipdir::StatusOk) {
+    try {
+      std::unique_ptr<uint8_t[]> comment;
+      uint16_t length = 0;
+      zipdir::ReadArchiveComment(comment, length);
+      Check(length <= zipdir::ArchiveCommentLimit, "comment longer than its limit");
+      if (length > 0) {
+        const std::size_t start = static_cast<std::size_t>(zipdir::EndRecordPosition) + 22;
+        Check(start + length <= size &&
+                  std::memcmp(comment.get(), data + start, length) == 0,
+              "the comment is not the bytes after the end record");
+      } else {
+        Check(comment == nullptr, "an empty comment kept its buffer");
+      }
+    } catch (const zipdir::IoStop&) {
+    }
+  }
+  zipdir::CloseFile(zipdir::ArchiveFile);
+  close(descriptor);
+  return 0;
+}
