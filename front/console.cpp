@@ -1,1 +1,808 @@
-// placeholder: filled in by its owner
+// The console on a Linux terminal, or on plain files and pipes: the screen
+// model is the truth, and the output buffer carries what the terminal (or the
+// plain-text file) needs to show it.
+#include "front/console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "front/code_page_437.h"
+#include "front/keys.h"
+#include "front/run_end.h"
+#include "front/screen_model.h"
+#include "zipdir/io_stop.h"
+
+namespace front {
+
+namespace {
+
+constexpr std::size_t OutputFlushSize = 64 * 1024;
+constexpr std::size_t InputBlockSize = 4096;
+constexpr int EscapeWaitMs = 50;
+constexpr std::size_t LongestLine = 126;
+constexpr int DefaultRows = 25;
+constexpr int DefaultColumns = 80;
+constexpr int LargestSide = 255;  // positions are 8-bit
+constexpr std::size_t LongestKeptSequence = 32;
+constexpr uint8_t EscKey = 27, BreakKey = 3, SuspendKey = 26;
+
+constexpr char ResetSequence[] = "\x1b[0m\x1b[?25h";
+
+// A terminal whose modes the console changed, with the modes to put back.
+struct SavedTerminal {
+  int Fd = -1;
+  termios Found{};
+  termios Raw{};
+};
+
+// State that the signal handlers read or set; written before they are installed.
+SavedTerminal Terminals[2];
+int TerminalCount = 0;
+volatile sig_atomic_t ModesChanged = 0;      // the raw modes are in force
+volatile sig_atomic_t OutputToTerminal = 0;  // standard output is a terminal
+volatile sig_atomic_t BreakRequested = 0;    // SIGINT arrived
+volatile sig_atomic_t Resumed = 0;           // SIGCONT arrived: the screen needs repainting
+volatile sig_atomic_t RawWanted = 0;         // between start-up and the restore
+
+enum class TerminalAttribute { Unknown, Startup, Bright, Dim };
+
+struct ConsoleState {
+  bool Started = false;
+  bool InputIsTerminal = false;
+  bool OutputIsTerminal = false;
+  bool SuspendAvailable = false;
+  ScreenModel Model;
+  std::string Output;
+  bool OutputFailed = false;
+  bool ResetPending = false;  // output went to the terminal since the last reset
+  const char* Routine = "StartConsole";
+
+  // Where the terminal's cursor is and which attribute it writes in; 0 or
+  // Unknown when the console cannot tell.
+  int TerminalRow = 0;
+  int TerminalColumn = 0;
+  TerminalAttribute Attribute = TerminalAttribute::Unknown;
+
+  // Plain output: rows changed since they were last written out.
+  std::vector<bool> RowPending;
+
+  unsigned char Input[InputBlockSize];
+  std::size_t InputStart = 0;
+  std::size_t InputEnd = 0;
+  int PendingScanCode = -1;
+};
+
+ConsoleState Console;
+
+// ---- Writing the output buffer ----
+
+void WriteAll(const char* routine) {
+  std::size_t done = 0;
+  while (done < Console.Output.size()) {
+    ssize_t count = write(STDOUT_FILENO, Console.Output.data() + done, Console.Output.size() - done);
+    if (count > 0) {
+      done += static_cast<std::size_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno == EAGAIN) {
+      pollfd poller{STDOUT_FILENO, POLLOUT, 0};
+      poll(&poller, 1, -1);
+      continue;
+    }
+    int error = count < 0 ? errno : EIO;
+    Console.OutputFailed = true;
+    Console.Output.clear();
+    zipdir::RaiseIoStop(error, routine);
+  }
+  Console.Output.clear();
+}
+
+// While a long output is written, the keyboard is not read: a Ctrl-C typed
+// meanwhile is looked for in what has arrived, at each full buffer.
+void LookForTypedBreak() {
+  if (!Console.InputIsTerminal) return;
+  pollfd poller{STDIN_FILENO, POLLIN, 0};
+  if (poll(&poller, 1, 0) <= 0 || !(poller.revents & POLLIN)) return;
+  if (Console.InputStart == Console.InputEnd) Console.InputStart = Console.InputEnd = 0;
+  if (Console.InputEnd == InputBlockSize) return;  // keys enough are waiting already
+  ssize_t count = read(STDIN_FILENO, Console.Input + Console.InputEnd, InputBlockSize - Console.InputEnd);
+  if (count > 0) Console.InputEnd += static_cast<std::size_t>(count);
+  if (std::find(Console.Input + Console.InputStart, Console.Input + Console.InputEnd, uint8_t{3}) !=
+      Console.Input + Console.InputEnd)
+    BreakRequested = 1;
+}
+
+void Emit(std::string_view bytes) {
+  if (Console.OutputFailed) return;
+  Console.Output.append(bytes);
+  if (Console.OutputIsTerminal) Console.ResetPending = true;
+  if (Console.Output.size() >= OutputFlushSize) {
+    WriteAll(Console.Routine);
+    LookForTypedBreak();
+  }
+}
+
+// ---- Keeping the terminal in step with the model ----
+
+void SyncCursor() {
+  const ScreenModel& model = Console.Model;
+  int row = model.CursorRow, column = model.CursorColumn;
+  if (Console.TerminalRow == row && Console.TerminalColumn == column) return;
+  if (Console.TerminalRow == row && Console.TerminalColumn != 0 && column == 1) {
+    Emit("\r");
+  } else if (Console.TerminalRow == row && Console.TerminalColumn == column + 1) {
+    Emit("\b");
+  } else {
+    char move[24];
+    int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", row, column);
+    Emit(std::string_view(move, static_cast<std::size_t>(length)));
+  }
+  Console.TerminalRow = row;
+  Console.TerminalColumn = column;
+}
+
+void SetTerminalAttribute(TerminalAttribute wanted) {
+  if (Console.Attribute == wanted) return;
+  switch (wanted) {
+    case TerminalAttribute::Startup:
+      Emit("\x1b[0m");
+      break;
+    case TerminalAttribute::Bright:
+      Emit("\x1b[1m");
+      break;
+    case TerminalAttribute::Dim:
+      Emit("\x1b[22m");
+      break;
+    case TerminalAttribute::Unknown:
+      return;
+  }
+  Console.Attribute = wanted;
+}
+
+void SyncAttribute() {
+  switch (Console.Model.Attribute) {
+    case TextAttribute::Startup:
+      SetTerminalAttribute(TerminalAttribute::Startup);
+      break;
+    case TextAttribute::Bright:
+      SetTerminalAttribute(TerminalAttribute::Bright);
+      break;
+    case TextAttribute::Dim:
+      SetTerminalAttribute(TerminalAttribute::Dim);
+      break;
+  }
+}
+
+// Draws the whole model anew, after the terminal showed something else (the
+// program was suspended and resumed).
+void Repaint() {
+  const ScreenModel& model = Console.Model;
+  Console.Attribute = TerminalAttribute::Unknown;
+  SetTerminalAttribute(TerminalAttribute::Startup);
+  Emit("\x1b[H\x1b[2J");
+  for (int row = 1; row <= model.Rows; ++row) {
+    int last = model.Columns;
+    while (last > 0 && IsBlankGlyph(model.At(row, last).Glyph)) --last;
+    if (last == 0) continue;
+    char move[24];
+    int length = std::snprintf(move, sizeof move, "\x1b[%d;1H", row);
+    Emit(std::string_view(move, static_cast<std::size_t>(length)));
+    for (int column = 1; column <= last; ++column) {
+      const ScreenCell& cell = model.At(row, column);
+      SetTerminalAttribute(cell.Bold ? TerminalAttribute::Bright : TerminalAttribute::Startup);
+      Emit(GlyphUtf8(cell.Glyph));
+    }
+  }
+  // The last cell written may have left a deferred wrap: move explicitly.
+  Console.TerminalRow = 0;
+  Console.TerminalColumn = 0;
+  SyncCursor();
+}
+
+// ---- Plain output ----
+
+void WritePlainRow(int row) {
+  const ScreenModel& model = Console.Model;
+  int last = model.Columns;
+  while (last > 0 && IsBlankGlyph(model.At(row, last).Glyph)) --last;
+  for (int column = 1; column <= last; ++column) Emit(GlyphUtf8(model.At(row, column).Glyph));
+  Emit("\r\n");
+  Console.RowPending[static_cast<std::size_t>(row - 1)] = false;
+}
+
+void WritePendingRows() {
+  for (int row = 1; row <= Console.Model.Rows; ++row)
+    if (Console.RowPending[static_cast<std::size_t>(row - 1)]) WritePlainRow(row);
+}
+
+void MarkRowPending(int row) { Console.RowPending[static_cast<std::size_t>(row - 1)] = true; }
+
+// ---- Writing bytes through the model ----
+
+// The cursor leaves its row downwards (line feed or wrap).
+void NewLine() {
+  ScreenModel& model = Console.Model;
+  if (!Console.OutputIsTerminal) {
+    // A row about to scroll out unwritten goes first.
+    if (model.CursorRow == model.Rows && model.Rows > 1 && Console.RowPending[0]) WritePlainRow(1);
+    WritePlainRow(model.CursorRow);
+  } else {
+    SyncCursor();
+    Emit("\n");
+  }
+  bool scrolled = LineFeed(model);
+  if (!Console.OutputIsTerminal && scrolled) {
+    Console.RowPending.erase(Console.RowPending.begin());
+    Console.RowPending.push_back(false);
+  }
+  if (Console.OutputIsTerminal) Console.TerminalRow = model.CursorRow;
+}
+
+void WriteByte(uint8_t byte) {
+  ScreenModel& model = Console.Model;
+  switch (byte) {
+    case 7:
+      if (Console.OutputIsTerminal) Emit("\a");
+      return;
+    case 8:
+      BackSpace(model);
+      return;
+    case 13:
+      model.CursorColumn = 1;
+      return;
+    case 10:
+      NewLine();
+      return;
+    default:
+      break;
+  }
+  if (Console.OutputIsTerminal) {
+    SyncCursor();
+    SyncAttribute();
+    Emit(GlyphUtf8(byte));
+  } else {
+    MarkRowPending(model.CursorRow);
+  }
+  StoreGlyph(model, byte);
+  if (model.CursorColumn < model.Columns) {
+    ++model.CursorColumn;
+    if (Console.OutputIsTerminal) ++Console.TerminalColumn;
+    return;
+  }
+  // The wrap happens now, in the model and on the terminal alike.
+  model.CursorColumn = 1;
+  if (Console.OutputIsTerminal) {
+    Emit("\r");
+    Console.TerminalColumn = 1;
+  }
+  NewLine();
+}
+
+// Line editing: the cursor one cell back (over a wrap too) and that cell blank.
+bool EraseBack() {
+  ScreenModel& model = Console.Model;
+  if (model.CursorColumn > 1) {
+    --model.CursorColumn;
+  } else if (model.CursorRow > 1) {
+    --model.CursorRow;
+    model.CursorColumn = model.Columns;
+  } else {
+    return false;
+  }
+  if (Console.OutputIsTerminal) {
+    SyncCursor();
+    SyncAttribute();
+    Emit(" ");
+    // A blank in the last column leaves the terminal's wrap deferred: its cursor
+    // position is then unknown until the next explicit move.
+    Console.TerminalColumn = model.CursorColumn < model.Columns ? model.CursorColumn + 1 : 0;
+  } else {
+    MarkRowPending(model.CursorRow);
+  }
+  StoreGlyph(model, ' ');
+  return true;
+}
+
+void WriteBytes(std::string_view text, int width) {
+  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteByte(' ');
+  for (char c : text) WriteByte(static_cast<uint8_t>(c));
+}
+
+// ---- Ending ----
+
+// Async-signal-safe: the terminal's modes back and its attribute reset.
+void RestoreModesNow() {
+  if (!ModesChanged) return;
+  if (OutputToTerminal) {
+    ssize_t ignored = write(STDOUT_FILENO, ResetSequence, sizeof ResetSequence - 1);
+    (void)ignored;
+  }
+  for (int i = 0; i < TerminalCount; ++i) tcsetattr(Terminals[i].Fd, TCSADRAIN, &Terminals[i].Found);
+  ModesChanged = 0;
+}
+
+void EnterRawModesNow() {
+  for (int i = 0; i < TerminalCount; ++i) tcsetattr(Terminals[i].Fd, TCSADRAIN, &Terminals[i].Raw);
+  ModesChanged = TerminalCount > 0;
+}
+
+void DiscardInput() {
+  Console.InputStart = Console.InputEnd = 0;
+  Console.PendingScanCode = -1;
+  if (Console.InputIsTerminal) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+[[noreturn]] void TakeBreak() {
+  BreakRequested = 0;
+  DiscardInput();
+  try {
+    WriteBytes("^C", 0);
+    WriteByte(13);
+    WriteByte(10);
+    WriteAll("Break");
+  } catch (const zipdir::IoStop&) {
+    // The break ends the run all the same.
+  }
+  RestoreConsole();
+  throw RunEnd{255};
+}
+
+// Every operation that writes or reads keys starts here.
+void BeginOperation(const char* routine) {
+  if (!Console.Started) StartConsole();
+  Console.Routine = routine;
+  if (Resumed) {
+    Resumed = 0;
+    if (Console.OutputIsTerminal) Repaint();
+  }
+  if (BreakRequested) TakeBreak();
+}
+
+// ---- Signals ----
+
+void OnBreakSignal(int) { BreakRequested = 1; }
+
+void OnEndingSignal(int signal) {
+  RestoreModesNow();
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+void InstallHandler(int signal, void (*handler)(int));
+
+void OnStopSignal(int) {
+  int savedErrno = errno;
+  bool wasRaw = ModesChanged;
+  RestoreModesNow();
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  InstallHandler(SIGTSTP, OnStopSignal);
+  if (wasRaw && RawWanted && !ModesChanged) EnterRawModesNow();
+  Resumed = RawWanted;
+  errno = savedErrno;
+}
+
+void OnContinueSignal(int) {
+  int savedErrno = errno;
+  // Stopped by SIGSTOP, or resumed after our own stop: raw mode again, and the
+  // screen is redrawn from the model at the next operation.
+  if (!RawWanted) return;
+  if (TerminalCount > 0) EnterRawModesNow();
+  Resumed = 1;
+  errno = savedErrno;
+}
+
+void InstallHandler(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns for a break
+  sigaction(signal, &action, nullptr);
+}
+
+// A signal that was ignored when the program started (nohup, a background job)
+// stays ignored.
+bool WasIgnored(int signal) {
+  struct sigaction current {};
+  sigaction(signal, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
+// ---- Reading keys ----
+
+// Reads a block into the input buffer after what is there. 0 at end of input.
+std::size_t ReadBlock() {
+  if (Console.InputStart == Console.InputEnd) Console.InputStart = Console.InputEnd = 0;
+  if (Console.InputEnd == InputBlockSize) {
+    std::copy(Console.Input + Console.InputStart, Console.Input + Console.InputEnd, Console.Input);
+    Console.InputEnd -= Console.InputStart;
+    Console.InputStart = 0;
+  }
+  for (;;) {
+    ssize_t count = read(STDIN_FILENO, Console.Input + Console.InputEnd, InputBlockSize - Console.InputEnd);
+    if (count >= 0) {
+      Console.InputEnd += static_cast<std::size_t>(count);
+      return static_cast<std::size_t>(count);
+    }
+    if (errno == EINTR) {
+      if (BreakRequested) TakeBreak();
+      if (Resumed) {
+        Resumed = 0;
+        if (Console.OutputIsTerminal) {
+          Repaint();
+          WriteAll(Console.Routine);
+        }
+      }
+      continue;
+    }
+    if (errno == EAGAIN) {
+      pollfd poller{STDIN_FILENO, POLLIN, 0};
+      poll(&poller, 1, -1);
+      continue;
+    }
+    zipdir::RaiseIoStop(errno, Console.Routine);
+  }
+}
+
+// The next input byte, waiting as long as it takes. The output is written
+// first when the input buffer is empty, so that the screen is complete while
+// the user decides.
+uint8_t NextInputByte() {
+  if (Console.InputStart == Console.InputEnd) {
+    if (Console.OutputIsTerminal) SyncCursor();
+    WriteAll(Console.Routine);
+    if (ReadBlock() == 0) zipdir::RaiseIoStop(zipdir::ShortReadError, Console.Routine);
+  }
+  return Console.Input[Console.InputStart++];
+}
+
+// The next input byte if one comes within the escape wait; -1 otherwise.
+int InputByteWithin(int milliseconds) {
+  if (Console.InputStart == Console.InputEnd) {
+    WriteAll(Console.Routine);
+    pollfd poller{STDIN_FILENO, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&poller, 1, milliseconds)) < 0 && errno == EINTR) {
+      if (BreakRequested) TakeBreak();
+    }
+    if (ready <= 0) return -1;
+    // End of input here is reported at the next key read.
+    if (ReadBlock() == 0) return -1;
+  }
+  return Console.Input[Console.InputStart];
+}
+
+// After an ESC: Esc alone (27), or a sequence, which gives 0 and leaves its
+// scan code (0 when unknown) for the next call.
+uint8_t DecodeEscape() {
+  std::string sequence;
+  for (;;) {
+    int next = InputByteWithin(EscapeWaitMs);
+    if (next < 0) {
+      if (sequence.empty()) return EscKey;
+      break;  // cut off: an unknown key
+    }
+    sequence += static_cast<char>(next);
+    SequenceState state = ClassifySequence(sequence);
+    if (state == SequenceState::Invalid) {
+      // That byte is not part of it and stays for the next read.
+      sequence.pop_back();
+      if (sequence.empty()) return EscKey;
+      break;
+    }
+    ++Console.InputStart;
+    if (state == SequenceState::Complete) {
+      Console.PendingScanCode = ScanCodeForSequence(sequence);
+      return 0;
+    }
+    // An overlong sequence is read to its end but not kept.
+    if (sequence.size() > LongestKeptSequence) sequence.erase(1, 1);
+  }
+  Console.PendingScanCode = 0;
+  return 0;
+}
+
+void Suspend() {
+  WriteAll(Console.Routine);
+  raise(SIGTSTP);
+}
+
+uint8_t ReadKey() {
+  if (Console.PendingScanCode >= 0) {
+    auto code = static_cast<uint8_t>(Console.PendingScanCode);
+    Console.PendingScanCode = -1;
+    return code;
+  }
+  for (;;) {
+    uint8_t byte = NextInputByte();
+    switch (byte) {
+      case BreakKey:
+        TakeBreak();
+      case SuspendKey:
+        if (!Console.SuspendAvailable) return byte;
+        Suspend();
+        if (Resumed) {
+          Resumed = 0;
+          if (Console.OutputIsTerminal) Repaint();
+        }
+        continue;
+      case EscKey:
+        return DecodeEscape();
+      case 127:
+        return 8;
+      default:
+        return byte;
+    }
+  }
+}
+
+// ---- Numbers ----
+
+std::string DecimalText(uint32_t value) {
+  char digits[16];
+  int length = std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(value));
+  return std::string(digits, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+// ---- Start and end ----
+
+void StartConsole() {
+  if (Console.Started) return;
+  Console.Started = true;
+  Console.InputIsTerminal = isatty(STDIN_FILENO) == 1;
+  Console.OutputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  OutputToTerminal = Console.OutputIsTerminal;
+
+  int rows = DefaultRows, columns = DefaultColumns;
+  winsize window{};
+  if (Console.OutputIsTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 &&
+      window.ws_col > 0) {
+    rows = std::min<int>(window.ws_row, LargestSide);
+    columns = std::min<int>(window.ws_col, LargestSide);
+  }
+  ResetModel(Console.Model, rows, columns);
+  Console.RowPending.assign(static_cast<std::size_t>(rows), false);
+  Console.Output.reserve(OutputFlushSize + 256);
+
+  // The keyboard's terminal in raw mode; output post-processing off on the
+  // screen's terminal, so that a line feed only moves down.
+  TerminalCount = 0;
+  if (Console.InputIsTerminal) {
+    SavedTerminal& saved = Terminals[TerminalCount];
+    if (tcgetattr(STDIN_FILENO, &saved.Found) == 0) {
+      saved.Fd = STDIN_FILENO;
+      saved.Raw = saved.Found;
+      saved.Raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | PARMRK);
+      saved.Raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      saved.Raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+      saved.Raw.c_cflag |= CS8;
+      saved.Raw.c_cc[VMIN] = 1;
+      saved.Raw.c_cc[VTIME] = 0;
+      ++TerminalCount;
+    }
+  }
+  if (Console.OutputIsTerminal) {
+    bool sameTerminal = false;
+    struct stat input {}, output{};
+    if (TerminalCount > 0 && fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0)
+      sameTerminal = input.st_rdev == output.st_rdev;
+    if (!sameTerminal) {
+      SavedTerminal& saved = Terminals[TerminalCount];
+      if (tcgetattr(STDOUT_FILENO, &saved.Found) == 0) {
+        saved.Fd = STDOUT_FILENO;
+        saved.Raw = saved.Found;
+        saved.Raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ++TerminalCount;
+      }
+    }
+  }
+
+  signal(SIGPIPE, SIG_IGN);
+  if (!WasIgnored(SIGINT)) InstallHandler(SIGINT, OnBreakSignal);
+  for (int ending : {SIGTERM, SIGHUP, SIGQUIT})
+    if (!WasIgnored(ending)) InstallHandler(ending, OnEndingSignal);
+  if (Console.InputIsTerminal && TerminalCount > 0 && !WasIgnored(SIGTSTP)) {
+    Console.SuspendAvailable = true;
+    InstallHandler(SIGTSTP, OnStopSignal);
+    InstallHandler(SIGCONT, OnContinueSignal);
+  }
+  RawWanted = 1;
+  EnterRawModesNow();
+}
+
+void RestoreConsole() {
+  if (!Console.Started) return;
+  const char* routine = "RestoreConsole";
+  try {
+    if (!Console.OutputIsTerminal) WritePendingRows();
+    if (Console.OutputIsTerminal && Console.ResetPending) {
+      SyncCursor();
+      Emit(ResetSequence);
+      Console.Attribute = TerminalAttribute::Startup;
+    }
+    WriteAll(routine);
+  } catch (const zipdir::IoStop&) {
+    // Nothing more can be shown; the modes are put back all the same.
+  }
+  Console.ResetPending = false;
+  RawWanted = 0;
+  // The reset is written now: RestoreModesNow would repeat it.
+  if (ModesChanged) {
+    for (int i = 0; i < TerminalCount; ++i) tcsetattr(Terminals[i].Fd, TCSADRAIN, &Terminals[i].Found);
+    ModesChanged = 0;
+  }
+}
+
+void FlushConsole() {
+  if (!Console.Started) return;
+  if (Console.OutputIsTerminal) SyncCursor();
+  WriteAll("FlushConsole");
+}
+
+// ---- Screen ----
+
+void ClearScreen() {
+  BeginOperation("ClearScreen");
+  if (Console.OutputIsTerminal) {
+    SyncAttribute();
+    Emit("\x1b[H\x1b[2J");
+    Console.TerminalRow = 1;
+    Console.TerminalColumn = 1;
+  } else {
+    WritePendingRows();
+  }
+  ClearModel(Console.Model);
+}
+
+void MoveCursor(int column, int row) {
+  BeginOperation("MoveCursor");
+  MoveModelCursor(Console.Model, column, row);
+}
+
+int CursorRow() { return Console.Model.CursorRow; }
+int CursorColumn() { return Console.Model.CursorColumn; }
+
+void BrightText() {
+  BeginOperation("BrightText");
+  Console.Model.Attribute = TextAttribute::Bright;
+}
+
+void DimText() {
+  BeginOperation("DimText");
+  Console.Model.Attribute = TextAttribute::Dim;
+}
+
+void NormalText() {
+  BeginOperation("NormalText");
+  Console.Model.Attribute = TextAttribute::Startup;
+}
+
+// ---- Keys and line input ----
+
+uint8_t ReadKeyNoEcho() {
+  BeginOperation("ReadKeyNoEcho");
+  return ReadKey();
+}
+
+void ReadEditedLine(std::string& text, std::size_t capacity) {
+  BeginOperation("ReadEditedLine");
+  // A scan code left by a key read before belongs to no character.
+  Console.PendingScanCode = -1;
+  std::string line;
+  for (;;) {
+    uint8_t key = ReadKey();
+    Console.Routine = "ReadEditedLine";
+    if (key == 0) {
+      Console.PendingScanCode = -1;
+    } else if (key == 13 || key == 10) {
+      WriteByte(13);
+      WriteByte(10);
+      break;
+    } else if (key == 8) {
+      if (!line.empty()) {
+        line.pop_back();
+        EraseBack();
+      }
+    } else if (key == EscKey) {
+      for (; !line.empty(); line.pop_back()) EraseBack();
+    } else if (key >= 32) {
+      if (line.size() < LongestLine) {
+        line += static_cast<char>(key);
+        WriteByte(key);
+      }
+    }
+  }
+  text = line.substr(0, std::min(capacity, line.size()));
+}
+
+// ---- Text and numbers ----
+
+void WriteText(std::string_view text, int width) {
+  BeginOperation("WriteText");
+  WriteBytes(text, width);
+}
+
+void WriteChar(char character, int width) {
+  BeginOperation("WriteChar");
+  WriteBytes(std::string_view(&character, 1), width);
+}
+
+void WriteNumber(uint32_t value, int width) {
+  BeginOperation("WriteNumber");
+  WriteBytes(DecimalText(value), width);
+}
+
+void WriteFixed(double value, int width, int decimals) {
+  BeginOperation("WriteFixed");
+  WriteBytes(FixedText(value, decimals), width);
+}
+
+void WriteLineEnd() {
+  BeginOperation("WriteLineEnd");
+  WriteByte(13);
+  WriteByte(10);
+}
+
+std::string FixedText(double value, int decimals) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
+  decimals = std::clamp(decimals, 0, 30);
+  // glibc prints the exact decimal expansion of a double; 1100 places hold every
+  // fraction a double can have, so the rounding below sees the true value.
+  constexpr int ExactPlaces = 1100;
+  double magnitude = std::fabs(value);
+  int size = std::snprintf(nullptr, 0, "%.*f", ExactPlaces, magnitude);
+  std::string exact(static_cast<std::size_t>(size) + 1, '\0');
+  std::snprintf(exact.data(), exact.size(), "%.*f", ExactPlaces, magnitude);
+  exact.resize(static_cast<std::size_t>(size));
+  std::size_t point = exact.find('.');
+  std::string digits = exact.substr(0, point) + exact.substr(point + 1, static_cast<std::size_t>(decimals));
+  // Half away from zero: the magnitude rounds up when the next digit is 5 or more.
+  if (exact[point + 1 + static_cast<std::size_t>(decimals)] >= '5') {
+    std::size_t i = digits.size();
+    while (i > 0) {
+      --i;
+      if (digits[i] == '9') {
+        digits[i] = '0';
+      } else {
+        ++digits[i];
+        break;
+      }
+      if (i == 0) digits.insert(digits.begin(), '1');
+    }
+  }
+  std::size_t integerDigits = digits.size() - static_cast<std::size_t>(decimals);
+  std::string out = value < 0 ? "-" : "";
+  out += digits.substr(0, integerDigits);
+  if (decimals > 0) {
+    out += '.';
+    out += digits.substr(integerDigits);
+  }
+  return out;
+}
+
+}  // namespace front

@@ -4,11 +4,57 @@
 // Positions are 1-based. Output goes to the cursor in the current attribute.
 // Written bytes 7 (beep), 8 (one column left, not past column 1), 10 (one row
 // down) and 13 (to column 1) act; every other byte shows as its code page 437
-// glyph. Past the last column the cursor wraps to column 1 of the next row;
-// below the last row the window scrolls up one row.
+// glyph. Past the last column the cursor wraps at once to column 1 of the next
+// row (a line end right after a full row leaves an empty row); below the last
+// row the window scrolls up one row. The window is the whole terminal (its size
+// when the console starts; 80x25 when that is unknown).
 //
-// A failed write or line input is the I/O stop (zipdir::IoStop). The break key
-// writes "^C" and a line end and raises RunEnd{255} at the next key read or write.
+// A screen model (front/screen_model.h) holds the truth; output is derived
+// from it, gathered in one buffer and written before every key read that has to
+// wait, when the buffer passes 64 KiB, and at the end.
+//
+// On a terminal the console emits only these bytes and sequences:
+//   UTF-8 text     the code page 437 glyph of each byte shown (byte 0: a blank)
+//   BEL    (07)    byte 7 written: the beep
+//   BS     (08)    the cursor one column left on its row
+//   CR     (0D)    the cursor to column 1 of its row
+//   LF     (0A)    the cursor one row down, scrolling at the last row (output
+//                  post-processing is off, so no CR is added)
+//   CR LF          right after a glyph in the last column: the wrap, made at
+//                  once so that the terminal never holds a deferred wrap
+//   ESC [ r;c H    the cursor to row r, column c (CUP)
+//   ESC [ H ESC [ 2 J  ClearScreen: cursor home, the whole screen erased
+//   ESC [ 0 m      the start-up attribute (NormalText; the first output; the end)
+//   ESC [ 1 m      bold (BrightText)
+//   ESC [ 22 m     normal intensity (DimText)
+//   ESC [ ? 25 h   the cursor visible, at the end of the run
+// Attribute and cursor sequences are sent when the next glyph, erase or flush
+// needs them, so a run of settings costs nothing. No alternate screen, no
+// scroll region, no queries. At the start the terminal's cursor position is not
+// known: the first output moves it (the programs begin with ClearScreen).
+//
+// Without a terminal on standard output the same model is written as plain
+// text: each row when the cursor leaves it by a line feed or a wrap, and the
+// rows changed since at ClearScreen and at the end; trailing blanks trimmed,
+// glyphs in UTF-8, each line ending in CR LF, no escape sequences and no BEL.
+// Without a terminal on standard input, keys are the bytes that arrive on it,
+// read in blocks.
+//
+// Keys: raw mode, no echo. Esc alone gives 27 (an ESC not followed within
+// 50 ms by "[" or "O"). Cursor keys, Home, End, PgUp, PgDn, Ins, Del and F1-F12
+// give 0 and then their PC scan code; an unknown sequence gives 0 and then 0.
+// Enter gives 13, Backspace (127 or 8) gives 8, bytes 128-255 pass as they are.
+// Ctrl-Z suspends the program (terminal restored; raw mode and the screen come
+// back on resume).
+//
+// A failed write or read, and end of input at a key read or a line input
+// (error 100), are the I/O stop (zipdir::IoStop). After a failed write further
+// output is dropped, so that the stop's report can go on. The break key
+// (Ctrl-C, or SIGINT) takes effect at the next key read or write: typed-ahead
+// keys are discarded, "^C" and a line end are written, the terminal is
+// restored, and RunEnd{255} is raised. SIGTERM, SIGHUP and SIGQUIT restore the
+// terminal and end the process by the same signal. SIGPIPE is ignored, so a
+// closed pipe is the I/O stop with error 32.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +63,16 @@
 
 namespace front {
 
-// Start-up: raw mode on a terminal, the window size, the start-up attribute.
+// Start-up: raw mode on a terminal, the window size, the start-up attribute,
+// the signal handlers.
 void StartConsole();
-// Writes what is pending and leaves the terminal as it was found. Idempotent:
-// every ending of the run reaches it, some more than once.
+// Writes what is pending (on plain output also the unfinished rows) and leaves
+// the terminal as it was found: attribute reset, cursor visible, the saved
+// modes back. Idempotent and safe before StartConsole; it never throws (a
+// failed write is ignored here, so call FlushConsole first to see it as the
+// I/O stop).
 void RestoreConsole();
-// Writes the pending output now.
+// Writes the pending output now (on plain output the finished rows).
 void FlushConsole();
 
 void ClearScreen();
@@ -51,5 +101,10 @@ void WriteNumber(uint32_t value, int width = 0);
 // sign for a negative value even when it rounds to zero.
 void WriteFixed(double value, int width, int decimals);
 void WriteLineEnd();  // bytes 13, 10
+
+// The text that WriteFixed writes, before the field width. Rounds the exact
+// binary value (2.675 is 2.67499999... and gives 2.67). NaN and infinities
+// give "NaN", "Inf" and "-Inf".
+std::string FixedText(double value, int decimals);
 
 }  // namespace front

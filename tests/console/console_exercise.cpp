@@ -1,1 +1,182 @@
-int main() { return 0; }
+// Drives each console operation from a small script, so the console can be
+// tested in a real terminal and through pipes. The script is the first
+// argument (or standard input when there is none), one command a line:
+//
+//   clear | bright | dim | normal | end | flush
+//   text <text>               WriteText of the rest of the line
+//   pad <width> <text>        WriteText with a field width
+//   char <hex> [width]        WriteChar of one byte
+//   number <value> [width]    WriteNumber
+//   fixed <value> <width> <decimals>
+//   move <column> <row>       MoveCursor
+//   where                     writes "<row>,<column>" as the model had it
+//   keys <count>              reads keys, writes each code and a blank, then a line end
+//   line <capacity>           ReadEditedLine, then writes "[<text>]" and a line end
+//   repeat <count> <text>     count lines of text (0: without end)
+//   sleep <milliseconds>
+//   exit <status>             ends as FinishRun does (RunEnd)
+//   stop <error>              the I/O stop, as a failed file operation raises it
+//
+// In a text, \xHH is the byte HH and \\ a backslash. The run ends as the
+// program frame ends one: a RunEnd restores the terminal and exits with its
+// status; the I/O stop writes "Runtime error NNN at <routine>." to standard
+// error and exits with the error number.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "front/console.h"
+#include "front/run_end.h"
+#include "zipdir/io_stop.h"
+
+namespace {
+
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+    } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+void RunCommand(const std::string& line) {
+  std::istringstream words(line);
+  std::string command;
+  words >> command;
+  auto rest = [&line, &command]() {
+    return line.size() > command.size() + 1 ? Unescape(line.substr(command.size() + 1)) : std::string();
+  };
+  if (command.empty()) return;
+  if (command == "clear") {
+    front::ClearScreen();
+  } else if (command == "bright") {
+    front::BrightText();
+  } else if (command == "dim") {
+    front::DimText();
+  } else if (command == "normal") {
+    front::NormalText();
+  } else if (command == "end") {
+    front::WriteLineEnd();
+  } else if (command == "flush") {
+    front::FlushConsole();
+  } else if (command == "text") {
+    front::WriteText(rest());
+  } else if (command == "pad") {
+    int width = 0;
+    words >> width;
+    std::string text;
+    std::getline(words, text);
+    front::WriteText(Unescape(text.empty() ? text : text.substr(1)), width);
+  } else if (command == "char") {
+    std::string hex;
+    int width = 0;
+    words >> hex >> width;
+    front::WriteChar(static_cast<char>(std::stoi(hex, nullptr, 16)), width);
+  } else if (command == "number") {
+    unsigned long value = 0;
+    int width = 0;
+    words >> value >> width;
+    front::WriteNumber(static_cast<uint32_t>(value), width);
+  } else if (command == "fixed") {
+    double value = 0;
+    int width = 0, decimals = 0;
+    words >> value >> width >> decimals;
+    front::WriteFixed(value, width, decimals);
+  } else if (command == "move") {
+    int column = 0, row = 0;
+    words >> column >> row;
+    front::MoveCursor(column, row);
+  } else if (command == "where") {
+    int row = front::CursorRow(), column = front::CursorColumn();
+    front::WriteText(std::to_string(row) + "," + std::to_string(column));
+  } else if (command == "keys") {
+    int count = 0;
+    words >> count;
+    for (int i = 0; i < count; ++i) {
+      front::WriteNumber(front::ReadKeyNoEcho());
+      front::WriteText(" ");
+    }
+    front::WriteLineEnd();
+  } else if (command == "line") {
+    std::size_t capacity = 0;
+    words >> capacity;
+    std::string text;
+    front::ReadEditedLine(text, capacity);
+    front::WriteText("[" + text + "]");
+    front::WriteLineEnd();
+  } else if (command == "repeat") {
+    long count = 0;
+    words >> count;
+    std::string text;
+    std::getline(words, text);
+    text = Unescape(text.empty() ? text : text.substr(1));
+    for (long i = 0; count == 0 || i < count; ++i) {
+      front::WriteText(text);
+      front::WriteLineEnd();
+    }
+  } else if (command == "sleep") {
+    int milliseconds = 0;
+    words >> milliseconds;
+    usleep(static_cast<useconds_t>(milliseconds) * 1000);
+  } else if (command == "exit") {
+    int status = 0;
+    words >> status;
+    throw front::RunEnd{status};
+  } else if (command == "stop") {
+    int error = 0;
+    words >> error;
+    zipdir::RaiseIoStop(error, "Exercise");
+  } else {
+    std::fprintf(stderr, "unknown command: %s\n", command.c_str());
+    std::exit(120);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A SIGQUIT test must not leave a core file behind.
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+
+  std::string script;
+  if (argc > 1) {
+    script = argv[1];
+  } else {
+    script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
+  front::StartConsole();
+  try {
+    std::istringstream lines(script);
+    std::string line;
+    while (std::getline(lines, line)) RunCommand(line);
+    front::FlushConsole();
+    front::RestoreConsole();
+    return 0;
+  } catch (const front::RunEnd& end) {
+    front::RestoreConsole();
+    return end.ExitStatus;
+  } catch (const zipdir::IoStop& stop) {
+    try {
+      front::FlushConsole();
+    } catch (const zipdir::IoStop&) {
+    }
+    std::fprintf(stderr, "Runtime error %03d at %s.\r\n", stop.ErrorNumber, stop.Routine);
+    front::RestoreConsole();
+    return stop.ErrorNumber;
+  }
+}
