@@ -2,6 +2,10 @@
 // signature and the reading and validation of the record found.
 #include "zipdir/archive_opening.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -26,18 +30,76 @@ constexpr std::size_t SignatureSize = 4;
 // The end signature's bytes in file order: "PK", 5, 6.
 constexpr uint8_t EndSignatureBytes[SignatureSize] = {0x50, 0x4B, 0x05, 0x06};
 
-// The highest offset in block[0, length) at which the signature begins and
-// ends inside the block, or -1.
+// The scan's block lies on a page boundary: the kernel copies file pages into
+// a page-aligned buffer several times faster than into one that is not.
+constexpr std::size_t PageSize = 4096;
+struct FreeScanBlock {
+  void operator()(uint8_t* block) const { std::free(block); }
+};
+using ScanBlock = std::unique_ptr<uint8_t[], FreeScanBlock>;
+
+ScanBlock AllocateScanBlock(std::size_t size) {
+  const std::size_t rounded = (size + PageSize - 1) / PageSize * PageSize;
+  return ScanBlock(static_cast<uint8_t*>(std::aligned_alloc(PageSize, rounded)));
+}
+
+// The search looks at the block through 16-bit words at even offsets. A
+// signature at an even offset p puts "PK" in the word at p; one at an odd
+// offset puts "K", 5 in the word at p + 1. Either pair is rare in compressed
+// data, where a lone "P" comes every 256 bytes, so a window of 64 bytes is
+// looked at offset by offset only when one of its words holds such a pair.
+constexpr std::size_t WindowSize = 64;
+constexpr uint16_t EvenPair = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{0x50, 0x4B});  // "PK"
+constexpr uint16_t OddPair = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{0x4B, 0x05});   // "K", 5
+
+// Eight words compared at once; the compiler maps it to the machine's vector
+// unit (SSE2, NEON) or to plain code where there is none.
+using WordVector = uint16_t __attribute__((vector_size(16)));
+
+WordVector PairsIn(const uint8_t* bytes) {
+  WordVector words;
+  std::memcpy(&words, bytes, sizeof words);
+  return (words == EvenPair) | (words == OddPair);
+}
+
+// Whether a word of window[0, 64) holds one of the two pairs: then a signature
+// may lie at an offset from -1 to 62 of the window.
+bool WindowMayHold(const uint8_t* window) {
+  const WordVector marks = PairsIn(window) | PairsIn(window + 16) | PairsIn(window + 32) |
+                           PairsIn(window + 48);
+  uint64_t halves[2];
+  static_assert(sizeof marks == sizeof halves);
+  std::memcpy(halves, &marks, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Examines the offsets from high down to low, both included; -1 for none.
+int64_t LastSignatureBetween(const uint8_t* block, int64_t high, int64_t low) {
+  for (int64_t offset = high; offset >= low; --offset) {
+    if (std::memcmp(block + offset, EndSignatureBytes, SignatureSize) == 0) return offset;
+  }
+  return -1;
+}
+
+// The highest offset in block[0, length) at which the whole signature lies, or
+// -1: every offset from length - 4 down to 0 is examined, highest first.
 int64_t LastSignatureIn(const uint8_t* block, std::size_t length) {
-  std::size_t candidates = length - (SignatureSize - 1);  // offsets 0 .. length-4
-  while (candidates > 0) {
-    const void* found = memrchr(block, EndSignatureBytes[0], candidates);
-    if (found == nullptr) return -1;
-    const std::size_t offset = static_cast<std::size_t>(static_cast<const uint8_t*>(found) - block);
-    if (std::memcmp(block + offset, EndSignatureBytes, SignatureSize) == 0) {
-      return static_cast<int64_t>(offset);
+  const int64_t highest = static_cast<int64_t>(length - SignatureSize);
+  // Whole windows start at multiples of 64 below windows; a window starting at
+  // w answers for the offsets w - 1 to w + 62, so the offsets above those are
+  // examined one by one first.
+  int64_t windows = static_cast<int64_t>(length / WindowSize * WindowSize);
+  if (const int64_t found = LastSignatureBetween(block, highest, std::max<int64_t>(windows - 1, 0));
+      found >= 0) {
+    return found;
+  }
+  while (windows > 0) {
+    windows -= WindowSize;
+    if (WindowMayHold(block + windows)) {
+      const int64_t found = LastSignatureBetween(block, std::min<int64_t>(windows + 62, highest),
+                                                 std::max<int64_t>(windows - 1, 0));
+      if (found >= 0) return found;
     }
-    candidates = offset;
   }
   return -1;
 }
@@ -84,7 +146,7 @@ int64_t FindEndRecord() {
 
   const std::size_t blockSize =
       static_cast<std::size_t>(size < static_cast<int64_t>(ScanBlockSize) ? size : ScanBlockSize);
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockSize]);
+  const ScanBlock block(AllocateScanBlock(blockSize));
   if (!block) RaiseIoStop(HeapExhaustedError, "FindEndRecord");
 
   int64_t found = NoEndRecord;
