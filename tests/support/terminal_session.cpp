@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -224,6 +225,9 @@ TerminalSession::TerminalSession(const std::string& program, std::vector<std::st
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    // A program ended by SIGQUIT leaves no core file in the test's directory.
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (login_tty(state_->Slave) != 0) _exit(126);
     if (directory && chdir(directory) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
