@@ -252,4 +252,37 @@ TEST_F(ReaderTest, BlockScanMatchesTheByteByByteScan) {
   EXPECT_EQ(OpenArchive(), 1);
 }
 
+// Every position of small files, among decoys that share the signature's
+// first bytes, and random files of sizes around the scan's block size with
+// many such fragments: the scan always agrees with the byte-by-byte answer.
+TEST_F(ReaderTest, ScanAgreesAtEveryPositionAndOnRandomBytes) {
+  for (std::size_t size = 4; size <= 140; size += 17) {
+    for (std::size_t position = 0; position + 4 <= size; ++position) {
+      std::string contents(size, 'K');
+      for (std::size_t i = 0; i + 3 <= size; i += 5) contents.replace(i, 3, "PK\5");
+      contents.replace(position, 4, Signature);
+      UseArchive(contents);
+      ASSERT_EQ(zipdir::FindEndRecord(), ScanByteByByte(contents)) << size << " " << position;
+    }
+  }
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  const std::string fragments[] = {"PK", "K\5", "PK\5", "\5\6", "K\5\6", "P", std::string("PK\5\6", 4)};
+  for (int round = 0; round < 40; ++round) {
+    const std::size_t size = 4 + next() % (600 * 1024);
+    std::string contents(size, '\0');
+    for (char& byte : contents) byte = static_cast<char>(next());
+    for (int i = 0; i < 2000; ++i) {
+      const std::string& fragment = fragments[next() % (round % 2 == 0 ? 6 : 7)];
+      const std::size_t at = next() % size;
+      if (at + fragment.size() <= size) contents.replace(at, fragment.size(), fragment);
+    }
+    UseArchive(contents);
+    ASSERT_EQ(zipdir::FindEndRecord(), ScanByteByByte(contents)) << "round " << round;
+  }
+}
+
 }  // namespace
