@@ -1,0 +1,128 @@
+// The console without a terminal: plain-text rows on standard output, keys
+// from the bytes on standard input, and the I/O stop at end of input and on a
+// closed pipe.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/console/console_runs.h"
+
+namespace {
+
+using consoletest::RunPiped;
+
+TEST(ConsolePipedTest, ScreenComesOutAsPlainRows) {
+  const std::string script =
+      "clear\n"
+      "bright\ntext  Filename    Method\nend\nnormal\n"
+      // The listing's overwrites within a row.
+      "text averyveryverylongname.txt\nmove 14 2\ntext stored\nmove 26 2\ntext      12345\nend\n"
+      // Glyphs, never escape sequences, and no beep.
+      "text \\x01\\xc9\\x07\\x1b[1m\\x00\\xff|\nend\n"
+      "text trailing blanks   \nend\n"
+      "end\n"
+      "text " + std::string(80, 'x') + "\nend\n"
+      "text before clear\nclear\ntext after clear\nend\n"
+      "dim\ntext unfinished";
+  auto result = RunPiped(script, "");
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(result.Errors, "");
+  EXPECT_EQ(result.Output,
+            " Filename    Method\r\n"
+            "averyveryverystoredme.txt     12345\r\n"
+            "☺╔←[1m \u00A0|\r\n"
+            "trailing blanks\r\n"
+            "\r\n" +
+                std::string(80, 'x') +
+                "\r\n"
+                "\r\n"
+                "before clear\r\n"
+                "after clear\r\n"
+                "unfinished\r\n");
+  EXPECT_EQ(result.Output.find('\x1b'), std::string::npos);
+  EXPECT_EQ(result.Output.find('\a'), std::string::npos);
+}
+
+TEST(ConsolePipedTest, RowsThatScrollAwayComeOutOnce) {
+  std::string script;
+  std::string expected;
+  for (int line = 1; line <= 60; ++line) {
+    script += "text row " + std::to_string(line) + "\nend\n";
+    expected += "row " + std::to_string(line) + "\r\n";
+  }
+  auto result = RunPiped(script, "");
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(result.Output, expected);
+}
+
+TEST(ConsolePipedTest, KeysAreTheBytesOnStandardInput) {
+  auto result = RunPiped("keys 3\nline 20\nkeys 2\nline 3\nkeys 1", "a\x1b[Ax yz\x7f\n\r\x1b" "abcdef\n ");
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(result.Errors, "");
+  EXPECT_EQ(result.Output,
+            "97 0 72\r\n"
+            "x y\r\n"
+            "[x y]\r\n"
+            "13 27\r\n"
+            "abcdef\r\n"
+            "[abc]\r\n"
+            "32\r\n");
+}
+
+TEST(ConsolePipedTest, EndOfInputIsTheIoStop) {
+  struct Case {
+    const char* Script;
+    const char* Input;
+    const char* Output;
+    const char* Errors;
+  };
+  const Case cases[] = {
+      {"text hello\nend\nkeys 1", "", "hello\r\n", "Runtime error 100 at ReadKeyNoEcho.\r\n"},
+      {"keys 3", "ab", "97 98\r\n", "Runtime error 100 at ReadKeyNoEcho.\r\n"},
+      {"keys 2", "\x1b", "27\r\n", "Runtime error 100 at ReadKeyNoEcho.\r\n"},
+      {"keys 3", "\x1b[1;", "0 0\r\n", "Runtime error 100 at ReadKeyNoEcho.\r\n"},
+      {"text > \nline 10", "abc", "> abc\r\n", "Runtime error 100 at ReadEditedLine.\r\n"},
+      {"line 10", "", "", "Runtime error 100 at ReadEditedLine.\r\n"},
+  };
+  for (const Case& c : cases) {
+    auto result = RunPiped(c.Script, c.Input);
+    EXPECT_EQ(result.ExitStatus, 100) << c.Script;
+    EXPECT_EQ(result.Output, c.Output) << c.Script;
+    EXPECT_EQ(result.Errors, c.Errors) << c.Script;
+  }
+}
+
+TEST(ConsolePipedTest, ClosedOutputPipeIsError32) {
+  struct Case {
+    const char* Script;
+    const char* Errors;
+  };
+  const Case cases[] = {
+      {"text x\nend", "Runtime error 032 at FlushConsole.\r\n"},
+      {"text x\nend\nkeys 1", "Runtime error 032 at ReadKeyNoEcho.\r\n"},
+      // Plain rows go out when the line end finishes them.
+      {"repeat 100000 a long listing row", "Runtime error 032 at WriteLineEnd.\r\n"},
+  };
+  for (const Case& c : cases) {
+    auto result = RunPiped(c.Script, "k", true);
+    EXPECT_EQ(result.ExitStatus, 32) << c.Script;
+    EXPECT_EQ(result.Errors, c.Errors) << c.Script;
+  }
+}
+
+TEST(ConsolePipedTest, BreakKeyOnStandardInput) {
+  auto result = RunPiped("keys 3\ntext not reached", "a\x03" "b");
+  EXPECT_EQ(result.ExitStatus, 255);
+  EXPECT_EQ(result.Output, "97 ^C\r\n");
+}
+
+TEST(ConsolePipedTest, LongOutputStreamsThrough) {
+  // Two million bytes pass through the 64 KiB buffer; every row arrives once,
+  // in order.
+  auto result = RunPiped("repeat 50000 0123456789012345678901234567890123456", "");
+  EXPECT_EQ(result.ExitStatus, 0);
+  ASSERT_EQ(result.Output.size(), 50000u * 39u);
+  EXPECT_EQ(result.Output.substr(result.Output.size() - 39), "0123456789012345678901234567890123456\r\n");
+}
+
+}  // namespace
