@@ -30,6 +30,17 @@ std::string Hex(int byte) {
   return std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
 }
 
+// Reads the program's output until check holds (true) or 5 s have passed: a
+// loaded machine may take longer than the escape wait to answer.
+template <typename Check>
+bool WaitUntil(TerminalRun& run, Check check) {
+  for (int i = 0; i < 250; ++i) {
+    if (check()) return true;
+    run.Session.Settle(20);
+  }
+  return check();
+}
+
 // The exercise program ended with status, and left the terminal as it found it.
 void ExpectEndedAndRestored(TerminalRun& run, int status) {
   EXPECT_EQ(run.Session.WaitForExit(), status);
@@ -252,18 +263,17 @@ TEST(ConsoleTerminalTest, BackspaceAndEscGoBackOverAWrap) {
   run.Session.SendKeys("abcd");
   ASSERT_TRUE(run.Session.WaitForText("cd"));
   run.Session.SendKeys("\x7f\x7f\x7f");
-  run.Session.Settle(100);
+  EXPECT_TRUE(WaitUntil(run, [&] { return run.Session.RowText(2).empty(); }));
   EXPECT_EQ(run.Session.RowText(1), std::string(78, '-') + "a");
   EXPECT_EQ(run.Session.RowText(2), "");
   EXPECT_EQ(run.Session.CursorRow(), 1);
   EXPECT_EQ(run.Session.CursorColumn(), 80);
   run.Session.SendKeys("xyz");
-  run.Session.Settle(100);
+  EXPECT_TRUE(WaitUntil(run, [&] { return run.Session.RowText(2) == "yz"; }));
   EXPECT_EQ(run.Session.RowText(1), std::string(78, '-') + "ax");
   EXPECT_EQ(run.Session.RowText(2), "yz");
   run.Session.SendKeys("\x1b");
-  run.Session.Settle(150);
-  EXPECT_EQ(run.Session.RowText(1), std::string(78, '-'));
+  EXPECT_TRUE(WaitUntil(run, [&] { return run.Session.RowText(1) == std::string(78, '-'); }));
   EXPECT_EQ(run.Session.RowText(2), "");
   EXPECT_EQ(run.Session.CursorRow(), 1);
   EXPECT_EQ(run.Session.CursorColumn(), 79);
@@ -353,7 +363,7 @@ TEST(ConsoleTerminalTest, CtrlZKeepsTheScreenAndTheKeys) {
   ASSERT_TRUE(run.Session.WaitForText("there"));
   std::size_t before = run.Session.RawOutput().size();
   run.Session.SendKeys("\x1a");
-  run.Session.Settle(150);
+  EXPECT_TRUE(WaitUntil(run, [&] { return run.Session.RawOutput().find("\x1b[2J", before) != std::string::npos; }));
   run.Session.SendKeys("k");
   EXPECT_EQ(run.Session.WaitForExit(), 0);
   EXPECT_NE(run.Session.RawOutput().find("\x1b[2J", before), std::string::npos);
