@@ -41,16 +41,21 @@ CountedRead ReadDirect(int descriptor, uint8_t* buffer, std::size_t count, int64
   return {done, 0};
 }
 
+// Gives the handle its read-ahead buffer. Without the memory for it reads go
+// to the file directly: slower, but with the same outcome.
+bool HasReadAhead(FileHandle& file) {
+  if (file.ReadAhead.size() == ReadAheadSize) return true;
+  try {
+    file.ReadAhead.resize(ReadAheadSize);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 // Refills the read-ahead buffer with the span that begins at the current
 // position. Returns 0 or the platform's error number.
 int FillReadAhead(FileHandle& file) {
-  if (file.ReadAhead.size() != ReadAheadSize) {
-    try {
-      file.ReadAhead.resize(ReadAheadSize);
-    } catch (const std::bad_alloc&) {
-      RaiseIoStop(HeapExhaustedError, "ReadCounted");
-    }
-  }
   file.ReadAheadStart = file.Position;
   file.ReadAheadLength = 0;
   const ssize_t result = ReadAt(file.Descriptor, file.ReadAhead.data(), ReadAheadSize, file.Position);
@@ -142,8 +147,9 @@ CountedRead ReadCounted(FileHandle& file, void* buffer, std::size_t count) {
   while (done < count) {
     std::size_t buffered = BufferedAtPosition(file);
     const std::size_t wanted = count - done;
-    if (buffered == 0 && wanted >= ReadAheadSize) {
-      // A read as large as the buffer gains nothing from it.
+    if (buffered == 0 && (wanted >= ReadAheadSize || !HasReadAhead(file))) {
+      // A read as large as the buffer gains nothing from it, and without a
+      // buffer every read goes to the file.
       const CountedRead direct = ReadDirect(file.Descriptor, target + done, wanted, file.Position);
       done += direct.Count;
       file.Position += static_cast<int64_t>(direct.Count);
