@@ -640,7 +640,9 @@ void RestoreConsole() {
   try {
     if (!Console.OutputIsTerminal) WritePendingRows();
     if (Console.OutputIsTerminal && Console.ResetPending) {
-      SyncCursor();
+      // Pending output ends where the model's cursor is; after a flush the
+      // terminal may show more (the I/O stop's report), which stays put.
+      if (!Console.Output.empty()) SyncCursor();
       Emit(ResetSequence);
       Console.Attribute = TerminalAttribute::Startup;
     }

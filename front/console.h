@@ -72,7 +72,8 @@ void StartConsole();
 // failed write is ignored here, so call FlushConsole first to see it as the
 // I/O stop).
 void RestoreConsole();
-// Writes the pending output now (on plain output the finished rows).
+// Writes the pending output now (on plain output the finished rows), with the
+// terminal's cursor where the model has it.
 void FlushConsole();
 
 void ClearScreen();
