@@ -1,1 +1,198 @@
-// placeholder: filled in by its owner
+// The frame both viewers share, and every ending of a run: FinishRun, Esc at a
+// pause and the break key end by RunEnd; a failed file or console operation by
+// the I/O stop. Both are caught in RunMainSequence only, so every ending leaves
+// the terminal through the same restore.
+#include "front/program_frame.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <string_view>
+
+#include "front/console.h"
+#include "front/run_end.h"
+#include "zipdir/archive_file.h"
+#include "zipdir/archive_opening.h"
+#include "zipdir/io_stop.h"
+
+namespace front {
+
+Viewer CurrentViewer = Viewer::Detail;
+std::string ArchiveName;
+bool ArchiveIsOpen = false;
+
+namespace {
+
+// Where the two viewers differ, side by side: {detail viewer, listing viewer}.
+template <typename T>
+struct PerViewer {
+  T Detail;
+  T Listing;
+  T operator()() const { return CurrentViewer == Viewer::Listing ? Listing : Detail; }
+};
+
+constexpr PerViewer<std::string_view> BannerTitle{
+    "             MARLUNE Demo for Marlune version 1.0a ",
+    "             Velnor Demo for Marlune version 1.0 "};
+// The banner below the title: in the start-up attribute, or dim up to the pause.
+constexpr PerViewer<bool> DimAfterTitle{false, true};
+// Esc at a pause: the end with exit status 0 and no word more, or FinishRun(4).
+constexpr PerViewer<bool> EscFinishesRun{false, true};
+// FinishRun puts a line end before the message.
+constexpr PerViewer<bool> BlankLineBeforeMessage{false, true};
+constexpr PerViewer<std::string_view> SuccessMessage{"No Errors", "End of demo.. no errors"};
+constexpr PerViewer<std::string_view> UserStopMessage{"IO error.", "User request: program termintaion.."};
+// FinishRun closes the archive for every status but 3, or when ArchiveIsOpen.
+constexpr PerViewer<bool> ClosesByOpenFlag{false, true};
+// The exit status after FinishRun: 1 for every status, or the status itself.
+constexpr PerViewer<bool> ExitsWithStatus{false, true};
+
+constexpr std::string_view BannerRule = "---------------------------------------------------------------";
+
+constexpr std::string_view BannerText[] = {
+    "",
+    " A simple demonstration for reading PKzipped files for Turbo",
+    " Pascal version 5.x.  See README.TXT for details.",
+    "",
+    " 1:  Enter the Zipped file you wish to examine.",
+    "",
+    " 2:  If the file is found, a short summary of the Zip archive will",
+    "     be displayed",
+    "",
+    " 3:  Each keystroke will show details of each file in the",
+    "     archive.",
+    "",
+};
+
+// The console's line input gives at most 126 characters; the name may hold 255.
+constexpr std::size_t ArchiveNameCapacity = 255;
+
+std::string_view MessageFor(zipdir::ZipStatus status) {
+  switch (status) {
+    case zipdir::StatusOk:
+      return SuccessMessage();
+    case zipdir::StatusBadSignature:
+      return "Signature indicates there is an error.";
+    case zipdir::StatusShortRecord:
+      return "Block read error.";
+    case zipdir::StatusCannotOpen:
+      return "Sorry file not found...";
+    case zipdir::StatusUserStop:
+      // An I/O error number 4 passed through from the reader reads the same.
+      return UserStopMessage();
+    default:
+      return "IO error.";
+  }
+}
+
+// Writes all of text to standard error, whatever short writes and signals do.
+void WriteToStandardError(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// The I/O stop's report: the output written so far stays, the message follows
+// on standard error, the terminal is put back.
+int ReportIoStop(const zipdir::IoStop& stop) {
+  try {
+    FlushConsole();
+  } catch (const zipdir::IoStop&) {
+    // The output is lost; the report goes out all the same.
+  }
+  char message[160];
+  const int length = std::snprintf(message, sizeof message, "Runtime error %03d at %s.\r\n",
+                                   stop.ErrorNumber, stop.Routine ? stop.Routine : "unknown");
+  if (length > 0) {
+    const std::size_t size = static_cast<std::size_t>(length) < sizeof message
+                                 ? static_cast<std::size_t>(length)
+                                 : sizeof message - 1;
+    WriteToStandardError(std::string_view(message, size));
+  }
+  RestoreConsole();
+  return stop.ErrorNumber;
+}
+
+}  // namespace
+
+int RunMainSequence(Viewer viewer, void (*mainSequence)()) {
+  CurrentViewer = viewer;
+  ArchiveIsOpen = false;
+  try {
+    StartConsole();
+    mainSequence();
+    // A main sequence ends in FinishRun; one that returns ends as success would.
+    FinishRun(zipdir::StatusOk);
+  } catch (const RunEnd& end) {
+    RestoreConsole();
+    return end.ExitStatus;
+  } catch (const zipdir::IoStop& stop) {
+    return ReportIoStop(stop);
+  } catch (const std::bad_alloc&) {
+    // Memory for a buffer ran out where no routine caught it.
+    return ReportIoStop(zipdir::IoStop{zipdir::HeapExhaustedError, "RunMainSequence"});
+  }
+}
+
+void ShowBanner() {
+  ClearScreen();
+  WriteText(BannerRule);
+  WriteLineEnd();
+  BrightText();
+  WriteText(BannerTitle());
+  WriteLineEnd();
+  // The listing viewer's banner stays dim until the pause prompt.
+  if (DimAfterTitle()) {
+    DimText();
+  } else {
+    NormalText();
+  }
+  for (std::string_view line : BannerText) {
+    WriteText(line);
+    WriteLineEnd();
+  }
+  WriteText(BannerRule);
+  WriteLineEnd();
+  WaitForKey();
+}
+
+void WaitForKey() {
+  BrightText();
+  WriteText("Press any key to continue Esc to stop.");
+  WriteLineEnd();
+  NormalText();
+  // Every key but Esc continues, also 0, the first half of a key without a
+  // character; its scan code then ends the next pause at once.
+  if (ReadKeyNoEcho() != 27) return;
+  if (EscFinishesRun()) FinishRun(zipdir::StatusUserStop);
+  throw RunEnd{0};
+}
+
+void AskArchiveName() {
+  ArchiveName.clear();
+  WriteText(" Enter the zipped file: ");
+  ReadEditedLine(ArchiveName, ArchiveNameCapacity);
+  if (ArchiveName.empty()) FinishRun(zipdir::StatusCannotOpen);
+  // The open test: the whole name as typed, for reading only; only a regular
+  // file opens, and the open never waits (a FIFO gives status 3 at once).
+  // Every failure is status 3, never the I/O stop.
+  if (zipdir::OpenFile(zipdir::ArchiveFile, ArchiveName) != 0) FinishRun(zipdir::StatusCannotOpen);
+  ArchiveIsOpen = true;
+}
+
+void FinishRun(zipdir::ZipStatus status) {
+  // The message goes out in the intensity that is current.
+  if (BlankLineBeforeMessage()) WriteLineEnd();
+  WriteText(MessageFor(status));
+  WriteLineEnd();
+  const bool close = ClosesByOpenFlag() ? ArchiveIsOpen : status != zipdir::StatusCannotOpen;
+  if (close) zipdir::CloseFile(zipdir::ArchiveFile);
+  throw RunEnd{ExitsWithStatus() ? static_cast<int>(status) : 1};
+}
+
+}  // namespace front
