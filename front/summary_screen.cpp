@@ -1,1 +1,56 @@
-// placeholder: filled in by its owner
+// The archive summary screen: the archive's name and the eight fields of the
+// end record, before the central directory is read.
+#include "front/summary_screen.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "front/console.h"
+#include "front/field_formatting.h"
+#include "front/program_frame.h"
+#include "zipdir/archive_opening.h"
+
+namespace front {
+
+namespace {
+
+// Every label is 32 characters, so every value starts in column 33.
+void WriteField(std::string_view label, uint32_t value) {
+  WriteText(label);
+  WriteNumber(value);
+  WriteLineEnd();
+}
+
+}  // namespace
+
+void ShowSummary() {
+  const zipdir::EndRecord& end = zipdir::EndRec;
+  ClearScreen();
+  WriteLineEnd();
+  WriteText("    ---- Zip Stat`s before reading central directory ---");
+  WriteLineEnd();
+  WriteText("             For file: ");
+  // Only the name is bright. A name that reaches the last column wraps, and
+  // the rows below move down with it.
+  BrightText();
+  WriteText(ArchiveName);
+  WriteLineEnd();
+  NormalText();
+  WriteLineEnd();
+  WriteText("      End Signature           : ");
+  WriteText(HexLong(end.Signature));
+  WriteLineEnd();
+  WriteField("      Disk Number             : ", end.DiskNumber);
+  WriteField("      Disk num. with start    : ", end.StartDisk);
+  WriteField("      Number of entries       : ", end.DiskEntries);
+  WriteField("      Total number of entries : ", end.TotalEntries);
+  WriteField("      Size of central dir.    : ", end.CentralSize);
+  WriteField("      Offset of central       : ", end.CentralOffset);
+  WriteField("      Size of comment         : ", end.CommentLength);
+  WriteLineEnd();
+  WriteText("    ---------------------------------------------------");
+  WriteLineEnd();
+  WriteLineEnd();
+}
+
+}  // namespace front
