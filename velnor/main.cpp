@@ -1,1 +1,5 @@
-int main() { return 0; }
+// velnor, the listing viewer: the central directory as one table.
+#include "front/program_frame.h"
+#include "velnor/listing_viewer.h"
+
+int main() { return front::RunMainSequence(front::Viewer::Listing, velnor::RunListingViewer); }

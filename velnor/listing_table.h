@@ -1,0 +1,22 @@
+// The lines of the listing table. Every line is 79 characters wide, so none
+// wraps on an 80-column console:
+//
+//  Filename    Method      Orig. Size Comp. Size  Date     Time   CRC-32     Attr
+// ------------ ----------- ---------- ----------  -------- -----  ---------  ----
+// readme.txt   deflated         12345       6789  03-07-90 14:05    1234ABCD     w
+#pragma once
+
+namespace velnor {
+
+// The two header lines, bright; the rows after them are in the start-up attribute.
+void ShowListingHeader();
+
+// Condenses CurrentEntry into CurrentRow and writes its row: the name from
+// column 1, the method name from column 14, the sizes, stamp, CRC-32 and
+// attribute letters from column 26 to 79, then a line end.
+void ShowListingRow();
+
+// The rule of 79 hyphens under the last row.
+void ShowClosingRule();
+
+}  // namespace velnor

@@ -1,0 +1,45 @@
+// The listing viewer's main sequence and its walk over the central directory.
+#include "velnor/listing_viewer.h"
+
+#include "front/console.h"
+#include "front/program_frame.h"
+#include "front/summary_screen.h"
+#include "velnor/listing_table.h"
+#include "zipdir/archive_opening.h"
+#include "zipdir/central_directory.h"
+#include "zipdir/zip_status.h"
+
+namespace velnor {
+
+zipdir::EntryRecord CurrentEntry;
+zipdir::ListingRecord CurrentRow;
+uint32_t EntryNumber = 0;
+
+void RunListingViewer() {
+  front::ShowBanner();
+  front::AskArchiveName();
+  const zipdir::ZipStatus status = zipdir::OpenArchive();
+  if (status != zipdir::StatusOk) front::FinishRun(status);
+  // The listing viewer never offers or reads the archive comment.
+  front::ShowSummary();
+  front::WaitForKey();
+  ListEntries();
+}
+
+void ListEntries() {
+  front::ClearScreen();
+  ShowListingHeader();
+  // The walk's count comes from the end record, not from the directory itself:
+  // a count larger than the directory meets the end record's signature and
+  // stops with status 1. No key is read between rows.
+  const uint32_t bound = zipdir::EndRec.TotalEntries;
+  for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
+    const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
+    if (status != zipdir::StatusOk) front::FinishRun(status);
+    ShowListingRow();
+  }
+  ShowClosingRule();
+  front::FinishRun(zipdir::StatusOk);
+}
+
+}  // namespace velnor

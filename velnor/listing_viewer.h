@@ -1,0 +1,28 @@
+// The listing viewer's main sequence and its walk: the whole central directory
+// as one table, a row per entry.
+#pragma once
+
+#include <cstdint>
+
+#include "zipdir/records.h"
+
+namespace velnor {
+
+// The one entry record of the run; ReadNextEntry refills it for every entry.
+extern zipdir::EntryRecord CurrentEntry;
+// The one listing row of the run, refilled from CurrentEntry for every row.
+extern zipdir::ListingRecord CurrentRow;
+// The 1-based number of the entry being listed. Wide enough for every count the
+// end record's 16-bit TotalEntries can give.
+extern uint32_t EntryNumber;
+
+// Banner, archive prompt, end record, summary, pause, then the listing. Never
+// returns: the run ends in FinishRun, at a pause, or in the I/O stop.
+[[noreturn]] void RunListingViewer();
+
+// The table: header, one row per entry for entry 1 up to TotalEntries, the
+// closing rule; ends with FinishRun, with the first status other than 0 (no
+// closing rule then) or with 0 after the last row.
+[[noreturn]] void ListEntries();
+
+}  // namespace velnor
