@@ -191,7 +191,6 @@ TEST(DetailScreen, FlagWords) {
       {1, 8, "1 Encrupted Normal compression"},
       {6, 6, "6  8K sliding dictionary 3 Shannon-Fano trees"},
       {0, 6, "0  4K sliding dictionary 2 Shannon-Fano trees"},
-      {7, 6, "7 Encrupted  8K sliding dictionary 3 Shannon-Fano trees"},
       {6, 0, "6"},
       {1, 0, "1 Encrupted"},
       {0x8000, 8, "32768 Normal compression"},
@@ -212,6 +211,23 @@ TEST(DetailScreen, FlagWords) {
     expected.push_back(Label("General purpose  : " + c.Text));
   }
   ExpectRowPerEntry(entries, FlagsRow, expected);
+}
+
+TEST(DetailScreen, EncryptedImplodedEntryWrapsItsFlagLine) {
+  // 30 columns of label and 55 of flag words: the line wraps at column 80 and
+  // every later row moves down by one.
+  CentralEntry entry = PlainEntry("f");
+  entry.Flags = 7;
+  entry.Method = 6;
+  TerminalRun run(DirectoryArchive({entry}));
+  ASSERT_TRUE(run.OpenToSummary());
+  ASSERT_TRUE(run.NextScreen(1, 1));
+  EXPECT_EQ(run.Session.RowText(FlagsRow),
+            Label("General purpose  : 7 Encrupted  8K sliding dictionary 3 Shannon-Fano"));
+  EXPECT_EQ(run.Session.RowText(FlagsRow + 1), "trees");
+  EXPECT_EQ(run.Session.RowText(MethodRow + 1), Label("Compression      : imploded"));
+  EXPECT_EQ(run.Session.RowText(21), Rule54);
+  EXPECT_EQ(run.Session.RowText(22), PausePrompt);
 }
 
 TEST(DetailScreen, MethodNames) {
@@ -312,7 +328,7 @@ TEST(DetailScreen, ExtraLineBrightAsteriskThenDimToTheClosingRule) {
 
   ASSERT_TRUE(run.NextScreen(2, 2));
   EXPECT_EQ(run.Session.RowText(16), Label("Extra            : 0"));
-  EXPECT_EQ(run.Session.RowText(19), Label("Attr             :"));
+  EXPECT_EQ(run.Session.RowText(19), Label("Attr             : A"));
   EXPECT_EQ(run.Session.RowText(20), Rule54);
   EXPECT_EQ(run.Session.ScreenText().find("Extra name"), std::string::npos);
   for (int row = 1; row <= 20; ++row) EXPECT_TRUE(RowIsNotBold(run.Session, row)) << "row " << row;

@@ -34,18 +34,24 @@ TerminalRun::TerminalRun(const std::string& archiveBytes, int rows)
 ::testing::AssertionResult TerminalRun::OpenToSummary() {
   if (!Session.WaitForText(PausePrompt)) return ::testing::AssertionFailure() << "no banner pause";
   Session.SendKeys(" ");
-  if (!Session.WaitForText(" Enter the zipped file: ")) {
+  if (!Session.WaitForText("Enter the zipped file:")) {
     return ::testing::AssertionFailure() << "no prompt:\n" << Session.ScreenText();
   }
   Session.SendKeys("archive.zip\r");
   if (!Session.WaitForText("Size of comment")) {
     return ::testing::AssertionFailure() << "no summary:\n" << Session.ScreenText();
   }
-  if (!Session.WaitForText("Y/N?", 300) && !Session.WaitForText(PausePrompt)) {
-    return ::testing::AssertionFailure() << "summary does not end:\n" << Session.ScreenText();
+  // The summary ends in the comment question or in the pause prompt; the
+  // banner's prompt went with the summary's clearing of the screen.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    Session.Settle(20);
+    const std::string screen = Session.ScreenText();
+    if (screen.find("Y/N?") != std::string::npos || screen.find(PausePrompt) != std::string::npos) {
+      return ::testing::AssertionSuccess();
+    }
   }
-  Session.Settle(50);
-  return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "summary does not end:\n" << Session.ScreenText();
 }
 
 ::testing::AssertionResult TerminalRun::NextScreen(uint32_t number, uint32_t total) {
