@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "zipdir/io_stop.h"
 
@@ -85,19 +84,19 @@ int64_t LastSignatureBetween(const uint8_t* block, int64_t high, int64_t low) {
 // -1: every offset from length - 4 down to 0 is examined, highest first.
 int64_t LastSignatureIn(const uint8_t* block, std::size_t length) {
   const int64_t highest = static_cast<int64_t>(length - SignatureSize);
-  // Whole windows start at multiples of 64 below windows; a window starting at
-  // w answers for the offsets w - 1 to w + 62, so the offsets above those are
-  // examined one by one first.
-  int64_t windows = static_cast<int64_t>(length / WindowSize * WindowSize);
-  if (const int64_t found = LastSignatureBetween(block, highest, std::max<int64_t>(windows - 1, 0));
+  // Whole windows start at multiples of 64, and a window starting at w answers
+  // for the offsets w - 1 to w + 62. The offsets above those of the highest
+  // whole window are examined one by one first.
+  int64_t window = static_cast<int64_t>(length / WindowSize * WindowSize);  // one past the last whole window
+  if (const int64_t found = LastSignatureBetween(block, highest, std::max<int64_t>(window - 1, 0));
       found >= 0) {
     return found;
   }
-  while (windows > 0) {
-    windows -= WindowSize;
-    if (WindowMayHold(block + windows)) {
-      const int64_t found = LastSignatureBetween(block, std::min<int64_t>(windows + 62, highest),
-                                                 std::max<int64_t>(windows - 1, 0));
+  while (window > 0) {
+    window -= WindowSize;
+    if (WindowMayHold(block + window)) {
+      const int64_t found = LastSignatureBetween(block, std::min<int64_t>(window + WindowSize - 2, highest),
+                                                 std::max<int64_t>(window - 1, 0));
       if (found >= 0) return found;
     }
   }
