@@ -1,6 +1,7 @@
 // The offer of the archive comment after the summary screen.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct Answer {
   std::string Key;
   std::vector<std::string> Rows;  // rows 16 to 19
 };
+
+void PrintTo(const Answer& answer, std::ostream* out) { *out << "key " << answer.Key; }
 
 class CommentAnswer : public ::testing::TestWithParam<Answer> {};
 
