@@ -55,6 +55,15 @@ TEST(CommentOffer, KeysOtherThanYAndNAreIgnored) {
   EXPECT_EQ(run.Session.RowText(QuestionRow), Question + "N");
 }
 
+TEST(CommentOffer, BreakKeyEndsTheRunAtTheQuestion) {
+  TerminalRun run(ArchiveWithComment(Comment40));
+  ASSERT_TRUE(run.OpenToSummary());
+  run.Session.SendKeys("\x03");
+  EXPECT_EQ(run.Session.WaitForExit(), 255);
+  EXPECT_EQ(run.Session.RowText(QuestionRow), Question + "^C");
+  EXPECT_EQ(run.Session.TerminalModes(), run.Session.InitialModes());
+}
+
 struct Answer {
   std::string Key;
   std::vector<std::string> Rows;  // rows 16 to 19

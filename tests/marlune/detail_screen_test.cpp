@@ -403,9 +403,20 @@ TEST(DetailScreen, EscAtADetailPauseEndsSilently) {
   ASSERT_TRUE(run.OpenToSummary());
   ASSERT_TRUE(run.NextScreen(1, 2));
   const std::string before = run.Session.ScreenText();
+  const std::size_t bytesBefore = run.Session.RawOutput().size();
   run.Session.SendKeys("\x1b");
   EXPECT_EQ(run.Session.WaitForExit(), 0);
   EXPECT_EQ(run.Session.ScreenText(), before);
+  // What follows the Esc is at most the terminal's restore: control sequences
+  // (ESC [ parameters, final byte), no text.
+  const std::string after = run.Session.RawOutput().substr(bytesBefore);
+  std::size_t at = 0;
+  while (at < after.size() && after.compare(at, 2, "\x1b[") == 0) {
+    at += 2;
+    while (at < after.size() && (after[at] < 0x40 || after[at] > 0x7E)) ++at;
+    ++at;
+  }
+  EXPECT_EQ(at, after.size()) << "written after Esc: " << after;
   EXPECT_EQ(run.Session.TerminalModes(), run.Session.InitialModes());
 }
 
