@@ -17,7 +17,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "zipdir/archive_comment.h"
 #include "zipdir/archive_file.h"
@@ -35,9 +34,19 @@ void Check(bool holds, const char* what) {
   }
 }
 
-int64_t HighestSignature(std::string_view bytes) {
-  const std::size_t found = bytes.rfind(std::string_view("PK\5\6", 4));
-  return found == std::string_view::npos ? zipdir::NoEndRecord : static_cast<int64_t>(found);
+// The reference answer, found by libc rather than by instrumented code so that
+// the check costs little beside the reader: the highest position where all
+// four signature bytes lie.
+int64_t HighestSignature(const uint8_t* data, std::size_t size) {
+  std::size_t candidates = size >= 4 ? size - 3 : 0;
+  while (candidates > 0) {
+    const void* found = memrchr(data, 'P', candidates);
+    if (found == nullptr) break;
+    const std::size_t position = static_cast<std::size_t>(static_cast<const uint8_t*>(found) - data);
+    if (std::memcmp(data + position, "PK\5\6", 4) == 0) return static_cast<int64_t>(position);
+    candidates = position;
+  }
+  return zipdir::NoEndRecord;
 }
 
 bool WriteAll(int descriptor, const uint8_t* data, std::size_t size) {
@@ -77,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::abort();
   }
   const std::string name = "/proc/self/fd/" + std::to_string(descriptor);
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   Check(zipdir::OpenFile(zipdir::ArchiveFile, name) == 0, "the in-memory file did not open");
   zipdir::ZipStatus status = 1;
@@ -85,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
     status = zipdir::OpenArchive();
     opened = true;
-    Check(zipdir::EndRecordPosition == HighestSignature(bytes), "the scan found the wrong position");
+    Check(zipdir::EndRecordPosition == HighestSignature(data, size), "the scan found the wrong position");
     if (status == zipdir::StatusOk) {
       Check(zipdir::NextEntryPos == zipdir::EndRec.CentralOffset, "cursor not at the directory");
       WalkDirectory();

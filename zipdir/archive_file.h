@@ -22,8 +22,10 @@ struct FileHandle {
   std::size_t ReadAheadLength = 0;  // ... and this many of them valid
 };
 
-// Size of the read-ahead buffer. A read larger than it bypasses the buffer.
-inline constexpr std::size_t ReadAheadSize = 256 * 1024;
+// Size of the read-ahead buffer: a directory walk reads its entries in spans of
+// this size, and a walk that jumps about copies no more than this per entry.
+// A read as large as the buffer bypasses it.
+inline constexpr std::size_t ReadAheadSize = 16 * 1024;
 
 // Opens name for reading only. Returns 0, or the platform's error number; only
 // a regular file opens (anything else gives EISDIR or ENXIO-like errors), and

@@ -75,7 +75,11 @@ bool WindowMayHold(const uint8_t* window) {
 // Examines the offsets from high down to low, both included; -1 for none.
 int64_t LastSignatureBetween(const uint8_t* block, int64_t high, int64_t low) {
   for (int64_t offset = high; offset >= low; --offset) {
-    if (std::memcmp(block + offset, EndSignatureBytes, SignatureSize) == 0) return offset;
+    const uint8_t* bytes = block + offset;
+    if (bytes[0] == EndSignatureBytes[0] && bytes[1] == EndSignatureBytes[1] &&
+        bytes[2] == EndSignatureBytes[2] && bytes[3] == EndSignatureBytes[3]) {
+      return offset;
+    }
   }
   return -1;
 }
