@@ -11,9 +11,10 @@
 
 namespace zipdir {
 
-// Any failure of the read itself gives an empty comment, never a message: the
-// comment is a courtesy, and fewer bytes than asked means the record's length
-// cannot be trusted.
+// The comment starts right after the end record where the scan found it, also
+// when data before the archive or a damaged directory size would put
+// CentralStart + CentralSize + 22 elsewhere. A failed or short read gives an
+// empty comment, never a message of its own.
 void ReadArchiveComment(std::unique_ptr<uint8_t[]>& buffer, uint16_t& length) {
   length = MinWord(EndRec.CommentLength, ArchiveCommentLimit);
   ReopenFile(ArchiveFile);
