@@ -1,0 +1,312 @@
+// The program frame of both viewers end to end: the banners, Esc and the break
+// key at each pause, the open test, the reader's outcomes and the I/O stop.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/front/viewer_run.h"
+#include "tests/support/zip_fixture.h"
+
+namespace viewertest {
+namespace {
+
+using testsupport::CentralEntry;
+using testsupport::DirectoryArchive;
+using testsupport::TempFile;
+
+const Program BothPrograms[] = {Program::Marlune, Program::Velnor};
+
+const std::string Rule63(63, '-');
+
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string OneEntryArchive() {
+  CentralEntry entry;
+  entry.Name = "readme.txt";
+  entry.CompressedSize = 50;
+  entry.UncompressedSize = 100;
+  return DirectoryArchive({entry});
+}
+
+TEST(Banner, RowByRowWithIntensities) {
+  struct Case {
+    Program Which;
+    std::string Title;
+    std::string AttributeAfterTitle;  // dim in velnor, the start-up attribute in marlune
+  };
+  const Case cases[] = {
+      {Program::Marlune, "             MARLUNE Demo for Marlune version 1.0a", "\x1b[0m"},
+      {Program::Velnor, "             Velnor Demo for Marlune version 1.0", "\x1b[22m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(NameOf(c.Which));
+    TempFile file(OneEntryArchive());
+    TerminalRun run(c.Which, file.Directory);
+    ASSERT_TRUE(run.AtBanner());
+    const std::vector<std::string> expected = {
+        Rule63,
+        c.Title,
+        "",
+        " A simple demonstration for reading PKzipped files for Turbo",
+        " Pascal version 5.x.  See README.TXT for details.",
+        "",
+        " 1:  Enter the Zipped file you wish to examine.",
+        "",
+        " 2:  If the file is found, a short summary of the Zip archive will",
+        "     be displayed",
+        "",
+        " 3:  Each keystroke will show details of each file in the",
+        "     archive.",
+        "",
+        Rule63,
+        PausePrompt,
+        "",
+    };
+    EXPECT_EQ(Rows(run.Session, 1, 17), expected);
+    // The title's trailing blank is written too (bright).
+    EXPECT_TRUE(run.Session.Cell(2, static_cast<int>(c.Title.size()) + 1).Bold);
+    for (int row = 1; row <= 17; ++row) {
+      const std::string bold = row == 2 ? c.Title : row == 16 ? std::string(PausePrompt) : std::string();
+      EXPECT_EQ(BoldText(run.Session, row), bold) << "row " << row;
+    }
+    EXPECT_EQ(AttributeBefore(run.Session.RawOutput(), " A simple demonstration"), c.AttributeAfterTitle);
+    EXPECT_EQ(run.Session.CursorRow(), 17);
+    EXPECT_EQ(run.Session.CursorColumn(), 1);
+    // Whatever the key, the pause ends: a cursor key as well.
+    run.Session.SendKeys("\x1b[A");
+    EXPECT_TRUE(run.Session.WaitForText(" Enter the zipped file:"));
+  }
+}
+
+// Esc and the break key at the banner's pause and at the pause after the
+// summary: velnor ends through FinishRun(4), marlune with 0 and no word more.
+TEST(Pause, EscAndBreakAtEachPause) {
+  struct Case {
+    const char* Label;
+    Program Which;
+    bool AtSummary;
+    const char* Key;
+    int ExitStatus;
+    std::vector<std::string> RowsAfterPrompt;  // rows 17 to 19
+  };
+  const std::string stop = "User request: program termintaion..";
+  const Case cases[] = {
+      {"velnor, Esc at the banner", Program::Velnor, false, "\x1b", 4, {"", stop, ""}},
+      {"velnor, Esc after the summary", Program::Velnor, true, "\x1b", 4, {"", stop, ""}},
+      {"marlune, Esc at the banner", Program::Marlune, false, "\x1b", 0, {"", "", ""}},
+      {"marlune, Esc after the summary", Program::Marlune, true, "\x1b", 0, {"", "", ""}},
+      {"velnor, break at the banner", Program::Velnor, false, "\x03", 255, {"^C", "", ""}},
+      {"marlune, break after the summary", Program::Marlune, true, "\x03", 255, {"^C", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TempFile file(OneEntryArchive());
+    TerminalRun run(c.Which, file.Directory);
+    if (c.AtSummary) {
+      ASSERT_TRUE(run.AtSummaryPause());
+    } else {
+      ASSERT_TRUE(run.AtBanner());
+    }
+    ASSERT_EQ(run.Session.RowText(16), PausePrompt);
+    const std::vector<std::string> before = Rows(run.Session, 1, 16);
+    run.Session.SendKeys(c.Key);
+    ASSERT_TRUE(run.EndsWith("", c.ExitStatus));
+    EXPECT_EQ(Rows(run.Session, 1, 16), before);
+    EXPECT_EQ(Rows(run.Session, 17, 19), c.RowsAfterPrompt);
+    EXPECT_EQ(BoldText(run.Session, 18), "");  // the message in the start-up attribute
+    EXPECT_EQ(run.Session.TerminalModes(), run.Session.InitialModes());
+  }
+}
+
+// Every name that does not open as a regular file is status 3, and the open
+// never waits: a FIFO without a writer ends the run at once.
+TEST(OpenTest, NamesThatDoNotOpen) {
+  struct Case {
+    const char* Label;
+    std::string Typed;
+  };
+  const Case cases[] = {
+      {"Enter alone", ""},
+      {"a missing file", "missing.zip"},
+      {"a directory", "folder"},
+      {"a FIFO", "pipe"},
+      {"a device", "/dev/null"},
+      {"the name with a blank after it", "archive.zip "},
+  };
+  for (Program which : BothPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(NameOf(which)) + ", " + c.Label);
+      TempFile file(OneEntryArchive());
+      ASSERT_EQ(mkdir((file.Directory + "/folder").c_str(), 0755), 0);
+      ASSERT_EQ(mkfifo((file.Directory + "/pipe").c_str(), 0644), 0);
+      TerminalRun run(which, file.Directory);
+      ASSERT_TRUE(run.AtPrompt());
+      run.Session.SendKeys(c.Typed + "\r");
+      if (which == Program::Velnor) {
+        ASSERT_TRUE(run.EndsWith("Sorry file not found...", 3));
+        EXPECT_EQ(Rows(run.Session, 17, 20),
+                  (std::vector<std::string>{Trimmed(NamePrompt + c.Typed), "", "Sorry file not found...", ""}));
+      } else {
+        ASSERT_TRUE(run.EndsWith("Sorry file not found...", 1));
+        EXPECT_EQ(Rows(run.Session, 17, 19),
+                  (std::vector<std::string>{Trimmed(NamePrompt + c.Typed), "Sorry file not found...", ""}));
+      }
+    }
+  }
+}
+
+// An archive the reader cannot accept: the message for its status, no summary.
+TEST(OpenTest, FilesTheReaderRejects) {
+  struct Case {
+    const char* Label;
+    std::string Bytes;
+    std::string Message;
+    int VelnorStatus;
+  };
+  const Case cases[] = {
+      {"no end record", "hello, this file holds no end record at all",
+       "Signature indicates there is an error.", 1},
+      {"the signature in the last 4 bytes", "some bytes before it PK\x05\x06", "Block read error.", 2},
+      {"an end record cut after 21 bytes", DirectoryArchive({}).substr(0, 21) + "", "Block read error.", 2},
+  };
+  for (Program which : BothPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(NameOf(which)) + ", " + c.Label);
+      TempFile file("xxxxxxxx" + c.Bytes);
+      TerminalRun run(which, file.Directory);
+      ASSERT_TRUE(run.AtPrompt());
+      run.Session.SendKeys("archive.zip\r");
+      if (which == Program::Velnor) {
+        ASSERT_TRUE(run.EndsWith(c.Message, c.VelnorStatus));
+        EXPECT_EQ(Rows(run.Session, 17, 20),
+                  (std::vector<std::string>{NamePrompt + std::string("archive.zip"), "", c.Message, ""}));
+      } else {
+        ASSERT_TRUE(run.EndsWith(c.Message, 1));
+        EXPECT_EQ(Rows(run.Session, 17, 19),
+                  (std::vector<std::string>{NamePrompt + std::string("archive.zip"), c.Message, ""}));
+      }
+    }
+  }
+}
+
+// A file shorter than 4 bytes: the scan's first seek lies before the file, the
+// I/O stop. Its message follows the output on standard error, nothing else is
+// written, and the exit status is the error number.
+TEST(IoStop, FileShorterThanFourBytes) {
+  const std::string contents[] = {"", "P", "PK\x05"};
+  for (Program which : BothPrograms) {
+    for (const std::string& bytes : contents) {
+      SCOPED_TRACE(std::string(NameOf(which)) + ", " + std::to_string(bytes.size()) + " bytes");
+      TempFile file(bytes);
+      {
+        TerminalRun run(which, file.Directory);
+        ASSERT_TRUE(run.AtPrompt());
+        run.Session.SendKeys("archive.zip\r");
+        ASSERT_TRUE(run.EndsWith("Runtime error 022 at SeekFile.", 22));
+        EXPECT_EQ(Rows(run.Session, 16, 19),
+                  (std::vector<std::string>{PausePrompt, NamePrompt + std::string("archive.zip"),
+                                            "Runtime error 022 at SeekFile.", ""}));
+        EXPECT_EQ(run.Session.TerminalModes(), run.Session.InitialModes());
+      }
+      const PipedResult piped = RunPiped(which, file.Directory, " archive.zip\n ");
+      EXPECT_EQ(piped.ExitStatus, 22);
+      EXPECT_EQ(piped.Errors, "Runtime error 022 at SeekFile.\r\n");
+      const std::string promptLine = NamePrompt + std::string("archive.zip\r\n");
+      ASSERT_GE(piped.Output.size(), promptLine.size());
+      EXPECT_EQ(piped.Output.substr(piped.Output.size() - promptLine.size()), promptLine);
+    }
+  }
+}
+
+struct FileState {
+  std::string Bytes;
+  timespec Modified{};
+  mode_t Mode = 0;
+};
+
+FileState StateOf(const std::string& path) {
+  FileState state;
+  state.Bytes = ReadWholeFile(path);
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0) {
+    state.Modified = status.st_mtim;
+    state.Mode = status.st_mode;
+  }
+  return state;
+}
+
+// The open needs no write access: a file the run may only read (0444, and the
+// run as nobody when the test runs as root) lists like any other, and its bytes,
+// mode and modification time stay as they were.
+TEST(OpenTest, ReadOnlyFileWithoutWriteAccess) {
+  CentralEntry first, second;
+  first.Name = "first.txt";
+  second.Name = "second.txt";
+  TempFile file(DirectoryArchive({first, second}));
+  ASSERT_EQ(chmod(file.Directory.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(file.Path.c_str(), 0444), 0);
+  const FileState before = StateOf(file.Path);
+
+  const PipedResult listing = RunPiped(Program::Velnor, file.Directory, ListingKeys(), User::WithoutWriteAccess);
+  if (listing.ExitStatus == 125) GTEST_SKIP() << "cannot run the programs as a user without write access";
+  EXPECT_EQ(listing.ExitStatus, 0) << listing.Output << listing.Errors;
+  EXPECT_NE(listing.Output.find("second.txt"), std::string::npos);
+  EXPECT_NE(listing.Output.find("\r\n\r\nEnd of demo.. no errors\r\n"), std::string::npos);
+
+  const PipedResult detail = RunPiped(Program::Marlune, file.Directory, " archive.zip\n   ", User::WithoutWriteAccess);
+  EXPECT_EQ(detail.ExitStatus, 1) << detail.Output << detail.Errors;
+  EXPECT_NE(detail.Output.find("FileName         : second.txt"), std::string::npos);
+  EXPECT_NE(detail.Output.find("No Errors\r\n"), std::string::npos);
+  EXPECT_EQ(detail.Errors, "");
+
+  // Terminal runs as this test's user, too.
+  for (Program which : BothPrograms) {
+    TerminalRun run(which, file.Directory);
+    ASSERT_TRUE(run.AtSummaryPause());
+    run.Session.SendKeys("\x1b");
+    EXPECT_TRUE(run.EndsWith("", which == Program::Velnor ? 4 : 0));
+  }
+
+  const FileState after = StateOf(file.Path);
+  EXPECT_EQ(after.Bytes, before.Bytes);
+  EXPECT_EQ(after.Modified.tv_sec, before.Modified.tv_sec);
+  EXPECT_EQ(after.Modified.tv_nsec, before.Modified.tv_nsec);
+  EXPECT_EQ(after.Mode, before.Mode);
+}
+
+// A name longer than 79 characters is opened whole: a file named by its first
+// 79 characters, which is no archive, is not the one opened.
+TEST(OpenTest, LongNameOpenedWhole) {
+  const std::string name = std::string(76, 'n') + "-long-archive-name.zip";  // 98 characters
+  ASSERT_EQ(name.size(), 98u);
+  TempFile file(OneEntryArchive(), name);
+  {
+    const std::string decoy = file.Directory + "/" + name.substr(0, 79);
+    FILE* out = std::fopen(decoy.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("not an archive, and no end record in it", out);
+    std::fclose(out);
+  }
+  for (Program which : BothPrograms) {
+    SCOPED_TRACE(NameOf(which));
+    TerminalRun run(which, file.Directory);
+    ASSERT_TRUE(run.AtSummaryPause(name));
+    // "             For file: " and the 98 characters: one full row and 41 more.
+    const std::string line = "             For file: " + name;
+    EXPECT_EQ(run.Session.RowText(3), line.substr(0, 80));
+    EXPECT_EQ(run.Session.RowText(4), line.substr(80));
+    EXPECT_EQ(run.Session.RowText(5), "");
+    EXPECT_EQ(run.Session.RowText(6), "      End Signature           : 06054B50");
+    run.Session.SendKeys("\x1b");
+    EXPECT_TRUE(run.EndsWith("", which == Program::Velnor ? 4 : 0));
+  }
+}
+
+}  // namespace
+}  // namespace viewertest
