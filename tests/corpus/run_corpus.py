@@ -32,10 +32,12 @@ def python_directory(path, outcome):
         return None
     try:
         archive = zipfile.ZipFile(path)
-        with open(path, "rb") as file:
-            end = zipfile._EndRecData(file)
     except Exception:  # zipfile rejects it: nothing to compare with
         return None
+    # Where zipfile found the end record: its private reader, which ZipFile
+    # itself uses (an AttributeError here means that has changed).
+    with open(path, "rb") as file:
+        end = zipfile._EndRecData(file)
     infos = archive.infolist()
     if end is None or end[zipfile._ECD_LOCATION] != outcome.end_position:
         return None
