@@ -300,6 +300,7 @@ def _column(header, cells, *names):
 # Rows whose expectation cell says nothing about opening the file.
 PEER_TEXT = {
     "libzip/data/short": ("a 5-byte text file, input data of the add tests; not an archive", "fails"),
+    "go-archive-zip/testdata/FuzzReader-enc.zip": ("FuzzReader seed corpus of 267 members in go-fuzz encoding: the container opens; no member may crash NewReader", "opens"),
     "libzip/data/junk-at-start.zip": ("junk_at_start: opens with -o 4 (a start offset), 3 entries", "opens"),
     "libzip/data/junk-at-end.zip": ("junk_at_end: opens with -l 412 (a length limit), 3 entries", "opens"),
     "libzip/data/zip-in-archive-comment.zip": ("zip-in-archive-comment: opens, 1 entry test of 5 bytes", "opens"),
