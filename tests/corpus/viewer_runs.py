@@ -240,12 +240,42 @@ def check_listing(run, model_outcome, problems):
     return rows
 
 
+DETAIL_LINE = re.compile(r"^ +\*?(?P<label>[A-Za-z][A-Za-z0-9 .]*?) *: (?P<value>.*)$")
+
+
+def detail_values(entry):
+    """The lines of marlune's entry screen that the central header decides alone
+    (the entry number, None here, is the walk's)."""
+    return [("File Number", None), ("CRC 32", "%08X" % entry.crc32),
+            ("Compressed size", str(entry.compressed_size)),
+            ("Uncompressed size", str(entry.uncompressed_size)),
+            ("Compression", corpus_model.method_name(entry.method)),
+            ("Name length", str(entry.name_length)), ("Extra", str(entry.extra_length)),
+            ("Commentlen", str(entry.comment_length))]
+
+
 def check_detail_screens(run, model_outcome, problems):
-    """marlune pauses after the banner, after the summary and after each entry."""
-    pauses = run.text().count(PAUSE_PROMPT)
+    """marlune pauses after the banner, after the summary and after each entry,
+    and each entry's screen shows that entry's number, CRC, sizes, method and
+    lengths."""
+    screens = run.text().split(PAUSE_PROMPT)
+    pauses = len(screens) - 1
     expected = 2 + len(model_outcome.entries) if model_outcome.opened else 1
     if pauses != expected:
         problems.append("marlune: %d pauses, expected %d" % (pauses, expected))
+        return
+    for number, (screen, entry) in enumerate(zip(screens[2:], model_outcome.entries), 1):
+        shown_values = {}
+        for line in screen.replace("\r", "").split("\n"):
+            match = DETAIL_LINE.match(line)
+            if match and match.group("label") not in shown_values:
+                shown_values[match.group("label")] = match.group("value").rstrip()
+        for label, value in detail_values(entry):
+            if value is None:
+                value = "%d of %d" % (number, model_outcome.total_entries)
+            if shown_values.get(label) != value:
+                problems.append("marlune: entry %d shows %s %r, expected %r" % (
+                    number, label, shown_values.get(label), value))
 
 
 def file_state(path):
