@@ -85,6 +85,7 @@ class Outcome:
         self.status = None
         self.error = None
         self.end_position = None   # where the end record was found
+        self.disk_number = self.start_disk = self.disk_entries = self.central_size = None
         self.total_entries = None
         self.central_offset = None
         self.comment_length = None
@@ -138,8 +139,8 @@ def examine(data):
         out.status = 2
         out.how = "end signature at %d, only %d bytes to the end" % (position, size - position)
         return out
-    (_, _, _, _, total, _, offset, comment_length) = struct.unpack(
-        "<4sHHHHIIH", data[position:position + 22])
+    (_, out.disk_number, out.start_disk, out.disk_entries, total, out.central_size, offset,
+     comment_length) = struct.unpack("<4sHHHHIIH", data[position:position + 22])
     out.total_entries = total
     out.central_offset = offset
     out.comment_length = comment_length

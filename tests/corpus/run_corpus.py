@@ -91,6 +91,7 @@ def check_archive(velnor, marlune, corpus, row):
     v, m = viewer_runs.run_both(velnor, marlune, path, len(outcome.entries))
     viewer_runs.check_run(v, row["velnor"], int(row["velnor_exit"]), problems)
     rows = viewer_runs.check_listing(v, outcome, problems)
+    viewer_runs.check_summary(v, outcome, problems)
     if len(rows) != int(row["rows"]):
         problems.append("velnor: %d rows, the table says %s" % (len(rows), row["rows"]))
     compared = False
@@ -99,6 +100,7 @@ def check_archive(velnor, marlune, corpus, row):
         compare_with_python(rows, infos, problems)
         compared = True
     viewer_runs.check_run(m, row["marlune"], int(row["marlune_exit"]), problems)
+    viewer_runs.check_summary(m, outcome, problems)
     viewer_runs.check_detail_screens(m, outcome, problems)
     after = viewer_runs.file_state(path)
     if after != before:

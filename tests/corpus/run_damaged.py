@@ -87,10 +87,12 @@ def check_copy(velnor, marlune, folder, name, data):
     v = viewer_runs.run_program(velnor, viewer_runs.velnor_keys(name + ".zip"), folder)
     viewer_runs.check_run(v, outcome.velnor, outcome.velnor_exit, problems)
     viewer_runs.check_listing(v, outcome, problems)
+    viewer_runs.check_summary(v, outcome, problems)
     if marlune:
         m = viewer_runs.run_program(marlune, viewer_runs.marlune_keys(name + ".zip", len(outcome.entries)),
                                     folder)
         viewer_runs.check_run(m, outcome.marlune, outcome.marlune_exit, problems)
+        viewer_runs.check_summary(m, outcome, problems)
         viewer_runs.check_detail_screens(m, outcome, problems)
     os.remove(path)
     return name, outcome.velnor, problems

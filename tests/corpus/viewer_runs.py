@@ -254,6 +254,37 @@ def detail_values(entry):
             ("Commentlen", str(entry.comment_length))]
 
 
+def labelled_values(screen):
+    """The first value of each "label : value" line of a screen."""
+    values = {}
+    for line in screen.replace("\r", "").split("\n"):
+        match = DETAIL_LINE.match(line)
+        if match and match.group("label") not in values:
+            values[match.group("label")] = match.group("value").rstrip()
+    return values
+
+
+def check_summary(run, model_outcome, problems):
+    """The summary screen, between the first two pauses, shows the end record."""
+    if not model_outcome.opened:
+        return
+    screens = run.text().split(PAUSE_PROMPT)
+    if len(screens) < 3:
+        problems.append("%s: no summary screen" % run.program)
+        return
+    shown_values = labelled_values(screens[1])
+    o = model_outcome
+    for label, value in (("End Signature", "06054B50"), ("Disk Number", o.disk_number),
+                         ("Disk num. with start", o.start_disk), ("Number of entries", o.disk_entries),
+                         ("Total number of entries", o.total_entries),
+                         ("Size of central dir.", o.central_size),
+                         ("Offset of central", o.central_offset),
+                         ("Size of comment", o.comment_length)):
+        if shown_values.get(label) != str(value):
+            problems.append("%s: the summary shows %s %r, expected %r" % (
+                run.program, label, shown_values.get(label), str(value)))
+
+
 def check_detail_screens(run, model_outcome, problems):
     """marlune pauses after the banner, after the summary and after each entry,
     and each entry's screen shows that entry's number, CRC, sizes, method and
@@ -265,11 +296,7 @@ def check_detail_screens(run, model_outcome, problems):
         problems.append("marlune: %d pauses, expected %d" % (pauses, expected))
         return
     for number, (screen, entry) in enumerate(zip(screens[2:], model_outcome.entries), 1):
-        shown_values = {}
-        for line in screen.replace("\r", "").split("\n"):
-            match = DETAIL_LINE.match(line)
-            if match and match.group("label") not in shown_values:
-                shown_values[match.group("label")] = match.group("value").rstrip()
+        shown_values = labelled_values(screen)
         for label, value in detail_values(entry):
             if value is None:
                 value = "%d of %d" % (number, model_outcome.total_entries)
