@@ -5,7 +5,9 @@ Usage: run_corpus.py VELNOR MARLUNE CORPUS [TABLE]
 
 For each row of outcomes.tsv: both programs end with the outcome and exit
 status of the table, velnor lists the table's number of rows and marlune
-pauses once per entry; the rows match what corpus_model.py reads from the
+pauses once per entry; both summary screens show the end record, and each of
+marlune's entry screens the entry's number, CRC, sizes, method and lengths;
+velnor's rows match what corpus_model.py reads from the
 archive's central headers and, where Python's zipfile reads the same directory
 (the end record at the same place, the directory at the same offset, the same
 number of entries), the names as shown, methods, sizes, CRCs, stamps and

@@ -9,7 +9,8 @@ n-1), and a flip (xor 0xFF) of every byte of the end record and of the first
 central header. velnor runs piped on every copy, marlune on every fifth. Each
 run must end with the outcome, exit status and rows that corpus_model.py works
 out from the damaged bytes (one of the programs' messages, or the I/O stop's
-message with its number as exit status), with no crash, sanitizer report or
+message with its number as exit status), with the summary and entry screens
+that go with them, with no crash, sanitizer report or
 run over 10 seconds, and with nothing but code page 437 glyphs in its output.
 """
 
