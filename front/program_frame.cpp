@@ -129,6 +129,13 @@ int RunMainSequence(Viewer viewer, void (*mainSequence)()) {
     // A main sequence ends in FinishRun; one that returns ends as success would.
     FinishRun(zipdir::StatusOk);
   } catch (const RunEnd& end) {
+    // The last output is written here, where a failed write can still be the
+    // I/O stop; the restore that follows never reports one.
+    try {
+      FlushConsole();
+    } catch (const zipdir::IoStop& stop) {
+      return ReportIoStop(stop);
+    }
     RestoreConsole();
     return end.ExitStatus;
   } catch (const zipdir::IoStop& stop) {

@@ -1,9 +1,14 @@
 // The program frame of both viewers end to end: the banners, Esc and the break
 // key at each pause, the open test, the reader's outcomes and the I/O stop.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -221,6 +226,74 @@ TEST(IoStop, FileShorterThanFourBytes) {
       ASSERT_GE(piped.Output.size(), promptLine.size());
       EXPECT_EQ(piped.Output.substr(piped.Output.size() - promptLine.size()), promptLine);
     }
+  }
+}
+
+// Output that can no longer be written is the I/O stop with the platform's
+// number, also when the failing write is the last one of the run: the reader of
+// the output goes away after the summary, so the listing and the message that
+// follow it meet a closed pipe when the run ends.
+TEST(IoStop, OutputPipeClosedBeforeTheLastWrite) {
+  TempFile file(OneEntryArchive());
+  for (Program which : BothPrograms) {
+    SCOPED_TRACE(NameOf(which));
+    int keys[2], output[2], errors[2];
+    ASSERT_EQ(pipe(keys), 0);
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (chdir(file.Directory.c_str()) != 0) _exit(126);
+      dup2(keys[0], 0);
+      dup2(output[1], 1);
+      dup2(errors[1], 2);
+      for (int fd : {keys[0], keys[1], output[0], output[1], errors[0], errors[1]}) close(fd);
+      setsid();
+      execl(PathOf(which), PathOf(which), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(keys[0]);
+    close(output[1]);
+    close(errors[1]);
+
+    // Reads the output until the count-th pause prompt has arrived.
+    std::string seen;
+    auto readUntilPause = [&](int count) {
+      std::size_t found = 0, from = 0;
+      while (found < static_cast<std::size_t>(count)) {
+        pollfd poller{output[0], POLLIN, 0};
+        if (poll(&poller, 1, 10000) <= 0) return false;
+        char block[4096];
+        const ssize_t got = read(output[0], block, sizeof block);
+        if (got <= 0) return false;
+        seen.append(block, static_cast<std::size_t>(got));
+        std::size_t at;
+        while ((at = seen.find(PausePrompt, from)) != std::string::npos) {
+          ++found;
+          from = at + 1;
+        }
+      }
+      return true;
+    };
+    ASSERT_TRUE(readUntilPause(1));
+    ASSERT_EQ(write(keys[1], " archive.zip\n", 13), 13);
+    ASSERT_TRUE(readUntilPause(2));
+    close(output[0]);
+    // A key for each pause that may still come; the first one fails to show.
+    ASSERT_EQ(write(keys[1], "   ", 3), 3);
+    close(keys[1]);
+
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::string message;
+    char block[256];
+    ssize_t got;
+    while ((got = read(errors[0], block, sizeof block)) > 0) message.append(block, static_cast<std::size_t>(got));
+    close(errors[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EPIPE);
+    EXPECT_EQ(message.rfind("Runtime error 032 at ", 0), 0u) << message;
   }
 }
 
