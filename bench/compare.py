@@ -97,9 +97,14 @@ def time_commands(commands, rounds, runs, work):
     times = {label: [] for label, _ in commands}
     for number in range(rounds):
         export = os.path.join(work, "round.json")
-        subprocess.run(["hyperfine", "--style", "none", "--ignore-failure", "--warmup", "1",
-                        "--runs", str(runs), "--export-json", export,
-                        *[command for _, command in commands]], check=True)
+        # hyperfine's warnings (short commands, outliers, exit codes ignored:
+        # the viewers end with status 1 on purpose) would drown the table.
+        finished = subprocess.run(["hyperfine", "--style", "none", "--ignore-failure",
+                                   "--warmup", "1", "--runs", str(runs), "--export-json", export,
+                                   *[command for _, command in commands]],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if finished.returncode != 0:
+            fail("hyperfine failed:\n" + finished.stdout.decode(errors="replace"))
         with open(export) as exported:
             results = json.load(exported)["results"]
         for (label, _), result in zip(commands, results):
@@ -168,7 +173,8 @@ def writes_per_detail_screen(marlune, archive, entries, work):
     if pid == 0:
         fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         os.environ["TERM"] = "xterm-256color"
-        os.execvp("strace", ["strace", "-f", "-qq", "-s", "64", "-e", "trace=read,write,writev",
+        # The strings are kept long enough to show each screen's "File Number".
+        os.execvp("strace", ["strace", "-f", "-qq", "-s", "4096", "-e", "trace=read,write,writev",
                              "-o", log, marlune])
     collected = []
     alive = read_until_quiet(master, collected, quiet=0.3)
@@ -178,7 +184,10 @@ def writes_per_detail_screen(marlune, archive, entries, work):
             break
         os.write(master, key)
         alive = read_until_quiet(master, collected)
-    while alive:
+    # After the last pause the program prints its message and ends; one that
+    # still waits for a key after this is ended here.
+    deadline = time.monotonic() + 5.0
+    while alive and time.monotonic() < deadline:
         alive = read_until_quiet(master, collected)
     try:
         os.kill(pid, signal.SIGTERM)
