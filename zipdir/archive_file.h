@@ -28,7 +28,7 @@ struct FileHandle {
 inline constexpr std::size_t ReadAheadSize = 16 * 1024;
 
 // Opens name for reading only. Returns 0, or the platform's error number; only
-// a regular file opens (anything else gives EISDIR or ENXIO-like errors), and
+// a regular file opens (a directory gives EISDIR, anything else ENODEV), and
 // the open never blocks, also on a FIFO. Closes the handle first if it is open.
 int OpenFile(FileHandle& file, const std::string& name);
 
