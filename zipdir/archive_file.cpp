@@ -41,24 +41,38 @@ CountedRead ReadDirect(int descriptor, uint8_t* buffer, std::size_t count, int64
   return {done, 0};
 }
 
-// Gives the handle its read-ahead buffer. Without the memory for it reads go
+// Chooses the span of the next refill at the current position: larger while
+// the reads go on front to back, the first size after a jump.
+std::size_t NextSpan(const FileHandle& file) {
+  const int64_t previousEnd = file.ReadAheadStart + static_cast<int64_t>(file.ReadAheadLength);
+  const bool continues = file.ReadAheadSpan != 0 && file.ReadAheadLength == file.ReadAheadSpan &&
+                         file.Position >= previousEnd &&
+                         file.Position - previousEnd < static_cast<int64_t>(file.ReadAheadSpan);
+  if (!continues) return ReadAheadSize;
+  return file.ReadAheadSpan < LargestReadAheadSize ? 2 * file.ReadAheadSpan : LargestReadAheadSize;
+}
+
+// Gives the handle a read-ahead buffer of at least span bytes, keeping a smaller
+// one when the memory for a larger one is not there. Without any buffer reads go
 // to the file directly: slower, but with the same outcome.
-bool HasReadAhead(FileHandle& file) {
-  if (file.ReadAhead.size() == ReadAheadSize) return true;
-  try {
-    file.ReadAhead.resize(ReadAheadSize);
-  } catch (const std::bad_alloc&) {
-    return false;
+bool HasReadAhead(FileHandle& file, std::size_t span) {
+  if (file.ReadAhead.size() < span) {
+    try {
+      file.ReadAhead.resize(span);
+    } catch (const std::bad_alloc&) {
+    }
   }
-  return true;
+  return !file.ReadAhead.empty();
 }
 
 // Refills the read-ahead buffer with the span that begins at the current
 // position. Returns 0 or the platform's error number.
-int FillReadAhead(FileHandle& file) {
+int FillReadAhead(FileHandle& file, std::size_t span) {
+  if (span > file.ReadAhead.size()) span = file.ReadAhead.size();
   file.ReadAheadStart = file.Position;
   file.ReadAheadLength = 0;
-  const ssize_t result = ReadAt(file.Descriptor, file.ReadAhead.data(), ReadAheadSize, file.Position);
+  file.ReadAheadSpan = span;
+  const ssize_t result = ReadAt(file.Descriptor, file.ReadAhead.data(), span, file.Position);
   if (result < 0) return errno;
   file.ReadAheadLength = static_cast<std::size_t>(result);
   return 0;
@@ -81,6 +95,7 @@ int OpenFile(FileHandle& file, const std::string& name) {
   file.Position = 0;
   file.ReadAheadStart = 0;
   file.ReadAheadLength = 0;
+  file.ReadAheadSpan = 0;
 
   // O_NONBLOCK keeps the open of a FIFO or a device from waiting for a peer;
   // such files are refused right after it.
@@ -147,8 +162,9 @@ CountedRead ReadCounted(FileHandle& file, void* buffer, std::size_t count) {
   while (done < count) {
     std::size_t buffered = BufferedAtPosition(file);
     const std::size_t wanted = count - done;
-    if (buffered == 0 && (wanted >= ReadAheadSize || !HasReadAhead(file))) {
-      // A read as large as the buffer gains nothing from it, and without a
+    const std::size_t span = buffered == 0 ? NextSpan(file) : 0;
+    if (buffered == 0 && (wanted >= ReadAheadSize || !HasReadAhead(file, span))) {
+      // A read as large as the first span gains nothing from the buffer, and without a
       // buffer every read goes to the file.
       const CountedRead direct = ReadDirect(file.Descriptor, target + done, wanted, file.Position);
       done += direct.Count;
@@ -156,7 +172,7 @@ CountedRead ReadCounted(FileHandle& file, void* buffer, std::size_t count) {
       return {done, direct.Error};
     }
     if (buffered == 0) {
-      if (const int error = FillReadAhead(file); error != 0) return {done, error};
+      if (const int error = FillReadAhead(file, span); error != 0) return {done, error};
       buffered = BufferedAtPosition(file);
       if (buffered == 0) break;  // the end of the file
     }

@@ -20,12 +20,16 @@ struct FileHandle {
   std::vector<uint8_t> ReadAhead;   // buffered bytes of the file ...
   int64_t ReadAheadStart = 0;       // ... starting at this position
   std::size_t ReadAheadLength = 0;  // ... and this many of them valid
+  std::size_t ReadAheadSpan = 0;    // how many bytes the next refill asks for
 };
 
-// Size of the read-ahead buffer: a directory walk reads its entries in spans of
-// this size, and a walk that jumps about copies no more than this per entry.
-// A read as large as the buffer bypasses it.
+// The read-ahead span: a refill that starts where the last full span ended, or
+// a short skip after it, doubles the span up to the largest size, so reading a
+// directory front to back costs few system calls; any other refill starts again
+// at the first size, so a walk that jumps about copies little per entry. A read
+// at least as large as the first size bypasses the buffer.
 inline constexpr std::size_t ReadAheadSize = 16 * 1024;
+inline constexpr std::size_t LargestReadAheadSize = 1024 * 1024;
 
 // Opens name for reading only. Returns 0, or the platform's error number; only
 // a regular file opens (a directory gives EISDIR, anything else ENODEV), and

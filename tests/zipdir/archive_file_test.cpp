@@ -264,3 +264,32 @@ TEST(ReadTest, ReopenDropsTheBufferedSpan) {
 }
 
 }  // namespace
+
+// Reading front to back in small pieces, as a directory walk does, doubles the
+// span of each refill up to the largest size, so a large directory costs few
+// system calls; a jump starts again at the first size. The bytes delivered are
+// those of the file throughout.
+TEST(ReadTest, SpanGrowsFrontToBackAndShrinksAfterAJump) {
+  const std::size_t size = 3 * zipdir::LargestReadAheadSize;
+  const std::string contents = Pattern(size);
+  TempFile file(contents);
+  OpenHandle handle(file.Path);
+  std::vector<std::size_t> spans;
+  uint8_t piece[46];
+  for (std::size_t position = 0; position + sizeof piece <= size; position += sizeof piece + 10) {
+    SeekFile(handle.File, static_cast<int64_t>(position));  // short skips, as between entries
+    ReadComplete(handle.File, piece, sizeof piece);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(piece), sizeof piece), contents.substr(position, sizeof piece));
+    if (spans.empty() || spans.back() != handle.File.ReadAheadSpan) spans.push_back(handle.File.ReadAheadSpan);
+  }
+  std::vector<std::size_t> expected;
+  for (std::size_t span = ReadAheadSize; span < zipdir::LargestReadAheadSize; span *= 2) expected.push_back(span);
+  expected.push_back(zipdir::LargestReadAheadSize);
+  EXPECT_EQ(spans, expected);
+
+  SeekFile(handle.File, 7);  // back to the front: a jump
+  ReadComplete(handle.File, piece, sizeof piece);
+  EXPECT_EQ(handle.File.ReadAheadSpan, ReadAheadSize);
+  EXPECT_EQ(handle.File.ReadAheadStart, 7);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(piece), sizeof piece), contents.substr(7, sizeof piece));
+}
