@@ -74,8 +74,9 @@ struct ConsoleState {
   int TerminalColumn = 0;
   TerminalAttribute Attribute = TerminalAttribute::Unknown;
 
-  // Plain output: rows changed since they were last written out.
-  std::vector<bool> RowPending;
+  // Plain output: rows changed since they were last written out, by stored row
+  // (ScreenModel::StoredRow), so that a scroll moves nothing here either.
+  std::vector<uint8_t> RowPending;
 
   unsigned char Input[InputBlockSize];
   std::size_t InputStart = 0;
@@ -213,21 +214,23 @@ void Repaint() {
 
 // ---- Plain output ----
 
+uint8_t& RowPending(int row) { return Console.RowPending[static_cast<std::size_t>(Console.Model.StoredRow(row))]; }
+
 void WritePlainRow(int row) {
-  const ScreenModel& model = Console.Model;
-  int last = model.Columns;
-  while (last > 0 && IsBlankGlyph(model.At(row, last).Glyph)) --last;
-  for (int column = 1; column <= last; ++column) Emit(GlyphUtf8(model.At(row, column).Glyph));
+  const ScreenCell* cells = Console.Model.RowCells(row);
+  int last = Console.Model.Columns;
+  while (last > 0 && IsBlankGlyph(cells[last - 1].Glyph)) --last;
+  for (int column = 0; column < last; ++column) Emit(GlyphUtf8(cells[column].Glyph));
   Emit("\r\n");
-  Console.RowPending[static_cast<std::size_t>(row - 1)] = false;
+  RowPending(row) = false;
 }
 
 void WritePendingRows() {
   for (int row = 1; row <= Console.Model.Rows; ++row)
-    if (Console.RowPending[static_cast<std::size_t>(row - 1)]) WritePlainRow(row);
+    if (RowPending(row)) WritePlainRow(row);
 }
 
-void MarkRowPending(int row) { Console.RowPending[static_cast<std::size_t>(row - 1)] = true; }
+void MarkRowPending(int row) { RowPending(row) = true; }
 
 // ---- Writing bytes through the model ----
 
@@ -236,17 +239,15 @@ void NewLine() {
   ScreenModel& model = Console.Model;
   if (!Console.OutputIsTerminal) {
     // A row about to scroll out unwritten goes first.
-    if (model.CursorRow == model.Rows && model.Rows > 1 && Console.RowPending[0]) WritePlainRow(1);
+    if (model.CursorRow == model.Rows && model.Rows > 1 && RowPending(1)) WritePlainRow(1);
     WritePlainRow(model.CursorRow);
   } else {
     SyncCursor();
     Emit("\n");
   }
   bool scrolled = LineFeed(model);
-  if (!Console.OutputIsTerminal && scrolled) {
-    Console.RowPending.erase(Console.RowPending.begin());
-    Console.RowPending.push_back(false);
-  }
+  // The row that scrolled in is blank.
+  if (!Console.OutputIsTerminal && scrolled) RowPending(model.Rows) = false;
   if (Console.OutputIsTerminal) Console.TerminalRow = model.CursorRow;
 }
 

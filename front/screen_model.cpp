@@ -11,11 +11,10 @@ void ResetModel(ScreenModel& model, int rows, int columns) {
   model.Columns = columns;
   model.Attribute = TextAttribute::Startup;
   model.Cells.assign(static_cast<std::size_t>(rows * columns), ScreenCell{});
+  model.TopRow = 0;
   model.CursorRow = 1;
   model.CursorColumn = 1;
 }
-
-bool IsBold(TextAttribute attribute) { return attribute == TextAttribute::Bright; }
 
 void ClearModel(ScreenModel& model) {
   std::fill(model.Cells.begin(), model.Cells.end(), ScreenCell{' ', IsBold(model.Attribute)});
@@ -30,10 +29,6 @@ bool MoveModelCursor(ScreenModel& model, int column, int row) {
   return true;
 }
 
-void StoreGlyph(ScreenModel& model, uint8_t byte) {
-  model.At(model.CursorRow, model.CursorColumn) = ScreenCell{byte, IsBold(model.Attribute)};
-}
-
 bool LineFeed(ScreenModel& model) {
   if (model.CursorRow < model.Rows) {
     ++model.CursorRow;
@@ -41,8 +36,9 @@ bool LineFeed(ScreenModel& model) {
   }
   // The rows move up one; the new last row is blank in the start-up attribute,
   // as a terminal scrolls in an empty line.
-  std::move(model.Cells.begin() + model.Columns, model.Cells.end(), model.Cells.begin());
-  std::fill(model.Cells.end() - model.Columns, model.Cells.end(), ScreenCell{});
+  ScreenCell* leaving = model.RowCells(1);
+  std::fill(leaving, leaving + model.Columns, ScreenCell{});
+  model.TopRow = model.StoredRow(2);
   return true;
 }
 

@@ -19,18 +19,28 @@ struct ScreenCell {
   bool Bold = false;
 };
 
+// The rows are kept as a ring: a scroll blanks the row that leaves at the top
+// and makes it the new last row, so no cell moves.
 struct ScreenModel {
   int Rows = 25;
   int Columns = 80;
-  std::vector<ScreenCell> Cells;  // row by row
+  std::vector<ScreenCell> Cells;  // Rows stored rows of Columns cells each
+  int TopRow = 0;                 // the stored row shown as row 1
   int CursorRow = 1;              // 1-based
   int CursorColumn = 1;           // 1-based, never past Columns
   TextAttribute Attribute = TextAttribute::Startup;
 
-  ScreenCell& At(int row, int column) { return Cells[static_cast<std::size_t>((row - 1) * Columns + column - 1)]; }
-  const ScreenCell& At(int row, int column) const {
-    return Cells[static_cast<std::size_t>((row - 1) * Columns + column - 1)];
+  // The stored row (0-based) that shows as row (1-based).
+  int StoredRow(int row) const {
+    int stored = TopRow + row - 1;
+    return stored < Rows ? stored : stored - Rows;
   }
+  ScreenCell* RowCells(int row) { return Cells.data() + static_cast<std::size_t>(StoredRow(row) * Columns); }
+  const ScreenCell* RowCells(int row) const {
+    return Cells.data() + static_cast<std::size_t>(StoredRow(row) * Columns);
+  }
+  ScreenCell& At(int row, int column) { return RowCells(row)[column - 1]; }
+  const ScreenCell& At(int row, int column) const { return RowCells(row)[column - 1]; }
 };
 
 // A window of rows x columns, all blank, cursor at 1,1, start-up attribute.
@@ -40,11 +50,13 @@ void ClearModel(ScreenModel& model);
 // Moves the cursor; a position outside the window is ignored (false).
 bool MoveModelCursor(ScreenModel& model, int column, int row);
 
-bool IsBold(TextAttribute attribute);
+inline bool IsBold(TextAttribute attribute) { return attribute == TextAttribute::Bright; }
 
 // The primitives that a written byte is made of.
 // Stores byte at the cursor in the current attribute; the cursor stays.
-void StoreGlyph(ScreenModel& model, uint8_t byte);
+inline void StoreGlyph(ScreenModel& model, uint8_t byte) {
+  model.At(model.CursorRow, model.CursorColumn) = ScreenCell{byte, IsBold(model.Attribute)};
+}
 // One row down; below the last row the window scrolls up one row (true).
 bool LineFeed(ScreenModel& model);
 // Byte 8: one column left, not past column 1.
