@@ -4,6 +4,8 @@
 // is the house and 0xFF the no-break space.
 #include "front/code_page_437.h"
 
+#include <utility>
+
 namespace front {
 
 namespace {
@@ -45,7 +47,22 @@ constexpr std::string_view Glyphs[256] = {
     "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", "\xC2\xA0",  // F8-FF
 };
 
+constexpr GlyphCode Packed(std::string_view glyph) {
+  GlyphCode code{};
+  for (std::size_t i = 0; i < glyph.size(); ++i) code.Bytes[i] = glyph[i];
+  code.Length = static_cast<uint8_t>(glyph.size());
+  return code;
+}
+
+template <std::size_t... Index>
+constexpr std::array<GlyphCode, 256> PackAll(std::index_sequence<Index...>) {
+  return {Packed(Glyphs[Index])...};
+}
+
 }  // namespace
+
+static_assert(sizeof(GlyphCode) == 4);
+extern const std::array<GlyphCode, 256> GlyphCodes = PackAll(std::make_index_sequence<256>{});
 
 std::string_view GlyphUtf8(uint8_t byte) { return Glyphs[byte]; }
 

@@ -135,6 +135,18 @@ void Emit(std::string_view bytes) {
   }
 }
 
+// A piece of output that can join the buffer at once: the buffer stays below
+// the flush size with it, so emitted a glyph at a time it would not have been
+// written before its end either.
+bool FitsBeforeFlush(std::size_t length) { return Console.Output.size() + length < OutputFlushSize; }
+
+// Emit for such a piece.
+void EmitUnflushed(const char* bytes, std::size_t length) {
+  if (Console.OutputFailed) return;
+  Console.Output.append(bytes, length);
+  if (Console.OutputIsTerminal) Console.ResetPending = true;
+}
+
 // ---- Keeping the terminal in step with the model ----
 
 void SyncCursor() {
@@ -220,8 +232,19 @@ void WritePlainRow(int row) {
   const ScreenCell* cells = Console.Model.RowCells(row);
   int last = Console.Model.Columns;
   while (last > 0 && IsBlankGlyph(cells[last - 1].Glyph)) --last;
-  for (int column = 0; column < last; ++column) Emit(GlyphUtf8(cells[column].Glyph));
-  Emit("\r\n");
+  char line[LargestSide * 3 + 4];
+  char* end = line;
+  for (int column = 0; column < last; ++column) end = PutGlyph(end, cells[column].Glyph);
+  *end++ = '\r';
+  *end++ = '\n';
+  const auto length = static_cast<std::size_t>(end - line);
+  if (FitsBeforeFlush(length)) {
+    EmitUnflushed(line, length);
+  } else {
+    // The row that fills the buffer: written where the buffer passes the flush size.
+    for (int column = 0; column < last; ++column) Emit(GlyphUtf8(cells[column].Glyph));
+    Emit("\r\n");
+  }
   RowPending(row) = false;
 }
 
