@@ -339,9 +339,78 @@ bool EraseBack() {
   return true;
 }
 
+// Bytes that show as glyphs, all of them before the last column of the
+// cursor's row, so that no wrap can happen: what WriteByte does for each of
+// them, done for the run at once (the terminal's cursor and attribute set once,
+// the glyphs appended together).
+void WriteShownRunToTerminal(const uint8_t* bytes, int count) {
+  SyncCursor();
+  SyncAttribute();
+  ScreenModel& model = Console.Model;
+  ScreenCell* cell = model.RowCells(model.CursorRow) + (model.CursorColumn - 1);
+  const bool bold = IsBold(model.Attribute);
+  char glyphs[LargestSide * 3 + 1];
+  char* end = glyphs;
+  for (int i = 0; i < count; ++i) {
+    end = PutGlyph(end, bytes[i]);
+    cell[i] = ScreenCell{bytes[i], bold};
+  }
+  const auto length = static_cast<std::size_t>(end - glyphs);
+  if (!FitsBeforeFlush(length)) {
+    // The run that fills the buffer: byte by byte, so that the buffer is
+    // written where it passes the flush size (storing the cells again).
+    for (int i = 0; i < count; ++i) WriteByte(bytes[i]);
+    return;
+  }
+  EmitUnflushed(glyphs, length);
+  Console.TerminalColumn += count;
+  model.CursorColumn += count;
+}
+
+// WriteByte for each byte in turn.
+void WriteRun(const uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    ScreenModel& model = Console.Model;
+    // The cells before the last column take a run; the last one wraps.
+    const auto room = static_cast<std::size_t>(model.Columns - model.CursorColumn);
+    const std::size_t most = std::min(room, count);
+    std::size_t shown = 0;
+    if (Console.OutputIsTerminal) {
+      while (shown < most && !IsActingByte(bytes[shown])) ++shown;
+      if (shown > 0) WriteShownRunToTerminal(bytes, static_cast<int>(shown));
+    } else {
+      // Plain output: stored as they are looked at.
+      ScreenCell* cell = model.RowCells(model.CursorRow) + (model.CursorColumn - 1);
+      const bool bold = IsBold(model.Attribute);
+      for (; shown < most; ++shown) {
+        const uint8_t byte = bytes[shown];
+        if (IsActingByte(byte)) break;
+        cell[shown] = ScreenCell{byte, bold};
+      }
+      if (shown > 0) {
+        MarkRowPending(model.CursorRow);
+        model.CursorColumn += static_cast<int>(shown);
+      }
+    }
+    if (shown == 0) {
+      WriteByte(*bytes);
+      shown = 1;
+    }
+    bytes += shown;
+    count -= shown;
+  }
+}
+
+// Field padding, written a run at a time.
+constexpr std::string_view Blanks = "                                                                ";
+
 void WriteBytes(std::string_view text, int width) {
-  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteByte(' ');
-  for (char c : text) WriteByte(static_cast<uint8_t>(c));
+  for (int pad = width - static_cast<int>(text.size()); pad > 0;) {
+    const int blanks = std::min(pad, static_cast<int>(Blanks.size()));
+    WriteRun(reinterpret_cast<const uint8_t*>(Blanks.data()), static_cast<std::size_t>(blanks));
+    pad -= blanks;
+  }
+  WriteRun(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // ---- Ending ----

@@ -69,7 +69,10 @@ void BackSpace(ScreenModel& model);
 void PutByte(ScreenModel& model, uint8_t byte);
 
 // True for the four bytes that act instead of showing.
-inline bool IsActingByte(uint8_t byte) { return byte == 7 || byte == 8 || byte == 10 || byte == 13; }
+inline bool IsActingByte(uint8_t byte) {
+  constexpr unsigned ActingBits = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
+  return byte < 14 && ((ActingBits >> byte) & 1u) != 0;
+}
 // A cell that shows nothing: a blank or byte 0.
 inline bool IsBlankGlyph(uint8_t byte) { return byte == ' ' || byte == 0; }
 
