@@ -118,14 +118,34 @@ TEST(WrittenRunsTest, GlyphRowsAcrossManyFlushesInATerminal) {
   TerminalRun run(GlyphScript(true) + "normal\ntext done\nkeys 1");
   ASSERT_TRUE(run.Session.WaitForText("done")) << run.Session.ScreenText();
   run.Session.Settle(50);
-  ASSERT_GT(run.Session.RawOutput().size(), 4u * 64u * 1024u);
-  // The last 24 rows, each whole, bold where it was written bold.
-  for (int row = 1; row <= 24; ++row) {
-    const int line = 30 + row;
-    EXPECT_EQ(run.Session.RowText(row), GlyphRowShown(line)) << row;
-    EXPECT_EQ(run.Session.Cell(row, 10).Bold, line % 3 == 0) << row;
+  // The stream itself, from the first row to "done": each row's glyphs, the
+  // line end as CR LF, bold switched on and off between rows. (The emulator
+  // reads the stream in pieces that can split a glyph, so the rows are checked
+  // here rather than on its screen.)
+  std::string expected;
+  bool bright = false;
+  auto attribute = [&expected, &bright](bool wanted) {
+    if (wanted != bright) expected += wanted ? "\x1b[1m" : "\x1b[0m";
+    bright = wanted;
+  };
+  for (int group = 1; group <= 30; ++group) {
+    attribute(group % 2 == 0);
+    for (int i = 0; i < 60; ++i) expected += GlyphRowShown(group) + "\r\n";
   }
+  for (int line = 31; line <= 54; ++line) {
+    attribute(line % 3 == 0);
+    expected += GlyphRowShown(line) + "\r\n";
+  }
+  attribute(false);
+  expected += "done";
+  const std::string& raw = run.Session.RawOutput();
+  ASSERT_GT(raw.size(), 4u * 64u * 1024u);
+  const std::size_t first = raw.find(GlyphRowShown(1));
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_TRUE(raw.compare(first, expected.size(), expected) == 0);
   EXPECT_EQ(run.Session.RowText(25), "done");
+  EXPECT_EQ(run.Session.CursorRow(), 25);
+  EXPECT_EQ(run.Session.CursorColumn(), 5);
   run.Session.SendKeys(" ");
   EXPECT_EQ(run.Session.WaitForExit(), 0);
 }
