@@ -149,6 +149,24 @@ void EmitUnflushed(const char* bytes, std::size_t length) {
 
 // ---- Keeping the terminal in step with the model ----
 
+// Puts the decimal digits of value (0 to 999) at out and returns their end.
+char* PutPosition(char* out, int value) {
+  if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
+  if (value >= 10) *out++ = static_cast<char>('0' + value / 10 % 10);
+  *out++ = static_cast<char>('0' + value % 10);
+  return out;
+}
+
+// ESC [ row ; column H
+void EmitCursorPosition(int row, int column) {
+  char move[16] = {'\x1b', '['};
+  char* end = PutPosition(move + 2, row);
+  *end++ = ';';
+  end = PutPosition(end, column);
+  *end++ = 'H';
+  Emit(std::string_view(move, static_cast<std::size_t>(end - move)));
+}
+
 void SyncCursor() {
   const ScreenModel& model = Console.Model;
   int row = model.CursorRow, column = model.CursorColumn;
@@ -158,9 +176,7 @@ void SyncCursor() {
   } else if (Console.TerminalRow == row && Console.TerminalColumn == column + 1) {
     Emit("\b");
   } else {
-    char move[24];
-    int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", row, column);
-    Emit(std::string_view(move, static_cast<std::size_t>(length)));
+    EmitCursorPosition(row, column);
   }
   Console.TerminalRow = row;
   Console.TerminalColumn = column;
@@ -209,9 +225,7 @@ void Repaint() {
     int last = model.Columns;
     while (last > 0 && IsBlankGlyph(model.At(row, last).Glyph)) --last;
     if (last == 0) continue;
-    char move[24];
-    int length = std::snprintf(move, sizeof move, "\x1b[%d;1H", row);
-    Emit(std::string_view(move, static_cast<std::size_t>(length)));
+    EmitCursorPosition(row, 1);
     for (int column = 1; column <= last; ++column) {
       const ScreenCell& cell = model.At(row, column);
       SetTerminalAttribute(cell.Bold ? TerminalAttribute::Bright : TerminalAttribute::Startup);
