@@ -253,8 +253,9 @@ def measure(arguments, velnor, marlune, work):
         ("c", "comment.zip", "comment of 65,535 bytes"),
         ("d", "sparse.zip", "4.25 GiB sparse Zip64, directory at the end"),
     ]
-    rounds_for = {"b": max(2, arguments.rounds // 2)}
-    runs_for = {"b": max(2, arguments.runs // 2)}
+    # zipinfo reads all of (b) in about a second a run: fewer, but not too few.
+    rounds_for = {"b": max(2, arguments.rounds * 3 // 5)}
+    runs_for = {"b": max(2, arguments.runs * 4 // 5)}
 
     markdown = []
     print()
