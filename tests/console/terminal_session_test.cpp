@@ -24,6 +24,14 @@ TEST(TerminalSessionTest, ShowsTextAttributesAndCursorAndExitStatus) {
   EXPECT_EQ(session.CursorColumn(), 5);
 }
 
+// A glyph whose UTF-8 bytes arrive in two reads of the pseudo-terminal shows
+// as that glyph, not as replacement characters.
+TEST(TerminalSessionTest, GlyphSplitBetweenTwoReadsShowsWhole) {
+  TerminalSession session("/bin/sh", {"-c", "printf 'a\\342\\225'; sleep 0.3; printf '\\224b'; sleep 0.3; printf '\\303'; sleep 0.3; printf '\\251'"});
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(session.RowText(1), "a╔bé");
+}
+
 TEST(TerminalSessionTest, WindowIs80x25AndTermIsXterm) {
   TerminalSession session("/bin/sh", {"-c", "echo \"$(stty size) $TERM $(pwd)\""}, 25, 80, "/tmp");
   EXPECT_TRUE(session.WaitForText("25 80 xterm-256color /tmp"));

@@ -90,6 +90,27 @@ struct TerminalSession::State {
   std::string Raw;
   std::string Initial;
 
+  // The end of the last read when it stopped inside a UTF-8 sequence: the
+  // emulator shows a sequence split between two writes as replacement
+  // characters, so its first bytes wait here for the rest.
+  std::string Unfed;
+
+  void Feed(std::string_view bytes) {
+    Unfed.append(bytes);
+    std::size_t whole = Unfed.size();
+    // Looks back over at most three continuation bytes for the lead byte of
+    // the last sequence; when that sequence is not complete, it waits.
+    for (std::size_t back = 1; back <= 4 && back <= Unfed.size(); ++back) {
+      const unsigned char byte = static_cast<unsigned char>(Unfed[Unfed.size() - back]);
+      if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      if (length > back) whole = Unfed.size() - back;
+      break;
+    }
+    vterm_input_write(Terminal, Unfed.data(), whole);
+    Unfed.erase(0, whole);
+  }
+
   // Reads what is there within timeoutMs (0: only what is ready); true when
   // something was read.
   bool Pump(int timeoutMs) {
@@ -104,7 +125,7 @@ struct TerminalSession::State {
       ssize_t count = read(Master, buffer, sizeof buffer);
       if (count > 0) {
         Raw.append(buffer, static_cast<size_t>(count));
-        vterm_input_write(Terminal, buffer, static_cast<size_t>(count));
+        Feed(std::string_view(buffer, static_cast<size_t>(count)));
         any = true;
         continue;
       }
