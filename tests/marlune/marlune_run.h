@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/front/viewer_run.h"
 #include "tests/support/terminal_session.h"
 #include "tests/support/zip_fixture.h"
 
 namespace marlunetest {
 
-inline constexpr const char* PausePrompt = "Press any key to continue Esc to stop.";
+using viewertest::PausePrompt;
+using viewertest::PipedResult;
+using viewertest::Rows;
 inline constexpr const char* Rule54 = "------------------------------------------------------";
 
 // marlune in a terminal, in the directory of a temporary archive.zip.
@@ -33,22 +36,16 @@ struct TerminalRun {
   testsupport::TerminalSession Session;
 };
 
-// The texts of rows first to last, trailing blanks trimmed.
-std::vector<std::string> Rows(const testsupport::TerminalSession& session, int first, int last);
 // True when no cell of row from column first on (to the last column) is bold.
 bool RowIsNotBold(const testsupport::TerminalSession& session, int row, int first = 1);
 // True when every non-blank cell of row is bold.
 bool RowIsBold(const testsupport::TerminalSession& session, int row);
 
-struct PipedResult {
-  int ExitStatus = -1;
-  std::string Output;  // standard output
-  std::string Errors;  // standard error
-};
-
 // Runs marlune in directory with keys as its standard input and its output
 // going to a file.
-PipedResult RunPiped(const std::string& directory, const std::string& keys);
+inline PipedResult RunPiped(const std::string& directory, const std::string& keys) {
+  return viewertest::RunPiped(viewertest::Program::Marlune, directory, keys);
+}
 
 // The keys that bring a piped run past the banner, the prompt and the summary.
 std::string KeysToFirstScreen(const std::string& name = "archive.zip");
