@@ -884,10 +884,10 @@ std::string FixedText(double value, int decimals) {
   // fraction a double can have, so the rounding below sees the true value.
   constexpr int ExactPlaces = 1100;
   double magnitude = std::fabs(value);
-  int size = std::snprintf(nullptr, 0, "%.*f", ExactPlaces, magnitude);
-  std::string exact(static_cast<std::size_t>(size) + 1, '\0');
-  std::snprintf(exact.data(), exact.size(), "%.*f", ExactPlaces, magnitude);
-  exact.resize(static_cast<std::size_t>(size));
+  // At most 309 integer digits, the point and the places, and the end byte.
+  char exactText[309 + 1 + ExactPlaces + 1];
+  const int size = std::snprintf(exactText, sizeof exactText, "%.*f", ExactPlaces, magnitude);
+  const std::string exact(exactText, static_cast<std::size_t>(size));
   std::size_t point = exact.find('.');
   std::string digits = exact.substr(0, point) + exact.substr(point + 1, static_cast<std::size_t>(decimals));
   // Half away from zero: the magnitude rounds up when the next digit is 5 or more.
