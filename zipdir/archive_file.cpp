@@ -53,12 +53,18 @@ std::size_t NextSpan(const FileHandle& file) {
 }
 
 // Gives the handle a read-ahead buffer of at least span bytes, keeping a smaller
-// one when the memory for a larger one is not there. Without any buffer reads go
-// to the file directly: slower, but with the same outcome.
+// one when the memory for a larger one is not there. Once a span outgrows the
+// first size the buffer takes the largest size at once, so it is allocated at
+// most twice in a run and its peak memory does not depend on the directory.
+// Without any buffer reads go to the file directly: slower, but with the same
+// outcome.
 bool HasReadAhead(FileHandle& file, std::size_t span) {
   if (file.ReadAhead.size() < span) {
     try {
-      file.ReadAhead.resize(span);
+      const std::size_t size = span <= ReadAheadSize ? ReadAheadSize : LargestReadAheadSize;
+      file.ReadAheadLength = 0;
+      std::vector<uint8_t>().swap(file.ReadAhead);
+      file.ReadAhead.resize(size);
     } catch (const std::bad_alloc&) {
     }
   }

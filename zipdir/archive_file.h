@@ -29,7 +29,7 @@ struct FileHandle {
 // at the first size, so a walk that jumps about copies little per entry. A read
 // at least as large as the first size bypasses the buffer.
 inline constexpr std::size_t ReadAheadSize = 16 * 1024;
-inline constexpr std::size_t LargestReadAheadSize = 1024 * 1024;
+inline constexpr std::size_t LargestReadAheadSize = 64 * 1024;
 
 // Opens name for reading only. Returns 0, or the platform's error number; only
 // a regular file opens (a directory gives EISDIR, anything else ENODEV), and
