@@ -51,25 +51,30 @@ constexpr std::size_t WindowSize = 64;
 constexpr uint16_t EvenPair = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{0x50, 0x4B});  // "PK"
 constexpr uint16_t OddPair = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{0x4B, 0x05});   // "K", 5
 
-// Eight words compared at once; the compiler maps it to the machine's vector
-// unit (SSE2, NEON) or to plain code where there is none.
-using WordVector = uint16_t __attribute__((vector_size(16)));
+// Sixteen words compared at once; the compiler maps it to the machine's vector
+// unit: AVX2 where the processor has it (the search then keeps up better with
+// the reading), else two SSE2 or NEON halves, or plain code.
+using WordVector = uint16_t __attribute__((vector_size(32)));
 
-WordVector PairsIn(const uint8_t* bytes) {
-  WordVector words;
-  std::memcpy(&words, bytes, sizeof words);
-  return (words == EvenPair) | (words == OddPair);
-}
-
-// Whether a word of window[0, 64) holds one of the two pairs: then a signature
-// may lie at an offset from -1 to 62 of the window.
-bool WindowMayHold(const uint8_t* window) {
-  const WordVector marks = PairsIn(window) | PairsIn(window + 16) | PairsIn(window + 32) |
-                           PairsIn(window + 48);
-  uint64_t halves[2];
-  static_assert(sizeof marks == sizeof halves);
-  std::memcpy(halves, &marks, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
+// The start of the highest window below window (a multiple of 64) in which a
+// word holds one of the two pairs, or -1: a signature may then lie at an offset
+// from -1 to 62 of that window.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+int64_t LastWindowWithPair(const uint8_t* block, int64_t window) {
+  while (window > 0) {
+    window -= WindowSize;
+    WordVector low, high;
+    std::memcpy(&low, block + window, sizeof low);
+    std::memcpy(&high, block + window + sizeof low, sizeof high);
+    const WordVector marks = (low == EvenPair) | (low == OddPair) | (high == EvenPair) | (high == OddPair);
+    uint64_t quarters[4];
+    static_assert(sizeof marks == sizeof quarters && 2 * sizeof low == WindowSize);
+    std::memcpy(quarters, &marks, sizeof quarters);
+    if ((quarters[0] | quarters[1] | quarters[2] | quarters[3]) != 0) return window;
+  }
+  return -1;
 }
 
 // Examines the offsets from high down to low, both included; -1 for none.
@@ -97,8 +102,8 @@ int64_t LastSignatureIn(const uint8_t* block, std::size_t length) {
     return found;
   }
   while (window > 0) {
-    window -= WindowSize;
-    if (WindowMayHold(block + window)) {
+    window = LastWindowWithPair(block, window);
+    if (window >= 0) {
       const int64_t found = LastSignatureBetween(block, std::min<int64_t>(window + WindowSize - 2, highest),
                                                  std::max<int64_t>(window - 1, 0));
       if (found >= 0) return found;
