@@ -156,12 +156,7 @@ def main(argv):
         "%d %s" % (n, outcome) for outcome, n in counts.most_common())))
     print("%d walks compared with Python's zipfile; slowest run %.2f s (%s)" % (
         compared, slowest[0], slowest[1]))
-    for archive, problems in sorted(failures):
-        print("FAIL %s" % archive)
-        for problem in problems:
-            print("    " + problem)
-    print("%d archives failed" % len(failures))
-    return 1 if failures else 0
+    return viewer_runs.report_failures(failures, "archives")
 
 
 if __name__ == "__main__":

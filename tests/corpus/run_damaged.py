@@ -125,12 +125,7 @@ def main(argv):
         len(copies), ", ".join("%s (%d bytes)" % (label, len(data)) for label, data in sources),
         time.monotonic() - started,
         ", ".join("%d %s" % (n, o) for o, n in sorted(counts.items(), key=lambda item: -item[1]))))
-    for name, problems in sorted(failures):
-        print("FAIL %s" % name)
-        for problem in problems:
-            print("    " + problem)
-    print("%d copies failed" % len(failures))
-    return 1 if failures else 0
+    return viewer_runs.report_failures(failures, "copies")
 
 
 if __name__ == "__main__":

@@ -311,3 +311,14 @@ def file_state(path):
     with open(path, "rb") as file:
         data = file.read()
     return status.st_size, status.st_mtime_ns, data
+
+
+def report_failures(failures, noun):
+    """Prints each failed (name, problems) pair and a count of them; returns the
+    exit status of the test: 1 when anything failed."""
+    for name, problems in sorted(failures):
+        print("FAIL %s" % name)
+        for problem in problems:
+            print("    " + problem)
+    print("%d %s failed" % (len(failures), noun))
+    return 1 if failures else 0
