@@ -26,7 +26,10 @@ bool OpenWalkArchive(benchmark::State& state, const std::string& path) {
   return true;
 }
 
-void BM_DirectoryWalk(benchmark::State& state) {
+// Walks the whole directory once per iteration, handing each entry read to
+// perEntry; the walk is what both benchmarks time, the rest is theirs.
+template <typename PerEntry>
+void TimeWalk(benchmark::State& state, PerEntry perEntry) {
   const std::string path = bench::WalkArchivePath();
   bench::WarmPageCache(path);
   zipdir::EntryRecord entry;
@@ -39,7 +42,7 @@ void BM_DirectoryWalk(benchmark::State& state) {
           state.SkipWithError("an entry of the walk archive is not accepted");
           break;
         }
-        benchmark::DoNotOptimize(entry);
+        perEntry(entry);
       }
       entries += zipdir::EndRec.TotalEntries;
     } catch (const zipdir::IoStop& stop) {
@@ -50,40 +53,24 @@ void BM_DirectoryWalk(benchmark::State& state) {
   zipdir::CloseFile(zipdir::ArchiveFile);
   state.SetItemsProcessed(entries);
 }
+
+void BM_DirectoryWalk(benchmark::State& state) {
+  TimeWalk(state, [](const zipdir::EntryRecord& entry) { benchmark::DoNotOptimize(entry); });
+}
 BENCHMARK(BM_DirectoryWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DirectoryWalkWithRows(benchmark::State& state) {
-  const std::string path = bench::WalkArchivePath();
-  bench::WarmPageCache(path);
-  zipdir::EntryRecord entry;
   zipdir::ListingRecord row;
-  int64_t entries = 0;
-  for (auto _ : state) {
-    try {
-      if (!OpenWalkArchive(state, path)) break;
-      std::size_t characters = 0;
-      for (uint32_t number = 1; number <= zipdir::EndRec.TotalEntries; ++number) {
-        if (zipdir::ReadNextEntry(entry) != zipdir::StatusOk) {
-          state.SkipWithError("an entry of the walk archive is not accepted");
-          break;
-        }
-        zipdir::MakeListingRecord(entry, row);
-        characters += front::MethodName(row.Method).size();
-        characters += front::NumberField(row.UncompressedSize, 10).size();
-        characters += front::NumberField(row.CompressedSize, 10).size();
-        characters += front::DosStampText(row.Stamp).size();
-        characters += front::HexLong(row.Crc32).size();
-        characters += front::AttrLetters(row.ExternalAttr, front::LetterSet::Listing).size();
-      }
-      benchmark::DoNotOptimize(characters);
-      entries += zipdir::EndRec.TotalEntries;
-    } catch (const zipdir::IoStop& stop) {
-      state.SkipWithError(stop.Routine);
-      break;
-    }
-  }
-  zipdir::CloseFile(zipdir::ArchiveFile);
-  state.SetItemsProcessed(entries);
+  TimeWalk(state, [&row](const zipdir::EntryRecord& entry) {
+    zipdir::MakeListingRecord(entry, row);
+    std::size_t characters = front::MethodName(row.Method).size();
+    characters += front::NumberField(row.UncompressedSize, 10).size();
+    characters += front::NumberField(row.CompressedSize, 10).size();
+    characters += front::DosStampText(row.Stamp).size();
+    characters += front::HexLong(row.Crc32).size();
+    characters += front::AttrLetters(row.ExternalAttr, front::LetterSet::Listing).size();
+    benchmark::DoNotOptimize(characters);
+  });
 }
 BENCHMARK(BM_DirectoryWalkWithRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
