@@ -855,6 +855,11 @@ void WriteText(std::string_view text, int width) {
   WriteBytes(text, width);
 }
 
+void WriteOutsideText(std::string_view text, TextEncoding, int width) {
+  BeginOperation("WriteOutsideText");
+  WriteBytes(text, width);
+}
+
 void WriteChar(char character, int width) {
   BeginOperation("WriteChar");
   WriteBytes(std::string_view(&character, 1), width);

@@ -93,9 +93,20 @@ uint8_t ReadKeyNoEcho();
 // Esc erases the line, Enter ends it with a line end. The line is cut to capacity.
 void ReadEditedLine(std::string& text, std::size_t capacity);
 
-// A text shorter than width is preceded by as many blanks as it lacks; a longer
-// one is written whole.
+// What a text from outside the program is, and so how its bytes show.
+enum class TextEncoding : uint8_t {
+  CodePage437,  // bytes of names and comments not marked UTF-8: each byte its glyph
+  Utf8,         // typed text, names and comments marked UTF-8: decoded characters;
+                // a byte of no valid sequence shows as its code page 437 glyph
+};
+
+// The programs' own texts (ASCII; their bytes 7, 8, 10 and 13 act). A text
+// shorter than width is preceded by as many blanks as it lacks; a longer one is
+// written whole.
 void WriteText(std::string_view text, int width = 0);
+// Text from outside (an archive's bytes, typed text): shown, never obeyed. The
+// width counts screen columns.
+void WriteOutsideText(std::string_view text, TextEncoding encoding, int width = 0);
 void WriteChar(char character, int width = 0);
 void WriteNumber(uint32_t value, int width = 0);
 // Fixed-point, rounded half away from zero, no point for 0 decimals, a minus

@@ -33,7 +33,7 @@ void ShowSummary() {
   // Only the name is bright. A name that reaches the last column wraps, and
   // the rows below move down with it.
   BrightText();
-  WriteText(ArchiveName);
+  WriteOutsideText(ArchiveName, TextEncoding::Utf8);
   WriteLineEnd();
   NormalText();
   WriteLineEnd();

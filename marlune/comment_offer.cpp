@@ -36,7 +36,8 @@ void OfferArchiveComment() {
   if (length != 0) {
     // The bytes as stored: a carriage return or line feed in the comment moves
     // the cursor, every other byte shows as its glyph.
-    front::WriteText(std::string_view(reinterpret_cast<const char*>(buffer.get()), length));
+    front::WriteOutsideText(std::string_view(reinterpret_cast<const char*>(buffer.get()), length),
+                            front::TextEncoding::CodePage437);
     buffer.reset();
   }
   front::WriteLineEnd();

@@ -104,7 +104,8 @@ void ShowEntryComment(std::array<uint8_t, zipdir::EntryTextLimit> bytes, uint16_
   // Written exactly as stored: the console shows each byte as its code page 437
   // glyph (7, 8, 10 and 13 act), so nothing reaches the terminal as a control
   // sequence.
-  front::WriteText(std::string_view(reinterpret_cast<const char*>(bytes.data()), kept));
+  front::WriteOutsideText(std::string_view(reinterpret_cast<const char*>(bytes.data()), kept),
+                          front::TextEncoding::CodePage437);
   front::WriteLineEnd();
 }
 
@@ -112,7 +113,9 @@ void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   const zipdir::CentralHeader& header = entry.Header;
   front::ClearScreen();
 
-  WriteLine(" File: ", front::ArchiveName);
+  WriteLabel(" File: ");
+  front::WriteOutsideText(front::ArchiveName, front::TextEncoding::Utf8);
+  front::WriteLineEnd();
 
   WriteLabel("           File Number: ");
   front::WriteNumber(EntryNumber);
@@ -156,7 +159,9 @@ void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   WriteLine("           Name length      : ", header.NameLength);
   WriteLine("           Extra            : ", header.ExtraLength);
   WriteLine("           Commentlen       : ", header.CommentLength);
-  WriteLine("           FileName         : ", entry.Name.View());
+  WriteLabel("           FileName         : ");
+  front::WriteOutsideText(entry.Name.View(), front::TextEncoding::CodePage437);
+  front::WriteLineEnd();
 
   // Extra and Comment hold what an earlier entry left unless this entry has
   // them, so the lengths decide.

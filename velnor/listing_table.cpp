@@ -25,7 +25,7 @@ void ShowListingRow() {
   // the method name overwrite a name longer than 13 characters, and the move to
   // column 26 lets the fields overwrite what is left of it. The columns a move
   // skips keep what the console shows there: blanks on a fresh row.
-  front::WriteText(CurrentRow.Name.View());
+  front::WriteOutsideText(CurrentRow.Name.View(), front::TextEncoding::CodePage437);
   front::MoveCursor(14, front::CursorRow());
   front::WriteText(front::MethodName(CurrentRow.Method));
   front::MoveCursor(26, front::CursorRow());
