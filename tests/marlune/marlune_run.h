@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/front/viewer_run.h"
+#include "tests/support/viewer_run.h"
 #include "tests/support/terminal_session.h"
 #include "tests/support/zip_fixture.h"
 

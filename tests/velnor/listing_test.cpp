@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/front/viewer_run.h"
+#include "tests/support/viewer_run.h"
 #include "tests/support/zip_fixture.h"
 
 namespace viewertest {

@@ -1,4 +1,4 @@
-#include "tests/front/viewer_run.h"
+#include "tests/support/viewer_run.h"
 
 #include <fcntl.h>
 #include <grp.h>
