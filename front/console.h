@@ -108,15 +108,10 @@ void WriteText(std::string_view text, int width = 0);
 // width counts screen columns.
 void WriteOutsideText(std::string_view text, TextEncoding encoding, int width = 0);
 void WriteChar(char character, int width = 0);
-void WriteNumber(uint32_t value, int width = 0);
+void WriteNumber(uint64_t value, int width = 0);
 // Fixed-point, rounded half away from zero, no point for 0 decimals, a minus
 // sign for a negative value even when it rounds to zero.
 void WriteFixed(double value, int width, int decimals);
 void WriteLineEnd();  // bytes 13, 10
-
-// The text that WriteFixed writes, before the field width. Rounds the exact
-// binary value (2.675 is 2.67499999... and gives 2.67). NaN and infinities
-// give "NaN", "Inf" and "-Inf".
-std::string FixedText(double value, int decimals);
 
 }  // namespace front

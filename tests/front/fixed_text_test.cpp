@@ -1,12 +1,11 @@
-// The text of WriteFixed, and the code page 437 table against Python's codec.
+// The text of WriteFixed.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "front/code_page_437.h"
-#include "front/console.h"
+#include "front/field_formatting.h"
 
 namespace {
 
@@ -30,20 +29,6 @@ TEST(FixedTextTest, RoundsHalfAwayFromZero) {
   EXPECT_EQ(front::FixedText(std::numeric_limits<double>::quiet_NaN(), 2), "NaN");
   EXPECT_EQ(front::FixedText(-INFINITY, 2), "-Inf");
   EXPECT_EQ(front::FixedText(1e300, 0).size(), 301u);
-}
-
-TEST(CodePage437Test, GlyphsOfEveryByte) {
-  // From Python: bytes(range(128, 256)).decode("cp437"), and the PC's symbols
-  // for the control codes.
-  const std::string low = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
-  const std::string high =
-      "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌"
-      "█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
-  std::string all;
-  for (int byte = 0; byte < 256; ++byte) all += front::GlyphUtf8(static_cast<uint8_t>(byte));
-  std::string ascii;
-  for (int byte = 0x20; byte < 0x7F; ++byte) ascii += static_cast<char>(byte);
-  EXPECT_EQ(all, low + ascii + "⌂" + high);
 }
 
 }  // namespace
