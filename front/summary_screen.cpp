@@ -1,5 +1,6 @@
 // The archive summary screen: the archive's name and the eight fields of the
-// end record, before the central directory is read.
+// end record, the Zip64 end record's values when one is in effect, and the
+// data before the archive, before the central directory is read.
 #include "front/summary_screen.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace front {
 namespace {
 
 // Every label is 32 characters, so every value starts in column 33.
-void WriteField(std::string_view label, uint32_t value) {
+void WriteField(std::string_view label, uint64_t value) {
   WriteText(label);
   WriteNumber(value);
   WriteLineEnd();
@@ -47,6 +48,16 @@ void ShowSummary() {
   WriteField("      Size of central dir.    : ", end.CentralSize);
   WriteField("      Offset of central       : ", end.CentralOffset);
   WriteField("      Size of comment         : ", end.CommentLength);
+  if (zipdir::Zip64InEffect) {
+    const zipdir::Zip64EndRecord& zip64 = zipdir::Zip64EndRec;
+    WriteField("      Zip64 end record at     : ", static_cast<uint64_t>(zipdir::Zip64EndRecordPosition));
+    WriteField("      Zip64 total entries     : ", zip64.TotalEntries);
+    WriteField("      Zip64 size of central   : ", zip64.CentralSize);
+    WriteField("      Zip64 offset of central : ", zip64.CentralOffset);
+  }
+  if (zipdir::BytesBeforeArchive > 0) {
+    WriteField("      Bytes before archive    : ", static_cast<uint64_t>(zipdir::BytesBeforeArchive));
+  }
   WriteLineEnd();
   WriteText("    ---------------------------------------------------");
   WriteLineEnd();

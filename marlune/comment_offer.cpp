@@ -34,10 +34,10 @@ void OfferArchiveComment() {
     zipdir::ReadArchiveComment(buffer, length);
   }
   if (length != 0) {
-    // The bytes as stored: a carriage return or line feed in the comment moves
-    // the cursor, every other byte shows as its glyph.
-    front::WriteOutsideText(std::string_view(reinterpret_cast<const char*>(buffer.get()), length),
-                            front::TextEncoding::CodePage437);
+    // The bytes as stored, as UTF-8 when they are that: shown, never obeyed.
+    const zipdir::ArchiveCommentText shown = zipdir::MarkArchiveComment(buffer.get(), length);
+    front::WriteOutsideText(std::string_view(reinterpret_cast<const char*>(buffer.get()), shown.Length),
+                            shown.IsUtf8 ? front::TextEncoding::Utf8 : front::TextEncoding::CodePage437);
     buffer.reset();
   }
   front::WriteLineEnd();

@@ -11,7 +11,7 @@
 namespace marlune {
 
 zipdir::EntryRecord CurrentEntry;
-uint32_t EntryNumber = 0;
+uint64_t EntryNumber = 0;
 
 void RunDetailViewer() {
   front::ShowBanner();
@@ -25,10 +25,10 @@ void RunDetailViewer() {
 }
 
 void WalkEntries() {
-  // The walk's count comes from the end record, not from the directory itself:
-  // a count larger than the directory meets the end record's signature and
-  // stops with status 1.
-  const uint32_t bound = zipdir::EndRec.TotalEntries;
+  // The walk's count comes from the end record (the Zip64 one when in
+  // effect), not from the directory itself: a count larger than the directory
+  // meets the end record's signature and stops with status 1.
+  const uint64_t bound = zipdir::DirectoryEntries;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
     if (status != zipdir::StatusOk) front::FinishRun(status);

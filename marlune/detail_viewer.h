@@ -10,14 +10,15 @@ namespace marlune {
 // The one entry record of the run; ReadNextEntry refills it for every entry.
 extern zipdir::EntryRecord CurrentEntry;
 // The 1-based number of the entry being read and shown. Wide enough for every
-// count the end record's 16-bit TotalEntries can give.
-extern uint32_t EntryNumber;
+// count an end record can give, the Zip64 end record's 64-bit one included.
+extern uint64_t EntryNumber;
 
 // Banner, archive prompt, end record, summary, comment offer, pause, then the
 // walk. Never returns: the run ends in FinishRun, at a pause, or in the I/O stop.
 [[noreturn]] void RunDetailViewer();
 
-// One detail screen and one pause per entry, for entry 1 up to TotalEntries;
+// One detail screen and one pause per entry, for entry 1 up to the directory's
+// count (DirectoryEntries);
 // ends with FinishRun: the first status other than 0, or 0 after the last pause.
 [[noreturn]] void WalkEntries();
 

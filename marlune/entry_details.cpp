@@ -24,10 +24,14 @@ void WriteLine(std::string_view label, std::string_view value) {
   front::WriteLineEnd();
 }
 
-void WriteLine(std::string_view label, uint32_t value) {
+void WriteLine(std::string_view label, uint64_t value) {
   WriteLabel(label);
   front::WriteNumber(value);
   front::WriteLineEnd();
+}
+
+front::TextEncoding TextEncodingOf(bool isUtf8) {
+  return isUtf8 ? front::TextEncoding::Utf8 : front::TextEncoding::CodePage437;
 }
 
 }  // namespace
@@ -48,15 +52,15 @@ std::string_view HostSystemName(uint16_t code) {
   }
 }
 
-double PercentSaved(uint32_t compressedSize, uint32_t uncompressedSize) {
+double PercentSaved(uint64_t compressedSize, uint64_t uncompressedSize) {
   // An empty entry (a directory, an empty file) saved nothing.
   if (uncompressedSize == 0) return 0.0;
   // (1 - compressed / uncompressed) x 100, taken as one division of exact
-  // values: the saved bytes times 100 (below 2^39) over the uncompressed size.
-  // The quotient is then correctly rounded, so a true half (3 of 8 gives 62.5)
-  // stays a half and rounds away from zero.
-  const int64_t savedTimes100 =
-      (static_cast<int64_t>(uncompressedSize) - static_cast<int64_t>(compressedSize)) * 100;
+  // values: the saved bytes times 100 over the uncompressed size. Below 2^53
+  // both are exact doubles and the quotient is correctly rounded, so a true
+  // half (3 of 8 gives 62.5) stays a half and rounds away from zero.
+  const __int128 savedTimes100 =
+      (static_cast<__int128>(uncompressedSize) - static_cast<__int128>(compressedSize)) * 100;
   return static_cast<double>(savedTimes100) / static_cast<double>(uncompressedSize);
 }
 
@@ -98,14 +102,12 @@ void ShowExtraLine(zipdir::ExtraSummary summary) {
   front::WriteLineEnd();
 }
 
-void ShowEntryComment(std::array<uint8_t, zipdir::EntryTextLimit> bytes, uint16_t count) {
+void ShowEntryComment(std::array<uint8_t, zipdir::EntryTextLimit> bytes, uint16_t count,
+                      front::TextEncoding encoding) {
   // The record keeps the first 255 bytes of a longer comment; those are shown.
   const std::size_t kept = count < bytes.size() ? count : bytes.size();
-  // Written exactly as stored: the console shows each byte as its code page 437
-  // glyph (7, 8, 10 and 13 act), so nothing reaches the terminal as a control
-  // sequence.
-  front::WriteOutsideText(std::string_view(reinterpret_cast<const char*>(bytes.data()), kept),
-                          front::TextEncoding::CodePage437);
+  // Shown, never obeyed: nothing reaches the terminal as a control sequence.
+  front::WriteOutsideText(std::string_view(reinterpret_cast<const char*>(bytes.data()), kept), encoding);
   front::WriteLineEnd();
 }
 
@@ -120,7 +122,7 @@ void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   WriteLabel("           File Number: ");
   front::WriteNumber(EntryNumber);
   front::WriteText(" of ");
-  front::WriteNumber(zipdir::EndRec.TotalEntries);
+  front::WriteNumber(zipdir::DirectoryEntries);
   front::WriteLineEnd();
 
   front::WriteText(Rule);
@@ -148,11 +150,12 @@ void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   WriteLine("           Time             : ", header.Time);
   WriteLine("           Date             : ", header.Date);
   WriteLine("           CRC 32           : ", front::HexLong(header.Crc32));
-  WriteLine("           Compressed size  : ", header.CompressedSize);
-  WriteLine("           Uncompressed size: ", header.UncompressedSize);
+  // The sizes a Zip64 extra block gives where the header's fields are saturated.
+  WriteLine("           Compressed size  : ", entry.CompressedSize);
+  WriteLine("           Uncompressed size: ", entry.UncompressedSize);
 
   WriteLabel("           Ratio            : ");
-  front::WriteFixed(PercentSaved(header.CompressedSize, header.UncompressedSize), 2, 0);
+  front::WriteFixed(PercentSaved(entry.CompressedSize, entry.UncompressedSize), 2, 0);
   front::WriteText("%");
   front::WriteLineEnd();
 
@@ -160,7 +163,7 @@ void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   WriteLine("           Extra            : ", header.ExtraLength);
   WriteLine("           Commentlen       : ", header.CommentLength);
   WriteLabel("           FileName         : ");
-  front::WriteOutsideText(entry.Name.View(), front::TextEncoding::CodePage437);
+  front::WriteOutsideText(entry.Name.View(), TextEncodingOf(entry.NameIsUtf8));
   front::WriteLineEnd();
 
   // Extra and Comment hold what an earlier entry left unless this entry has
@@ -168,7 +171,7 @@ void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   if (header.ExtraLength != 0) ShowExtraLine(entry.Extra);
   if (header.CommentLength != 0) {
     WriteLabel("           File Comment     : ");
-    ShowEntryComment(entry.Comment, header.CommentLength);
+    ShowEntryComment(entry.Comment, entry.CommentKept, TextEncodingOf(entry.CommentIsUtf8));
   }
 
   WriteLine("           Attr             : ",

@@ -25,13 +25,15 @@ void ShowListingRow() {
   // the method name overwrite a name longer than 13 characters, and the move to
   // column 26 lets the fields overwrite what is left of it. The columns a move
   // skips keep what the console shows there: blanks on a fresh row.
-  front::WriteOutsideText(CurrentRow.Name.View(), front::TextEncoding::CodePage437);
+  front::WriteOutsideText(CurrentRow.Name.View(), CurrentRow.NameIsUtf8 ? front::TextEncoding::Utf8
+                                                                        : front::TextEncoding::CodePage437);
   front::MoveCursor(14, front::CursorRow());
   front::WriteText(front::MethodName(CurrentRow.Method));
   front::MoveCursor(26, front::CursorRow());
-  front::WriteText(front::NumberField(CurrentRow.UncompressedSize, 10));
+  // A size wider than its 10 columns is written whole.
+  front::WriteNumber(CurrentRow.UncompressedSize, 10);
   front::WriteChar(' ');
-  front::WriteText(front::NumberField(CurrentRow.CompressedSize, 10));
+  front::WriteNumber(CurrentRow.CompressedSize, 10);
   front::WriteChar(' ');
   front::WriteText(front::DosStampText(CurrentRow.Stamp), 15);
   front::WriteChar(' ');

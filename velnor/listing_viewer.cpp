@@ -13,7 +13,7 @@ namespace velnor {
 
 zipdir::EntryRecord CurrentEntry;
 zipdir::ListingRecord CurrentRow;
-uint32_t EntryNumber = 0;
+uint64_t EntryNumber = 0;
 
 void RunListingViewer() {
   front::ShowBanner();
@@ -29,10 +29,11 @@ void RunListingViewer() {
 void ListEntries() {
   front::ClearScreen();
   ShowListingHeader();
-  // The walk's count comes from the end record, not from the directory itself:
+  // The walk's count comes from the end record (the Zip64 one when in
+  // effect), not from the directory itself:
   // a count larger than the directory meets the end record's signature and
   // stops with status 1. No key is read between rows.
-  const uint32_t bound = zipdir::EndRec.TotalEntries;
+  const uint64_t bound = zipdir::DirectoryEntries;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
     if (status != zipdir::StatusOk) front::FinishRun(status);

@@ -14,13 +14,13 @@ extern zipdir::EntryRecord CurrentEntry;
 extern zipdir::ListingRecord CurrentRow;
 // The 1-based number of the entry being listed. Wide enough for every count the
 // end record's 16-bit TotalEntries can give.
-extern uint32_t EntryNumber;
+extern uint64_t EntryNumber;
 
 // Banner, archive prompt, end record, summary, pause, then the listing. Never
 // returns: the run ends in FinishRun, at a pause, or in the I/O stop.
 [[noreturn]] void RunListingViewer();
 
-// The table: header, one row per entry for entry 1 up to TotalEntries, the
+// The table: header, one row per entry for entry 1 up to DirectoryEntries, the
 // closing rule; ends with FinishRun, with the first status other than 0 (no
 // closing rule then) or with 0 after the last row.
 [[noreturn]] void ListEntries();

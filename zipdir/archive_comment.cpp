@@ -8,6 +8,7 @@
 #include "zipdir/archive_opening.h"
 #include "zipdir/central_directory.h"
 #include "zipdir/io_stop.h"
+#include "zipdir/utf8_text.h"
 
 namespace zipdir {
 
@@ -17,8 +18,8 @@ namespace zipdir {
 // empty comment, never a message of its own.
 void ReadArchiveComment(std::unique_ptr<uint8_t[]>& buffer, uint16_t& length) {
   length = MinWord(EndRec.CommentLength, ArchiveCommentLimit);
-  ReopenFile(ArchiveFile);
-  SeekFile(ArchiveFile, EndRecordPosition + static_cast<int64_t>(EndRecordSize));
+  ReopenFile(ArchiveFile, "ReadArchiveComment");
+  SeekFile(ArchiveFile, EndRecordPosition + static_cast<int64_t>(EndRecordSize), "ReadArchiveComment");
   buffer.reset();
   if (length == 0) return;
   buffer.reset(new (std::nothrow) uint8_t[length]);
@@ -28,6 +29,20 @@ void ReadArchiveComment(std::unique_ptr<uint8_t[]>& buffer, uint16_t& length) {
     buffer.reset();
     length = 0;
   }
+}
+
+}  // namespace zipdir
+
+namespace zipdir {
+
+// A comment longer than the bytes read may end in the first bytes of a
+// character; that character is left out when the rest is UTF-8.
+ArchiveCommentText MarkArchiveComment(const uint8_t* bytes, uint16_t length) {
+  const std::string_view read(reinterpret_cast<const char*>(bytes), length);
+  const std::string_view whole =
+      EndRec.CommentLength > length ? read.substr(0, WithoutCutCharacter(read)) : read;
+  if (HasByteAbove127(whole) && IsUtf8(whole)) return {static_cast<uint16_t>(whole.size()), true};
+  return {length, false};
 }
 
 }  // namespace zipdir

@@ -14,4 +14,13 @@ inline constexpr uint16_t ArchiveCommentLimit = 15;
 // asked, length is 0 and buffer is empty.
 void ReadArchiveComment(std::unique_ptr<uint8_t[]>& buffer, uint16_t& length);
 
+// How the bytes ReadArchiveComment returned are shown. The archive comment has
+// no mark of its own: it is UTF-8 when the bytes are valid UTF-8 and hold a
+// byte above 127, else code page 437.
+struct ArchiveCommentText {
+  uint16_t Length;  // the bytes shown: a character cut by the limit is left out
+  bool IsUtf8;
+};
+ArchiveCommentText MarkArchiveComment(const uint8_t* bytes, uint16_t length);
+
 }  // namespace zipdir

@@ -41,44 +41,25 @@ CountedRead ReadDirect(int descriptor, uint8_t* buffer, std::size_t count, int64
   return {done, 0};
 }
 
-// Chooses the span of the next refill at the current position: larger while
-// the reads go on front to back, the first size after a jump.
-std::size_t NextSpan(const FileHandle& file) {
-  const int64_t previousEnd = file.ReadAheadStart + static_cast<int64_t>(file.ReadAheadLength);
-  const bool continues = file.ReadAheadSpan != 0 && file.ReadAheadLength == file.ReadAheadSpan &&
-                         file.Position >= previousEnd &&
-                         file.Position - previousEnd < static_cast<int64_t>(file.ReadAheadSpan);
-  if (!continues) return ReadAheadSize;
-  return file.ReadAheadSpan < LargestReadAheadSize ? 2 * file.ReadAheadSpan : LargestReadAheadSize;
-}
-
-// Gives the handle a read-ahead buffer of at least span bytes, keeping a smaller
-// one when the memory for a larger one is not there. Once a span outgrows the
-// first size the buffer takes the largest size at once, so it is allocated at
-// most twice in a run and its peak memory does not depend on the directory.
-// Without any buffer reads go to the file directly: slower, but with the same
-// outcome.
-bool HasReadAhead(FileHandle& file, std::size_t span) {
-  if (file.ReadAhead.size() < span) {
+// Gives the handle its read-ahead buffer, allocated once. Without one, when
+// the memory is not there, reads go to the file directly: slower, but with the
+// same outcome.
+bool HasReadAhead(FileHandle& file) {
+  if (file.ReadAhead.empty()) {
     try {
-      const std::size_t size = span <= ReadAheadSize ? ReadAheadSize : LargestReadAheadSize;
-      file.ReadAheadLength = 0;
-      std::vector<uint8_t>().swap(file.ReadAhead);
-      file.ReadAhead.resize(size);
+      file.ReadAhead.resize(ReadAheadSize);
     } catch (const std::bad_alloc&) {
     }
   }
   return !file.ReadAhead.empty();
 }
 
-// Refills the read-ahead buffer with the span that begins at the current
+// Refills the read-ahead buffer with the bytes that begin at the current
 // position. Returns 0 or the platform's error number.
-int FillReadAhead(FileHandle& file, std::size_t span) {
-  if (span > file.ReadAhead.size()) span = file.ReadAhead.size();
+int FillReadAhead(FileHandle& file) {
   file.ReadAheadStart = file.Position;
   file.ReadAheadLength = 0;
-  file.ReadAheadSpan = span;
-  const ssize_t result = ReadAt(file.Descriptor, file.ReadAhead.data(), span, file.Position);
+  const ssize_t result = ReadAt(file.Descriptor, file.ReadAhead.data(), file.ReadAhead.size(), file.Position);
   if (result < 0) return errno;
   file.ReadAheadLength = static_cast<std::size_t>(result);
   return 0;
@@ -101,7 +82,6 @@ int OpenFile(FileHandle& file, const std::string& name) {
   file.Position = 0;
   file.ReadAheadStart = 0;
   file.ReadAheadLength = 0;
-  file.ReadAheadSpan = 0;
 
   // O_NONBLOCK keeps the open of a FIFO or a device from waiting for a peer;
   // such files are refused right after it.
@@ -131,10 +111,19 @@ int OpenFile(FileHandle& file, const std::string& name) {
   return 0;
 }
 
-void ReopenFile(FileHandle& file) {
-  const std::string name = file.Name;
-  const int error = OpenFile(file, name);
-  if (error != 0) RaiseIoStop(error, "ReopenFile");
+// A duplicate of the descriptor opens the same file, whatever has become of
+// its name since, with the same read-only access; the reads are pread calls at
+// the handle's own position, so the offset the two descriptors share is never
+// used.
+void ReopenFile(FileHandle& file, const char* operation) {
+  if (!FileIsOpen(file)) RaiseIoStop(EBADF, operation);
+  const int duplicate = fcntl(file.Descriptor, F_DUPFD_CLOEXEC, 0);
+  if (duplicate < 0) RaiseIoStop(errno, operation);
+  close(file.Descriptor);
+  file.Descriptor = duplicate;
+  file.Position = 0;
+  file.ReadAheadStart = 0;
+  file.ReadAheadLength = 0;
 }
 
 void CloseFile(FileHandle& file) {
@@ -147,15 +136,15 @@ void CloseFile(FileHandle& file) {
 
 bool FileIsOpen(const FileHandle& file) { return file.Descriptor >= 0; }
 
-int64_t FileSize(FileHandle& file) {
+int64_t FileSize(FileHandle& file, const char* operation) {
   struct stat status {};
-  if (fstat(file.Descriptor, &status) != 0) RaiseIoStop(errno, "FileSize");
+  if (fstat(file.Descriptor, &status) != 0) RaiseIoStop(errno, operation);
   return static_cast<int64_t>(status.st_size);
 }
 
-void SeekFile(FileHandle& file, int64_t position) {
-  if (!FileIsOpen(file)) RaiseIoStop(EBADF, "SeekFile");
-  if (position < 0) RaiseIoStop(EINVAL, "SeekFile");
+void SeekFile(FileHandle& file, int64_t position, const char* operation) {
+  if (!FileIsOpen(file)) RaiseIoStop(EBADF, operation);
+  if (position < 0) RaiseIoStop(EINVAL, operation);
   file.Position = position;
 }
 
@@ -168,9 +157,8 @@ CountedRead ReadCounted(FileHandle& file, void* buffer, std::size_t count) {
   while (done < count) {
     std::size_t buffered = BufferedAtPosition(file);
     const std::size_t wanted = count - done;
-    const std::size_t span = buffered == 0 ? NextSpan(file) : 0;
-    if (buffered == 0 && (wanted >= ReadAheadSize || !HasReadAhead(file, span))) {
-      // A read as large as the first span gains nothing from the buffer, and without a
+    if (buffered == 0 && (wanted >= ReadAheadSize || !HasReadAhead(file))) {
+      // A read as large as the buffer gains nothing from it, and without a
       // buffer every read goes to the file.
       const CountedRead direct = ReadDirect(file.Descriptor, target + done, wanted, file.Position);
       done += direct.Count;
@@ -178,7 +166,7 @@ CountedRead ReadCounted(FileHandle& file, void* buffer, std::size_t count) {
       return {done, direct.Error};
     }
     if (buffered == 0) {
-      if (const int error = FillReadAhead(file, span); error != 0) return {done, error};
+      if (const int error = FillReadAhead(file); error != 0) return {done, error};
       buffered = BufferedAtPosition(file);
       if (buffered == 0) break;  // the end of the file
     }
@@ -192,10 +180,10 @@ CountedRead ReadCounted(FileHandle& file, void* buffer, std::size_t count) {
   return {done, 0};
 }
 
-void ReadComplete(FileHandle& file, void* buffer, std::size_t count) {
+void ReadComplete(FileHandle& file, void* buffer, std::size_t count, const char* operation) {
   const CountedRead result = ReadCounted(file, buffer, count);
-  if (result.Error != 0) RaiseIoStop(result.Error, "ReadComplete");
-  if (result.Count < count) RaiseIoStop(ShortReadError, "ReadComplete");
+  if (result.Error != 0) RaiseIoStop(result.Error, operation);
+  if (result.Count < count) RaiseIoStop(ShortReadError, operation);
 }
 
 }  // namespace zipdir

@@ -3,7 +3,9 @@
 // walk cost few system calls. Seeks are logical: they cost no system call, and a
 // read inside the buffered span costs none either.
 //
-// Every operation but OpenFile and ReadCounted raises the I/O stop on failure.
+// Every operation but OpenFile and ReadCounted raises the I/O stop on failure,
+// under the name of the reader operation that called it (its operation
+// argument), never under its own.
 #pragma once
 
 #include <cstddef>
@@ -20,34 +22,31 @@ struct FileHandle {
   std::vector<uint8_t> ReadAhead;   // buffered bytes of the file ...
   int64_t ReadAheadStart = 0;       // ... starting at this position
   std::size_t ReadAheadLength = 0;  // ... and this many of them valid
-  std::size_t ReadAheadSpan = 0;    // how many bytes the next refill asks for
 };
 
-// The read-ahead span: a refill that starts where the last full span ended, or
-// a short skip after it, doubles the span up to the largest size, so reading a
-// directory front to back costs few system calls; any other refill starts again
-// at the first size, so a walk that jumps about copies little per entry. A read
-// at least as large as the first size bypasses the buffer.
-inline constexpr std::size_t ReadAheadSize = 16 * 1024;
-inline constexpr std::size_t LargestReadAheadSize = 64 * 1024;
+// Every refill of the read-ahead buffer asks for this many bytes at the
+// position read; a read at least this large bypasses the buffer.
+inline constexpr std::size_t ReadAheadSize = 64 * 1024;
 
 // Opens name for reading only. Returns 0, or the platform's error number; only
 // a regular file opens (a directory gives EISDIR, anything else ENODEV), and
 // the open never blocks, also on a FIFO. Closes the handle first if it is open.
 int OpenFile(FileHandle& file, const std::string& name);
 
-// Closes the file if open and opens it again by the same name, positioned at 0.
-void ReopenFile(FileHandle& file);
+// Opens anew the file the handle holds, positioned at 0 with nothing
+// buffered: from its descriptor (a duplicate of it replaces it), never by its
+// name again, so a file renamed over the archive's name meanwhile is not read.
+void ReopenFile(FileHandle& file, const char* operation);
 
 // Closes the file; a handle that is not open is left alone.
 void CloseFile(FileHandle& file);
 
 bool FileIsOpen(const FileHandle& file);
 
-int64_t FileSize(FileHandle& file);
+int64_t FileSize(FileHandle& file, const char* operation);
 
 // A negative position is the I/O stop (EINVAL); a position past the end is fine.
-void SeekFile(FileHandle& file, int64_t position);
+void SeekFile(FileHandle& file, int64_t position, const char* operation);
 
 int64_t FilePosition(const FileHandle& file);
 
@@ -61,6 +60,6 @@ CountedRead ReadCounted(FileHandle& file, void* buffer, std::size_t count);
 
 // A read that must be complete: fewer bytes than count is the I/O stop with
 // error 100, a failed read the I/O stop with the platform's number.
-void ReadComplete(FileHandle& file, void* buffer, std::size_t count);
+void ReadComplete(FileHandle& file, void* buffer, std::size_t count, const char* operation);
 
 }  // namespace zipdir

@@ -10,7 +10,9 @@
 namespace zipdir {
 
 // Reads the central header at NextEntryPos, its name, the summary of its first
-// extra block and its comment into entry, and advances NextEntryPos past the
+// extra block and its comment into entry, takes the 64-bit values of a Zip64
+// extra block and the UTF-8 texts of Info-ZIP Unicode blocks, marks the name
+// and the comment UTF-8 or code page 437, and advances NextEntryPos past the
 // whole entry. 0 read, 1 wrong signature, 2 fewer than 46 bytes at the cursor;
 // every other failure is the I/O stop.
 ZipStatus ReadNextEntry(EntryRecord& entry);
@@ -18,7 +20,7 @@ ZipStatus ReadNextEntry(EntryRecord& entry);
 // Reads the first extra block's header at the current position of ArchiveFile.
 void ReadExtraSummary(ExtraSummary& summary);
 
-// "AV info", "OS/2", "VAX/VMS" or "Proprietary".
+// The block's name ("Zip64", "AV info", "OS/2", "NTFS", ...), or "Proprietary".
 std::string_view ExtraIdName(uint16_t headerId);
 
 uint16_t MinWord(uint16_t first, uint16_t second);

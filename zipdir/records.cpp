@@ -16,6 +16,11 @@ uint32_t Le32At(const uint8_t* bytes, std::size_t offset) {
          (static_cast<uint32_t>(bytes[offset + 3]) << 24);
 }
 
+uint64_t Le64At(const uint8_t* bytes, std::size_t offset) {
+  return static_cast<uint64_t>(Le32At(bytes, offset)) |
+         (static_cast<uint64_t>(Le32At(bytes, offset + 4)) << 32);
+}
+
 }  // namespace
 
 EndRecord DecodeEndRecord(const uint8_t (&bytes)[EndRecordSize]) {
@@ -28,6 +33,30 @@ EndRecord DecodeEndRecord(const uint8_t (&bytes)[EndRecordSize]) {
   record.CentralSize = Le32At(bytes, 12);
   record.CentralOffset = Le32At(bytes, 16);
   record.CommentLength = Le16At(bytes, 20);
+  return record;
+}
+
+Zip64Locator DecodeZip64Locator(const uint8_t (&bytes)[Zip64LocatorSize]) {
+  Zip64Locator locator;
+  locator.Signature = Le32At(bytes, 0);
+  locator.Zip64EndDisk = Le32At(bytes, 4);
+  locator.Zip64EndOffset = Le64At(bytes, 8);
+  locator.TotalDisks = Le32At(bytes, 16);
+  return locator;
+}
+
+Zip64EndRecord DecodeZip64EndRecord(const uint8_t (&bytes)[Zip64EndRecordSize]) {
+  Zip64EndRecord record;
+  record.Signature = Le32At(bytes, 0);
+  record.RecordSize = Le64At(bytes, 4);
+  record.VersionMadeBy = Le16At(bytes, 12);
+  record.VersionNeeded = Le16At(bytes, 14);
+  record.DiskNumber = Le32At(bytes, 16);
+  record.StartDisk = Le32At(bytes, 20);
+  record.DiskEntries = Le64At(bytes, 24);
+  record.TotalEntries = Le64At(bytes, 32);
+  record.CentralSize = Le64At(bytes, 40);
+  record.CentralOffset = Le64At(bytes, 48);
   return record;
 }
 

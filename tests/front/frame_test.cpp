@@ -200,31 +200,34 @@ TEST(OpenTest, FilesTheReaderRejects) {
   }
 }
 
-// A file shorter than 4 bytes: the scan's first seek lies before the file, the
-// I/O stop. Its message follows the output on standard error, nothing else is
-// written, and the exit status is the error number.
-TEST(IoStop, FileShorterThanFourBytes) {
+// A file shorter than 4 bytes holds no end record: the signature error, in a
+// terminal and piped, with nothing on standard error.
+TEST(OpenTest, FileShorterThanFourBytes) {
   const std::string contents[] = {"", "P", "PK\x05"};
+  const std::string message = "Signature indicates there is an error.";
   for (Program which : BothPrograms) {
     for (const std::string& bytes : contents) {
       SCOPED_TRACE(std::string(NameOf(which)) + ", " + std::to_string(bytes.size()) + " bytes");
       TempFile file(bytes);
+      const int status = 1;  // velnor's exit status is the status; marlune's is always 1
       {
         TerminalRun run(which, file.Directory);
         ASSERT_TRUE(run.AtPrompt());
         run.Session.SendKeys("archive.zip\r");
-        ASSERT_TRUE(run.EndsWith("Runtime error 022 at SeekFile.", 22));
-        EXPECT_EQ(Rows(run.Session, 16, 19),
-                  (std::vector<std::string>{PausePrompt, NamePrompt + std::string("archive.zip"),
-                                            "Runtime error 022 at SeekFile.", ""}));
+        ASSERT_TRUE(run.EndsWith(message, status));
+        if (which == Program::Velnor) {
+          EXPECT_EQ(Rows(run.Session, 17, 20),
+                    (std::vector<std::string>{NamePrompt + std::string("archive.zip"), "", message, ""}));
+        } else {
+          EXPECT_EQ(Rows(run.Session, 17, 19),
+                    (std::vector<std::string>{NamePrompt + std::string("archive.zip"), message, ""}));
+        }
         EXPECT_EQ(run.Session.TerminalModes(), run.Session.InitialModes());
       }
       const PipedResult piped = RunPiped(which, file.Directory, " archive.zip\n ");
-      EXPECT_EQ(piped.ExitStatus, 22);
-      EXPECT_EQ(piped.Errors, "Runtime error 022 at SeekFile.\r\n");
-      const std::string promptLine = NamePrompt + std::string("archive.zip\r\n");
-      ASSERT_GE(piped.Output.size(), promptLine.size());
-      EXPECT_EQ(piped.Output.substr(piped.Output.size() - promptLine.size()), promptLine);
+      EXPECT_EQ(piped.ExitStatus, status);
+      EXPECT_EQ(piped.Errors, "");
+      EXPECT_NE(piped.Output.find(message + "\r\n"), std::string::npos);
     }
   }
 }

@@ -336,7 +336,7 @@ TEST(DetailScreen, ExtraLineBrightAsteriskThenDimToTheClosingRule) {
 
 TEST(DetailScreen, ExtraBlockNames) {
   const std::vector<std::pair<uint16_t, std::string>> cases = {
-      {7, "AV info"}, {9, "OS/2"}, {12, "VAX/VMS"}, {1, "Proprietary"}, {0x5455, "Proprietary"},
+      {7, "AV info"}, {9, "OS/2"}, {12, "VAX/VMS"}, {1, "Zip64"}, {0x5455, "Ext. time"}, {0x4B50, "Proprietary"},
   };
   std::vector<CentralEntry> entries;
   std::vector<std::string> expected;

@@ -114,19 +114,21 @@ TEST_F(ReaderTest, WalkContinuesAfterTheComment) {
   EXPECT_EQ(record.Name.View(), "b");
 }
 
-TEST_F(ReaderTest, CommentOfARemovedArchiveIsTheIoStop) {
+// The comment comes from the archive that was opened, whatever has become of
+// its name: a file renamed over it shows nothing of its own.
+TEST_F(ReaderTest, CommentComesFromTheFileOpenedEvenAfterARename) {
   UseArchive(Archive("a comment"));
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  ASSERT_EQ(unlink(File->Path.c_str()), 0);
+  testsupport::TempFile other(Archive("other bytes entirely"));
+  ASSERT_EQ(rename(other.Path.c_str(), File->Path.c_str()), 0);
   std::unique_ptr<uint8_t[]> buffer;
   uint16_t length = 0;
-  try {
-    ReadArchiveComment(buffer, length);
-    FAIL() << "no I/O stop";
-  } catch (const zipdir::IoStop& stop) {
-    EXPECT_EQ(stop.ErrorNumber, ENOENT);
-    EXPECT_NE(stop.Routine, nullptr);
-  }
+  ReadArchiveComment(buffer, length);
+  ASSERT_EQ(length, 9);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.get()), length), "a comment");
+  ASSERT_EQ(unlink(File->Path.c_str()), 0);
+  ReadArchiveComment(buffer, length);
+  EXPECT_EQ(length, 9);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ using zipdir::ReadAheadSize;
 using zipdir::ReadComplete;
 using zipdir::ReadCounted;
 using zipdir::SeekFile;
+
+// The reader operation the tests name as the caller: every I/O stop carries it.
+constexpr const char* Caller = "CallingOperation";
 
 // Byte i of the pattern files is a function of i, so a read shows where it came from.
 std::string Pattern(std::size_t size) {
@@ -62,7 +66,7 @@ TEST(OpenFileTest, OpensARegularFileReadOnlyAndBlocking) {
   EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
   EXPECT_EQ(flags & O_NONBLOCK, 0);
   EXPECT_EQ(fcntl(handle.Descriptor, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
-  EXPECT_EQ(zipdir::FileSize(handle), 4);
+  EXPECT_EQ(zipdir::FileSize(handle, Caller), 4);
   EXPECT_EQ(zipdir::FilePosition(handle), 0);
   EXPECT_EQ(handle.Name, file.Path);
   CloseFile(handle);
@@ -92,24 +96,54 @@ TEST(OpenFileTest, RefusesWhatIsNotARegularFile) {
   }
 }
 
-TEST(OpenFileTest, ReopenStartsAtZeroAndStopsWhenTheFileIsGone) {
+// The re-open starts at 0 and keeps reading the file the handle opened, not
+// what its name has come to stand for: a file renamed over the name, or the
+// name removed, changes nothing.
+TEST(OpenFileTest, ReopenStartsAtZeroAndKeepsTheFileItOpened) {
   TempFile file(Pattern(100));
   OpenHandle handle(file.Path);
-  SeekFile(handle.File, 50);
-  zipdir::ReopenFile(handle.File);
+  SeekFile(handle.File, 50, Caller);
+  zipdir::ReopenFile(handle.File, Caller);
   EXPECT_EQ(zipdir::FilePosition(handle.File), 0);
   uint8_t byte = 0;
-  ReadComplete(handle.File, &byte, 1);
+  ReadComplete(handle.File, &byte, 1, Caller);
   EXPECT_EQ(byte, static_cast<uint8_t>(Pattern(1)[0]));
 
+  TempFile other("another file entirely");
+  ASSERT_EQ(rename(other.Path.c_str(), file.Path.c_str()), 0);
+  zipdir::ReopenFile(handle.File, Caller);
+  EXPECT_EQ(zipdir::FileSize(handle.File, Caller), 100);
+  uint8_t bytes[100];
+  ReadComplete(handle.File, bytes, sizeof bytes, Caller);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), sizeof bytes), Pattern(100));
+  EXPECT_EQ(fcntl(handle.File.Descriptor, F_GETFL) & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(fcntl(handle.File.Descriptor, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+
   ASSERT_EQ(unlink(file.Path.c_str()), 0);
+  zipdir::ReopenFile(handle.File, Caller);
+  ReadComplete(handle.File, &byte, 1, Caller);
+  EXPECT_EQ(byte, static_cast<uint8_t>(Pattern(1)[0]));
+}
+
+// A stop names the operation that called the file service.
+TEST(OpenFileTest, StopsCarryTheCallingOperation) {
+  FileHandle closed;
   try {
-    zipdir::ReopenFile(handle.File);
-    FAIL() << "re-open of a removed file succeeded";
+    zipdir::ReopenFile(closed, Caller);
+    FAIL() << "re-open of a closed handle succeeded";
   } catch (const IoStop& stop) {
-    EXPECT_EQ(stop.ErrorNumber, ENOENT);
-    ASSERT_NE(stop.Routine, nullptr);
-    EXPECT_STRNE(stop.Routine, "");
+    EXPECT_EQ(stop.ErrorNumber, EBADF);
+    EXPECT_STREQ(stop.Routine, Caller);
+  }
+  TempFile file(Pattern(3));
+  OpenHandle handle(file.Path);
+  uint8_t bytes[4];
+  try {
+    ReadComplete(handle.File, bytes, 4, Caller);
+    FAIL() << "a short complete read did not stop";
+  } catch (const IoStop& stop) {
+    EXPECT_EQ(stop.ErrorNumber, zipdir::ShortReadError);
+    EXPECT_STREQ(stop.Routine, Caller);
   }
 }
 
@@ -117,13 +151,13 @@ TEST(SeekFileTest, NegativePositionIsTheIoStopAndPastTheEndIsFine) {
   TempFile file(Pattern(10));
   OpenHandle handle(file.Path);
   try {
-    SeekFile(handle.File, -1);
+    SeekFile(handle.File, -1, Caller);
     FAIL() << "a negative seek succeeded";
   } catch (const IoStop& stop) {
     EXPECT_EQ(stop.ErrorNumber, EINVAL);
-    EXPECT_NE(stop.Routine, nullptr);
+    EXPECT_STREQ(stop.Routine, Caller);
   }
-  SeekFile(handle.File, 1000);
+  SeekFile(handle.File, 1000, Caller);
   EXPECT_EQ(zipdir::FilePosition(handle.File), 1000);
   uint8_t bytes[4];
   const CountedRead result = ReadCounted(handle.File, bytes, 4);
@@ -133,14 +167,14 @@ TEST(SeekFileTest, NegativePositionIsTheIoStopAndPastTheEndIsFine) {
 
 TEST(SeekFileTest, OperationsOnAClosedHandleStop) {
   FileHandle handle;
-  EXPECT_THROW(SeekFile(handle, 0), IoStop);
-  EXPECT_THROW(zipdir::FileSize(handle), IoStop);
+  EXPECT_THROW(SeekFile(handle, 0, Caller), IoStop);
+  EXPECT_THROW(zipdir::FileSize(handle, Caller), IoStop);
   uint8_t byte;
   const CountedRead result = ReadCounted(handle, &byte, 1);
   EXPECT_EQ(result.Count, 0u);
   EXPECT_EQ(result.Error, EBADF);
   try {
-    ReadComplete(handle, &byte, 1);
+    ReadComplete(handle, &byte, 1, Caller);
     FAIL();
   } catch (const IoStop& stop) {
     EXPECT_EQ(stop.ErrorNumber, EBADF);
@@ -181,10 +215,10 @@ TEST(ReadTest, CountedAndCompleteOutcomes) {
     // A first small read fills the buffer at 0, so the later read can start
     // inside, across or outside the buffered span.
     uint8_t first;
-    ReadComplete(handle.File, &first, 1);
+    ReadComplete(handle.File, &first, 1, Caller);
 
     std::vector<uint8_t> bytes(c.Count + 1, 0xEE);
-    SeekFile(handle.File, c.Position);
+    SeekFile(handle.File, c.Position, Caller);
     const CountedRead result = ReadCounted(handle.File, bytes.data(), c.Count);
     EXPECT_EQ(result.Count, c.Expected);
     EXPECT_EQ(result.Error, 0);
@@ -194,12 +228,12 @@ TEST(ReadTest, CountedAndCompleteOutcomes) {
     }
     EXPECT_EQ(bytes[c.Count], 0xEE) << "wrote past the count";
 
-    SeekFile(handle.File, c.Position);
+    SeekFile(handle.File, c.Position, Caller);
     if (c.Expected == c.Count) {
-      EXPECT_NO_THROW(ReadComplete(handle.File, bytes.data(), c.Count));
+      EXPECT_NO_THROW(ReadComplete(handle.File, bytes.data(), c.Count, Caller));
     } else {
       try {
-        ReadComplete(handle.File, bytes.data(), c.Count);
+        ReadComplete(handle.File, bytes.data(), c.Count, Caller);
         FAIL() << "a short complete read did not stop";
       } catch (const IoStop& stop) {
         EXPECT_EQ(stop.ErrorNumber, zipdir::ShortReadError);
@@ -217,36 +251,36 @@ TEST(ReadTest, ReadsInsideTheBufferedSpanDoNotReachTheFile) {
   TempFile file(contents);
   OpenHandle handle(file.Path);
   uint8_t bytes[46];
-  SeekFile(handle.File, 100);
-  ReadComplete(handle.File, bytes, 46);
+  SeekFile(handle.File, 100, Caller);
+  ReadComplete(handle.File, bytes, 46, Caller);
   EXPECT_EQ(handle.File.ReadAheadStart, 100);
   EXPECT_EQ(handle.File.ReadAheadLength, ReadAheadSize);
 
   Overwrite(file.Path, 1000, "XXXX");
   Overwrite(file.Path, 100 + ReadAheadSize + 10, "YYYY");
 
-  SeekFile(handle.File, 1000);  // inside the span: the old bytes
-  ReadComplete(handle.File, bytes, 4);
+  SeekFile(handle.File, 1000, Caller);  // inside the span: the old bytes
+  ReadComplete(handle.File, bytes, 4, Caller);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), contents.substr(1000, 4));
-  SeekFile(handle.File, 100);  // backwards, still inside
-  ReadComplete(handle.File, bytes, 4);
+  SeekFile(handle.File, 100, Caller);  // backwards, still inside
+  ReadComplete(handle.File, bytes, 4, Caller);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), contents.substr(100, 4));
   EXPECT_EQ(handle.File.ReadAheadStart, 100);
 
-  SeekFile(handle.File, 100 + ReadAheadSize + 10);  // outside: refilled from the file
-  ReadComplete(handle.File, bytes, 4);
+  SeekFile(handle.File, 100 + ReadAheadSize + 10, Caller);  // outside: refilled from the file
+  ReadComplete(handle.File, bytes, 4, Caller);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), "YYYY");
   EXPECT_EQ(handle.File.ReadAheadStart, static_cast<int64_t>(100 + ReadAheadSize + 10));
 
-  SeekFile(handle.File, 99);  // just before the new span
-  ReadComplete(handle.File, bytes, 1);
+  SeekFile(handle.File, 99, Caller);  // just before the new span
+  ReadComplete(handle.File, bytes, 1, Caller);
   EXPECT_EQ(handle.File.ReadAheadStart, 99);
 
   // A read as large as the buffer goes to the file directly and leaves the
   // buffered span alone.
   std::vector<uint8_t> large(ReadAheadSize);
-  SeekFile(handle.File, 2 * static_cast<int64_t>(ReadAheadSize));
-  ReadComplete(handle.File, large.data(), large.size());
+  SeekFile(handle.File, 2 * static_cast<int64_t>(ReadAheadSize), Caller);
+  ReadComplete(handle.File, large.data(), large.size(), Caller);
   EXPECT_EQ(handle.File.ReadAheadStart, 99);
   EXPECT_EQ(large[0], static_cast<uint8_t>(contents[2 * ReadAheadSize]));
 }
@@ -256,40 +290,11 @@ TEST(ReadTest, ReopenDropsTheBufferedSpan) {
   TempFile file(contents);
   OpenHandle handle(file.Path);
   uint8_t bytes[4];
-  ReadComplete(handle.File, bytes, 4);
+  ReadComplete(handle.File, bytes, 4, Caller);
   Overwrite(file.Path, 0, "ABCD");
-  zipdir::ReopenFile(handle.File);
-  ReadComplete(handle.File, bytes, 4);
+  zipdir::ReopenFile(handle.File, Caller);
+  ReadComplete(handle.File, bytes, 4, Caller);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), "ABCD");
 }
 
 }  // namespace
-
-// Reading front to back in small pieces, as a directory walk does, doubles the
-// span of each refill up to the largest size, so a large directory costs few
-// system calls; a jump starts again at the first size. The bytes delivered are
-// those of the file throughout.
-TEST(ReadTest, SpanGrowsFrontToBackAndShrinksAfterAJump) {
-  const std::size_t size = 3 * zipdir::LargestReadAheadSize;
-  const std::string contents = Pattern(size);
-  TempFile file(contents);
-  OpenHandle handle(file.Path);
-  std::vector<std::size_t> spans;
-  uint8_t piece[46];
-  for (std::size_t position = 0; position + sizeof piece <= size; position += sizeof piece + 10) {
-    SeekFile(handle.File, static_cast<int64_t>(position));  // short skips, as between entries
-    ReadComplete(handle.File, piece, sizeof piece);
-    ASSERT_EQ(std::string(reinterpret_cast<char*>(piece), sizeof piece), contents.substr(position, sizeof piece));
-    if (spans.empty() || spans.back() != handle.File.ReadAheadSpan) spans.push_back(handle.File.ReadAheadSpan);
-  }
-  std::vector<std::size_t> expected;
-  for (std::size_t span = ReadAheadSize; span < zipdir::LargestReadAheadSize; span *= 2) expected.push_back(span);
-  expected.push_back(zipdir::LargestReadAheadSize);
-  EXPECT_EQ(spans, expected);
-
-  SeekFile(handle.File, 7);  // back to the front: a jump
-  ReadComplete(handle.File, piece, sizeof piece);
-  EXPECT_EQ(handle.File.ReadAheadSpan, ReadAheadSize);
-  EXPECT_EQ(handle.File.ReadAheadStart, 7);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(piece), sizeof piece), contents.substr(7, sizeof piece));
-}

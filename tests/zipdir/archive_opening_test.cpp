@@ -175,31 +175,30 @@ TEST_F(ReaderTest, WrongSignatureAtTheGivenPositionIsStatus1) {
   EXPECT_EQ(zipdir::ReadEndRecord(static_cast<int64_t>(archive.size()) + 5), 2);
 }
 
-TEST_F(ReaderTest, FileShorterThanFourBytesIsTheIoStop) {
+// A file shorter than 4 bytes holds no end record.
+TEST_F(ReaderTest, FileShorterThanFourBytesIsStatus1) {
   for (const std::string& contents : {std::string(), std::string("P"), std::string("PK\5")}) {
     SCOPED_TRACE(contents.size());
     UseArchive(contents);
-    try {
-      OpenArchive();
-      FAIL() << "no I/O stop";
-    } catch (const IoStop& stop) {
-      EXPECT_EQ(stop.ErrorNumber, EINVAL);
-      ASSERT_NE(stop.Routine, nullptr);
-      EXPECT_STRNE(stop.Routine, "");
-    }
+    EXPECT_EQ(zipdir::FindEndRecord(), zipdir::NoEndRecord);
+    EXPECT_EQ(OpenArchive(), 1);
   }
 }
 
-TEST_F(ReaderTest, ArchiveRemovedAfterTheFrontEndsOpenIsTheIoStop) {
+// The reader opens anew the file the front end opened, not its name: the
+// archive removed, or another file renamed over its name, after the front
+// end's open changes nothing.
+TEST_F(ReaderTest, ArchiveRemovedOrReplacedAfterTheFrontEndsOpenIsStillRead) {
   UseArchive(EndRecordBytes({}));
   ASSERT_EQ(unlink(File->Path.c_str()), 0);
-  try {
-    OpenArchive();
-    FAIL() << "no I/O stop";
-  } catch (const IoStop& stop) {
-    EXPECT_EQ(stop.ErrorNumber, ENOENT);
-    EXPECT_NE(stop.Routine, nullptr);
-  }
+  EXPECT_EQ(OpenArchive(), 0);
+  EXPECT_EQ(zipdir::EndRecordPosition, 0);
+
+  UseArchive(std::string(10, 'x') + EndRecordBytes({}));
+  testsupport::TempFile other("no archive here");
+  ASSERT_EQ(rename(other.Path.c_str(), File->Path.c_str()), 0);
+  EXPECT_EQ(OpenArchive(), 0);
+  EXPECT_EQ(zipdir::EndRecordPosition, 10);
 }
 
 TEST_F(ReaderTest, ReopenLeavesTheArchiveReadOnly) {

@@ -353,10 +353,17 @@ TEST_F(ReaderTest, TextsRunningPastTheEndAreTheIoStop) {
 TEST(ExtraIdNameTest, NamesTheKnownIds) {
   const std::vector<std::pair<uint16_t, std::string>> cases = {
       {0x0007, "AV info"},     {0x0009, "OS/2"},        {0x000C, "VAX/VMS"},
-      {0x0001, "Proprietary"}, {0xFFFF, "Proprietary"}, {0x0000, "Proprietary"},
-      {0x0008, "Proprietary"}, {0x0700, "Proprietary"}, {0x5455, "Proprietary"},
+      {0x0001, "Zip64"},       {0x000A, "NTFS"},        {0x000D, "Unix"},
+      {0x5455, "Ext. time"},   {0x5855, "Unix old"},    {0x7855, "Unix UID"},
+      {0x7875, "Unix IDs"},    {0x7075, "UTF-8 path"},  {0x6375, "UTF-8 note"},
+      {0x9901, "AES"},         {0xCAFE, "Java JAR"},    {0xD935, "Android"},
+      {0xA11E, "Alignment"},   {0xFFFF, "Proprietary"}, {0x0000, "Proprietary"},
+      {0x0008, "Proprietary"}, {0x0700, "Proprietary"}, {0x7874, "Proprietary"},
   };
-  for (const auto& [id, name] : cases) EXPECT_EQ(zipdir::ExtraIdName(id), name) << id;
+  for (const auto& [id, name] : cases) {
+    EXPECT_EQ(zipdir::ExtraIdName(id), name) << id;
+    EXPECT_LE(zipdir::ExtraIdName(id).size(), 11u) << id;
+  }
 }
 
 TEST(MinWordTest, IsTheSmallerUnsignedValue) {

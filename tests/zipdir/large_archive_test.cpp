@@ -32,8 +32,8 @@ class LargeArchiveTest : public ReaderTest {
     ASSERT_EQ(ftruncate(descriptor, size), 0);
     ASSERT_EQ(pwrite(descriptor, bytes.data(), bytes.size(), position), static_cast<ssize_t>(bytes.size()));
     close(descriptor);
-    zipdir::ReopenFile(zipdir::ArchiveFile);
-    ASSERT_EQ(zipdir::FileSize(zipdir::ArchiveFile), size);
+    zipdir::ReopenFile(zipdir::ArchiveFile, "LargeArchiveTest");
+    ASSERT_EQ(zipdir::FileSize(zipdir::ArchiveFile, "LargeArchiveTest"), size);
   }
 };
 

@@ -34,6 +34,10 @@ zipdir::EntryRecord EntryNamed(const std::string& name) {
   zipdir::EntryRecord entry;
   entry.Header.UncompressedSize = 0xFFFFFFFF;
   entry.Header.CompressedSize = 0x80000000;
+  // The sizes the entry stands for, as ReadNextEntry leaves them without a
+  // Zip64 block.
+  entry.UncompressedSize = 0xFFFFFFFF;
+  entry.CompressedSize = 0x80000000;
   entry.Header.Date = 0x1A6E;
   entry.Header.Time = 0x8DAF;
   entry.Header.Crc32 = 0xCBF43926;
