@@ -78,12 +78,16 @@ void ForEachExtraBlock(std::string_view field, Visit visit) {
 // The Zip64 block holds, in this order and only for the header fields that are
 // saturated, the uncompressed size, the compressed size, the local header
 // offset (8 bytes each) and the start disk (4 bytes). A field the block is too
-// short for keeps the header's value.
+// short for keeps the header's value, and so do the fields after it.
 void TakeZip64Values(std::string_view data, EntryRecord& entry) {
   const CentralHeader& header = entry.Header;
   std::size_t at = 0;
   auto take = [&](bool saturated, std::size_t width, auto& value) {
-    if (!saturated || at + width > data.size()) return;
+    if (!saturated) return;
+    if (at + width > data.size()) {
+      at = data.size() + 1;  // nothing after a missing field is taken
+      return;
+    }
     value = static_cast<std::remove_reference_t<decltype(value)>>(LeAt(data, at, width));
     at += width;
   };

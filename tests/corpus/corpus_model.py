@@ -9,31 +9,43 @@ checked-in truth that run_corpus.py compares the programs against; the damaged
 copies test (run_damaged.py) uses the model directly.
 
 What the reader does, and therefore what this model does:
-- A file shorter than 4 bytes: the scan's first seek goes to a negative
-  position, which is the I/O stop with EINVAL (22), reported by SeekFile.
 - The scan looks for "PK\\x05\\x06" at every position from size-4 down to 0;
-  the highest one wins. None: status 1. Fewer than 22 bytes from it to the end
-  of the file: status 2. No Zip64 handling, and CentralOffset is never adjusted
-  for data before the archive.
-- The walk, TotalEntries times from CentralOffset: fewer than 46 bytes at the
-  cursor: status 2; not "PK\\x01\\x02": status 1; then the name (up to 255
+  the highest one wins. None (also in a file shorter than 4 bytes): status 1.
+  Fewer than 22 bytes from it to the end of the file: status 2.
+- Zip64: when a field of the end record is saturated (0xFFFF, 0xFFFFFFFF) and
+  a locator "PK\\x06\\x07" stands 20 bytes before it, the Zip64 end record
+  "PK\\x06\\x06" is read at the locator's offset, or, when that holds none,
+  right before the locator; fewer than 56 bytes there: status 2, another
+  signature: status 1. Its count, size and offset then replace the classic ones.
+- Data before the archive: with at least one entry, no central signature at
+  the directory's offset but one at the (Zip64) end record's position minus
+  the directory's size, further on: the walk starts there, and the difference
+  is the data before the archive.
+- The walk, the count times from the directory's start: fewer than 46 bytes at
+  the cursor: status 2; not "PK\\x01\\x02": status 1; then the name (up to 255
   bytes), the 4-byte header of the first extra block (from the start of the
   extra field, even past its end) and the comment (up to 255 bytes) must be
-  readable, else the I/O stop with 100, reported by ReadComplete. The next
+  readable, else the I/O stop with 100, reported by ReadNextEntry. The next
   header follows after 46 + NameLength + ExtraLength + CommentLength bytes.
+- Each entry's sizes come from its Zip64 extra block where the header's are
+  saturated; its name from an Info-ZIP Unicode Path block whose CRC-32 matches
+  the stored name; the name is marked UTF-8 by bit 11, by that block, or when
+  made on Unix or macOS with a byte above 127 and valid UTF-8.
 """
 
 import os
 import struct
 import sys
+import zlib
 
 END_SIGNATURE = b"PK\x05\x06"
 CENTRAL_SIGNATURE = b"PK\x01\x02"
-EINVAL = 22
+ZIP64_LOCATOR_SIGNATURE = b"PK\x06\x07"
+ZIP64_END_SIGNATURE = b"PK\x06\x06"
 SHORT_READ = 100
-# The routine each I/O stop is reported from: the file service's seek (to a
-# negative position) and its read that must be complete.
-STOP_ROUTINES = {EINVAL: "SeekFile", SHORT_READ: "ReadComplete"}
+# The reader operation each I/O stop is reported from.
+STOP_ROUTINES = {SHORT_READ: "ReadNextEntry"}
+FAR_POSITION = 1 << 62
 
 VELNOR_MESSAGES = {
     0: "End of demo.. no errors",
@@ -59,6 +71,45 @@ def method_name(code):
     return METHOD_NAMES.get(code, "method %d" % code)
 
 
+def is_utf8(data):
+    try:
+        data.decode("utf-8", errors="strict")
+        return True
+    except UnicodeDecodeError:
+        return False
+
+
+def without_cut_character(data):
+    """data without a last UTF-8 sequence that its end cuts short."""
+    for back in range(1, min(3, len(data)) + 1):
+        byte = data[-back]
+        if byte & 0xC0 == 0x80:
+            continue
+        length = 2 if 0xC2 <= byte <= 0xDF else 3 if 0xE0 <= byte <= 0xEF else \
+            4 if 0xF0 <= byte <= 0xF4 else 1
+        return data[:-back] if length > back else data
+    return data
+
+
+def utf8_prefix(data, limit):
+    """The longest prefix of at most limit bytes not ending inside a character."""
+    if len(data) <= limit:
+        return data
+    end = limit
+    for _ in range(3):
+        if end > 0 and data[end] & 0xC0 == 0x80:
+            end -= 1
+    return data[:limit] if data[end] & 0xC0 == 0x80 else data[:end]
+
+
+def extra_blocks(field):
+    """(id, data) of each block of an extra field, data as far as the field holds it."""
+    while len(field) >= 4:
+        block, size = struct.unpack("<HH", field[:4])
+        yield block, field[4:4 + size]
+        field = field[4 + size:]
+
+
 class Entry:
     """One central directory entry as the reader reads it."""
 
@@ -67,11 +118,55 @@ class Entry:
               "comment_length disk_start internal_attr external_attr "
               "local_header_offset").split()
 
-    def __init__(self, position, header, name):
+    def __init__(self, position, header, stored_name, extra):
         self.position = position
         for field, value in zip(self.FIELDS, struct.unpack("<4sHHHHHHIIIHHHHHII", header)):
             setattr(self, field, value)
-        self.name = name  # the first min(NameLength, 255) bytes
+        kept = stored_name[:255]
+        # The sizes shown: the header's, or the Zip64 block's where saturated.
+        self.shown_uncompressed = self.uncompressed_size
+        self.shown_compressed = self.compressed_size
+        unicode_name = None
+        zip64_seen = False
+        for block, data in extra_blocks(extra):
+            if block == 0x0001 and not zip64_seen:
+                zip64_seen = True
+                at = 0
+                for saturated, width, field in (
+                        (self.uncompressed_size == 0xFFFFFFFF, 8, "shown_uncompressed"),
+                        (self.compressed_size == 0xFFFFFFFF, 8, "shown_compressed"),
+                        (self.local_header_offset == 0xFFFFFFFF, 8, None),
+                        (self.disk_start == 0xFFFF, 4, None)):
+                    if not saturated:
+                        continue
+                    if at + width > len(data):
+                        break
+                    if field:
+                        setattr(self, field, int.from_bytes(data[at:at + width], "little"))
+                    at += width
+            elif block == 0x7075 and unicode_name is None:
+                if (len(data) >= 5 and data[0] == 1 and len(stored_name) == self.name_length
+                        and struct.unpack("<I", data[1:5])[0] == zlib.crc32(stored_name)):
+                    unicode_name = data[5:]
+        host = self.version_made_by >> 8
+        cut = self.name_length > len(kept)
+        whole_kept = without_cut_character(kept)
+        if unicode_name is not None:
+            self.name = utf8_prefix(unicode_name, 255)
+            self.name_is_utf8 = True
+        else:
+            self.name = kept
+            self.name_is_utf8 = bool(self.flags & 0x800) or (
+                host in (3, 19) and any(b > 127 for b in kept)
+                and is_utf8(whole_kept if cut else kept))
+            if self.name_is_utf8 and cut:
+                self.name = whole_kept
+
+    @property
+    def listing_name(self):
+        """The name as the listing row holds it: 65 bytes, a UTF-8 one cut on a
+        character boundary."""
+        return utf8_prefix(self.name, 65) if self.name_is_utf8 else self.name[:65]
 
 
 class Outcome:
@@ -89,6 +184,10 @@ class Outcome:
         self.total_entries = None
         self.central_offset = None
         self.comment_length = None
+        self.zip64 = None          # (position, total entries, size, offset) of a Zip64 record
+        self.bytes_before = 0      # data before the archive
+        self.entry_count = None    # the walk's count
+        self.central_start = None  # where the walk starts
         self.entries = []          # the entries read before the walk ended
         self.how = ""              # a short account of how the reader ended
 
@@ -121,14 +220,59 @@ class Outcome:
         return self.error if self.status is None else 1
 
 
+def central_signature_at(data, position):
+    return data[position:position + 4] == CENTRAL_SIGNATURE
+
+
+def read_zip64(data, out, position):
+    """The Zip64 end record the locator before the end record leads to: None
+    when there is no locator, else a status (0 taken, 1 or 2)."""
+    saturated = (0xFFFF in (out.disk_number, out.start_disk, out.disk_entries, out.total_entries)
+                 or 0xFFFFFFFF in (out.central_size, out.central_offset))
+    locator_at = position - 20
+    if not saturated or locator_at < 0 or data[locator_at:locator_at + 4] != ZIP64_LOCATOR_SIGNATURE:
+        return None
+    pointed = min(struct.unpack("<Q", data[locator_at + 8:locator_at + 16])[0], FAR_POSITION)
+
+    def status_at(at):
+        record = data[at:at + 56]
+        if len(record) < 56:
+            return 2
+        return 0 if record[:4] == ZIP64_END_SIGNATURE else 1
+
+    status, at = status_at(pointed), pointed
+    before = locator_at - 56
+    if status != 0 and before >= 0 and before != pointed and status_at(before) == 0:
+        status, at = 0, before
+    if status != 0:
+        return status
+    total, central_size, central_offset = struct.unpack("<QQQ", data[at + 32:at + 56])
+    out.zip64 = (at, total, central_size, central_offset)
+    out.entry_count = total
+    out.central_start = min(central_offset, FAR_POSITION)
+    return 0
+
+
+def find_archive_start(data, out):
+    if out.entry_count == 0 or central_signature_at(data, out.central_start):
+        return
+    if out.zip64:
+        directory_end, directory_size = out.zip64[0], out.zip64[2]
+    else:
+        directory_end, directory_size = out.end_position, out.central_size
+    if directory_size > directory_end:
+        return
+    start = directory_end - directory_size
+    if start <= out.central_start or not central_signature_at(data, start):
+        return
+    out.bytes_before = start - out.central_start
+    out.central_start = start
+
+
 def examine(data):
     """Runs the model on the bytes of one file."""
     out = Outcome()
     size = out.size = len(data)
-    if size < 4:
-        out.error = EINVAL
-        out.how = "file of %d bytes: the scan's first seek is to %d" % (size, size - 4)
-        return out
     position = data.rfind(END_SIGNATURE)
     if position < 0:
         out.status = 1
@@ -144,9 +288,24 @@ def examine(data):
     out.total_entries = total
     out.central_offset = offset
     out.comment_length = comment_length
-    where = "end record at %d of %d, %d entries from %d" % (position, size, total, offset)
-    cursor = offset
-    for number in range(1, total + 1):
+    out.entry_count = total
+    out.central_start = offset
+    zip64 = read_zip64(data, out, position)
+    if zip64:
+        out.status = zip64
+        out.total_entries = None  # no summary
+        out.how = "end record at %d of %d; the Zip64 locator leads to %s" % (
+            position, size, "fewer than 56 bytes" if zip64 == 2 else "no Zip64 end record")
+        return out
+    find_archive_start(data, out)
+    where = "end record at %d of %d" % (position, size)
+    if out.zip64:
+        where += ", Zip64 end record at %d" % out.zip64[0]
+    where += ", %d entries from %d" % (out.entry_count, out.central_start)
+    if out.bytes_before:
+        where += " (%d bytes before the archive)" % out.bytes_before
+    cursor = out.central_start
+    for number in range(1, out.entry_count + 1):
         if size - cursor < 46:
             out.status = 2
             left = max(size - cursor, 0)
@@ -166,10 +325,11 @@ def examine(data):
         kept = min(name_length, 255)
         if start + kept > size:
             return _short_read(out, where, number, cursor, "name")
-        entry = Entry(cursor, header, data[start:start + kept])
+        stored_name = data[start:start + name_length]
         start += name_length
         if extra_length > 0 and start + 4 > size:
             return _short_read(out, where, number, cursor, "extra block header")
+        entry = Entry(cursor, header, stored_name, data[start:start + extra_length])
         start += extra_length
         if comment_length_entry > 0 and start + min(comment_length_entry, 255) > size:
             return _short_read(out, where, number, cursor, "comment")
@@ -353,32 +513,20 @@ def _peer_row(project, section, header, cells, name):
 # ---------------------------------------------------------------------------
 # Where our outcome and the peer's expectation differ, and why.
 
-ZIP64_OFFSET = ("Zip64: the end record's 0xFFFFFFFF offset lies past the end of the "
-                "file (no Zip64 handling)")
+NOT_SATURATED = ("the plain end record holds no saturated field, so no Zip64 end record "
+                 "is looked for")
+SHORT_ZIP64_EXTRA = ("the Zip64 extra block is a byte short of a saturated field: that field "
+                     "and those after it show as stored (4294967295); nothing else is checked")
 LOCAL_ONLY = ("the defect lies outside the central directory (local header or "
               "file data), which the viewers never read")
 NAME_POLICY = "a name policy; the viewers show names as stored and check none"
 
 REMARKS = {
-    # Data before the archive, offsets not adjusted.
-    "go-archive-zip/testdata/test-prefix.zip":
-        "data before the archive: offsets are not adjusted, so the walk meets no signature",
-    "libzip/data/junk-at-start.zip":
-        "data before the archive: offsets are not adjusted, so the walk meets no signature",
-    "zip-rs/data/zip64_demo.zip":
-        "data before a Zip64 archive: the offset is neither adjusted nor taken from the Zip64 record, so the walk meets no signature",
-    # Zip64 archives.
-    "go-archive-zip/testdata/zip64.zip": ZIP64_OFFSET,
-    "go-archive-zip/testdata/zip64-2.zip": ZIP64_OFFSET,
-    "libzip/data/zip64-3mf.zip": ZIP64_OFFSET,
-    "yauzl/success/zip64.zip": ZIP64_OFFSET,
     # A second end record hidden inside the archive.
     "go-archive-zip/testdata/comment-truncated.zip":
         "the highest end signature (at 194) wins: its 22 bytes are all there and the comment length (1, with no byte left) is not checked, so the walk lists FILE",
-    "libzip/data/zip-in-archive-comment.zip":
-        "the highest end signature wins: the one of the zip inside the comment, whose offset 42 points into the first archive's data; there is no candidate check",
     "libzip/data/zip64-in-archive-comment.zip":
-        "the highest end signature wins: the one of the zip inside the comment, whose offset 53 points into the first archive's data; there is no candidate check",
+        "the highest end signature wins: the one of the zip inside the comment, whose offset 53 points into the first archive's data, and no central header stands where its size puts the directory; there is no other candidate check",
     # Consistency checks the viewers do not make.
     "libzip/data/incons-cdsize-large.zip":
         "CentralSize is not used: the walk goes by TotalEntries from CentralOffset",
@@ -393,17 +541,17 @@ REMARKS = {
     "libzip/data/incons-ef-central-size-wrong.zip":
         "only the first extra block's header is read; the extra field's inner lengths are not checked",
     "libzip/data/incons-eocd64.zip":
-        "no Zip64 handling: the plain end record says 0 entries, so the table is empty",
+        NOT_SATURATED + "; the plain end record says 0 entries, so the table is empty",
     "libzip/data/incons-eocd64-gap.zip":
-        "no Zip64 handling: the Zip64 record and its gap are not read; the plain end record is sound",
+        NOT_SATURATED + ": the Zip64 record and its gap are not read; the plain end record is sound",
     "libzip/data/incons-file-count-high.zip":
         "TotalEntries says 32: after the one real entry the cursor stands on the end record with 22 bytes left, fewer than a header",
     "libzip/data/incons-file-count-low.zip":
         "the walk goes by TotalEntries (2), so it lists 2 rows and never sees the third entry; CentralSize is not checked",
     "libzip/data/incons-file-count-overflow.zip":
-        "no Zip64 handling: the plain end record's count (1) is used, not the Zip64 record's",
+        NOT_SATURATED + ": the plain end record's count (1) is used, not the Zip64 record's",
     "libzip/data/incons-zip64-checkcons-overflow.zip":
-        "no Zip64 handling: the Zip64 extra's sizes are not read",
+        "the Zip64 extra's sizes are shown as read; nothing checks them against each other or the file",
     "libzip/data/incons-stored-size.zip":
         "sizes are shown as stored; nothing compares them",
     "libzip/data/incons-filename-nul-byte.zip": NAME_POLICY + " (a NUL shows as a blank)",
@@ -450,6 +598,14 @@ REMARKS = {
         "flags are shown, not acted on: nothing is decrypted",
     "yauzl/failure/unsupported compression method 1.zip":
         "methods are shown by name; nothing is decompressed",
+    "yauzl/failure/unexpected EOF.zip":
+        "the entry's extra block is 0x0011, not Zip64, so its saturated sizes and offset show as stored (4294967295); the local header is never read",
+    "yauzl/failure/zip64 extended information extra field does not include uncompressed size.zip":
+        SHORT_ZIP64_EXTRA,
+    "yauzl/failure/zip64 extended information extra field does not include compressed size.zip":
+        SHORT_ZIP64_EXTRA,
+    "yauzl/failure/zip64 extended information extra field does not include relative header offset.zip":
+        SHORT_ZIP64_EXTRA,
     "zip-rs/data/extended_timestamp_bad.zip":
         "only the first extra block's header is read; its data is not parsed",
 }

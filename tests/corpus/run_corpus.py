@@ -43,42 +43,30 @@ def python_directory(path, outcome):
     infos = archive.infolist()
     if end is None or end[zipfile._ECD_LOCATION] != outcome.end_position:
         return None
-    if archive.start_dir != outcome.central_offset or len(infos) != len(outcome.entries):
+    if archive.start_dir != outcome.central_start or len(infos) != len(outcome.entries):
         return None
     return infos
 
 
-def has_zip64_extra(extra):
-    while len(extra) >= 4:
-        block, size = extra[0] | extra[1] << 8, extra[2] | extra[3] << 8
-        if block == 0x0001:
-            return True
-        extra = extra[4 + size:]
-    return False
-
-
-def python_row(info, shown_usize, shown_csize):
+def python_row(info, entry):
+    """The row zipfile's entry gives: its name as stored (cut as the model's is),
+    sizes, method, stamp, CRC and attributes."""
     raw_name = info.orig_filename.encode("utf-8" if info.flag_bits & 0x800 else "cp437")
+    listing_name = corpus_model.utf8_prefix(raw_name, 65) if entry.name_is_utf8 else raw_name[:65]
     year, month, day, hour, minute, _ = info.date_time
     date = (year - 1980) << 9 | month << 5 | day
     time_word = hour << 11 | minute << 5
-    usize, csize = info.file_size, info.compress_size
-    if has_zip64_extra(info.extra):
-        # zipfile takes a size of 0xFFFFFFFF from the Zip64 extra; the
-        # viewers show the central header's value.
-        if shown_usize == 0xFFFFFFFF:
-            usize = 0xFFFFFFFF
-        if shown_csize == 0xFFFFFFFF:
-            csize = 0xFFFFFFFF
-    return raw_name, viewer_runs.listing_row(raw_name, info.compress_type, usize, csize, date,
-                                             time_word, info.CRC, info.external_attr)
+    return raw_name, viewer_runs.listing_row(listing_name, info.compress_type, info.file_size,
+                                             info.compress_size, date, time_word, info.CRC,
+                                             info.external_attr)
 
 
-def compare_with_python(rows, infos, problems):
-    for number, (row, info) in enumerate(zip(rows, infos), 1):
-        fields = viewer_runs.ROW_FIELDS.search(row)
-        raw_name, expected = python_row(info, int(fields.group("usize")), int(fields.group("csize")))
-        if any(b in raw_name[:65] for b in viewer_runs.ACTING_BYTES):
+def compare_with_python(rows, infos, entries, problems):
+    for number, (row, info, entry) in enumerate(zip(rows, infos, entries), 1):
+        raw_name, expected = python_row(info, entry)
+        # zipfile shows the stored name; the viewers show a Unicode Path
+        # block's name instead, so such a row is compared from column 26 on.
+        if raw_name[:255] != entry.name or any(b in raw_name[:65] for b in viewer_runs.ACTING_BYTES):
             if not row.rstrip().endswith(expected[25:].rstrip()):
                 problems.append("velnor: row %d %r, zipfile says %r" % (number, row, expected))
         elif row.rstrip() != expected.rstrip():
@@ -99,7 +87,7 @@ def check_archive(velnor, marlune, corpus, row):
     compared = False
     infos = python_directory(path, outcome)
     if infos is not None and len(rows) == len(infos):
-        compare_with_python(rows, infos, problems)
+        compare_with_python(rows, infos, outcome.entries, problems)
         compared = True
     viewer_runs.check_run(m, row["marlune"], int(row["marlune_exit"]), problems)
     viewer_runs.check_summary(m, outcome, problems)

@@ -3,10 +3,11 @@
 
 Usage: run_damaged.py VELNOR MARLUNE CORPUS
 
-The three archives: one made here by Info-ZIP zip, one made here by Python's
-zipfile, one from the peer corpus. Of each: every truncation (lengths 0 to
-n-1), and a flip (xor 0xFF) of every byte of the end record and of the first
-central header. velnor runs piped on every copy, marlune on every fifth. Each
+The four archives: one made here by Info-ZIP zip, one made here by Python's
+zipfile, two from the peer corpus, one of them a Zip64 archive. Of each: every
+truncation (lengths 0 to n-1), and a flip (xor 0xFF) of every byte of the end
+record and of the first central header, and of the Zip64 archive also of its
+Zip64 end record locator and Zip64 end record. velnor runs piped on every copy, marlune on every fifth. Each
 run must end with the outcome, exit status and rows that corpus_model.py works
 out from the damaged bytes (one of the programs' messages, or the I/O stop's
 message with its number as exit status), with the summary and entry screens
@@ -29,6 +30,7 @@ import corpus_model  # noqa: E402
 import viewer_runs  # noqa: E402
 
 CORPUS_ARCHIVE = "libzip/data/testcomment13.zip"  # 2 entries, entry comments, archive comment
+ZIP64_ARCHIVE = "go-archive-zip/testdata/zip64.zip"  # Zip64 end record and locator, 1 entry
 MARLUNE_SAMPLE = 5
 
 
@@ -70,8 +72,10 @@ def damaged_copies(label, data):
     outcome = corpus_model.examine(data)
     assert outcome.status == 0 and outcome.entries, "%s is not sound: %s" % (label, outcome.how)
     copies = [("%s-cut-%05d" % (label, length), data[:length]) for length in range(len(data))]
-    for start, count, what in ((outcome.end_position, 22, "end"),
-                               (outcome.central_offset, 46, "central")):
+    records = [(outcome.end_position, 22, "end"), (outcome.central_start, 46, "central")]
+    if outcome.zip64:
+        records += [(outcome.end_position - 20, 20, "locator"), (outcome.zip64[0], 56, "zip64")]
+    for start, count, what in records:
         for offset in range(start, start + count):
             flipped = bytearray(data)
             flipped[offset] ^= 0xFF
@@ -110,7 +114,8 @@ def main(argv):
     with tempfile.TemporaryDirectory(prefix="viewers-damaged-") as folder:
         sources = [("infozip", infozip_archive(folder)),
                    ("zipfile", zipfile_archive(folder)),
-                   ("corpus", open(os.path.join(corpus, CORPUS_ARCHIVE), "rb").read())]
+                   ("corpus", open(os.path.join(corpus, CORPUS_ARCHIVE), "rb").read()),
+                   ("zip64", open(os.path.join(corpus, ZIP64_ARCHIVE), "rb").read())]
         copies = [copy for label, data in sources for copy in damaged_copies(label, data)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
             jobs = [pool.submit(check_copy, velnor, marlune if index % MARLUNE_SAMPLE == 0 else None,

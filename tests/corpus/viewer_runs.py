@@ -15,7 +15,8 @@ import time
 import corpus_model
 
 TIME_LIMIT = 10.0
-LINE_INPUT_LIMIT = 126  # the console's line input takes at most this many characters
+LINE_INPUT_LIMIT = 126
+SCREEN_WIDTH = 80  # piped runs have the 80x25 screen  # the console's line input takes at most this many characters
 
 ASAN_EXIT = 222
 UBSAN_EXIT = 223
@@ -40,7 +41,7 @@ HEADER_RULE = "------------ ----------- ---------- ----------  -------- -----  -
 CLOSING_RULE = "-" * 79
 IO_STOP = re.compile(r"\ARuntime error (\d{3}) at ([A-Za-z_][A-Za-z0-9_:]*)\.\r?\n\Z")
 ROW_FIELDS = re.compile(
-    r"(?P<usize>[ \d]{10}) (?P<csize>[ \d]{10})  (?P<date>\d\d-\d\d-\d\d) "
+    r"(?P<usize>[ \d]{9}\d+) (?P<csize>[ \d]{9}\d+)  (?P<date>\d\d-\d\d-\d\d) "
     r"(?P<time>\d\d:\d\d)   (?P<crc>[0-9A-F]{8})(?: +(?P<attr>[whrs]{1,4}))? *$")
 
 
@@ -55,8 +56,7 @@ def attr_letters(attributes):
 
 
 def listing_row(name, method, uncompressed, compressed, date, time_word, crc, attributes):
-    """The 79 columns of velnor's row for one entry (the name's raw bytes)."""
-    name = name[:65]
+    """The 79 columns of velnor's row for one entry (the listing name's bytes)."""
     columns = list(shown(name).ljust(25))
     method_text = corpus_model.method_name(method)
     columns[13:13 + len(method_text)] = method_text
@@ -69,8 +69,8 @@ def listing_row(name, method, uncompressed, compressed, date, time_word, crc, at
 
 
 def model_row(entry):
-    return listing_row(entry.name, entry.method, entry.uncompressed_size,
-                       entry.compressed_size, entry.date, entry.time, entry.crc32,
+    return listing_row(entry.listing_name, entry.method, entry.shown_uncompressed,
+                       entry.shown_compressed, entry.date, entry.time, entry.crc32,
                        entry.external_attr)
 
 
@@ -202,8 +202,21 @@ def _first_line_with(text, mark):
 
 
 def listed_rows(run):
-    """The rows of velnor's table, in order: every line that ends in the fields."""
-    return [line for line in run.lines() if ROW_FIELDS.search(line)]
+    """The rows of velnor's table, in order: every line that ends in the fields.
+    A row made wider than the screen by a size of more than 10 digits wraps at
+    column 80 and is joined again here."""
+    lines = run.lines()
+    joined = []
+    index = 0
+    while index < len(lines):
+        line = piece = lines[index]
+        while len(piece) >= SCREEN_WIDTH and index + 1 < len(lines):
+            index += 1
+            piece = lines[index]
+            line += piece
+        joined.append(line)
+        index += 1
+    return [line for line in joined if ROW_FIELDS.search(line)]
 
 
 def check_listing(run, model_outcome, problems):
@@ -214,7 +227,7 @@ def check_listing(run, model_outcome, problems):
         problems.append("velnor: %d rows, expected %d" % (len(rows), len(entries)))
         return rows
     for number, (row, entry) in enumerate(zip(rows, entries), 1):
-        if any(b in entry.name[:65] for b in ACTING_BYTES):
+        if any(b in entry.listing_name for b in ACTING_BYTES):
             expected_fields = model_row(entry)[25:].rstrip()
             if not row.rstrip().endswith(expected_fields):
                 problems.append("velnor: row %d fields %r, expected %r" % (number, row, expected_fields))
@@ -247,8 +260,8 @@ def detail_values(entry):
     """The lines of marlune's entry screen that the central header decides alone
     (the entry number, None here, is the walk's)."""
     return [("File Number", None), ("CRC 32", "%08X" % entry.crc32),
-            ("Compressed size", str(entry.compressed_size)),
-            ("Uncompressed size", str(entry.uncompressed_size)),
+            ("Compressed size", str(entry.shown_compressed)),
+            ("Uncompressed size", str(entry.shown_uncompressed)),
             ("Compression", corpus_model.method_name(entry.method)),
             ("Name length", str(entry.name_length)), ("Extra", str(entry.extra_length)),
             ("Commentlen", str(entry.comment_length))]
@@ -279,10 +292,16 @@ def check_summary(run, model_outcome, problems):
                          ("Total number of entries", o.total_entries),
                          ("Size of central dir.", o.central_size),
                          ("Offset of central", o.central_offset),
-                         ("Size of comment", o.comment_length)):
-        if shown_values.get(label) != str(value):
+                         ("Size of comment", o.comment_length),
+                         ("Zip64 end record at", o.zip64 and o.zip64[0]),
+                         ("Zip64 total entries", o.zip64 and o.zip64[1]),
+                         ("Zip64 size of central", o.zip64 and o.zip64[2]),
+                         ("Zip64 offset of central", o.zip64 and o.zip64[3]),
+                         ("Bytes before archive", o.bytes_before or None)):
+        expected = None if value is None else str(value)
+        if shown_values.get(label) != expected:
             problems.append("%s: the summary shows %s %r, expected %r" % (
-                run.program, label, shown_values.get(label), str(value)))
+                run.program, label, shown_values.get(label), expected))
 
 
 def check_detail_screens(run, model_outcome, problems):
@@ -299,7 +318,7 @@ def check_detail_screens(run, model_outcome, problems):
         shown_values = labelled_values(screen)
         for label, value in detail_values(entry):
             if value is None:
-                value = "%d of %d" % (number, model_outcome.total_entries)
+                value = "%d of %d" % (number, model_outcome.entry_count)
             if shown_values.get(label) != value:
                 problems.append("marlune: entry %d shows %s %r, expected %r" % (
                     number, label, shown_values.get(label), value))
