@@ -223,15 +223,7 @@ void WriteText(std::string_view text, int width) {
 void WriteOutsideText(std::string_view text, TextEncoding encoding, int width) {
   BeginOperation("WriteOutsideText");
   if (width > 0) PadTo(width, ShownWidth(text, encoding));
-  for (std::size_t at = 0; at < text.size();) {
-    const ShownCharacter shown = NextShownCharacter(text, at, encoding);
-    if (shown.Width == 0) {
-      PutMark(Console.Model, shown.Character);
-    } else {
-      PutCharacter(Console.Model, shown.Character, shown.Width);
-    }
-    at += shown.Length;
-  }
+  PutOutsideText(Console.Model, text, encoding);
   EndOutput();
 }
 

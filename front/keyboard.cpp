@@ -16,6 +16,7 @@
 #include "front/console.h"
 #include "front/console_internals.h"
 #include "front/keys.h"
+#include "front/outside_text.h"
 #include "zipdir/io_stop.h"
 
 namespace front {
@@ -119,10 +120,7 @@ std::size_t Utf8KeyLength(uint8_t lead, std::size_t leadOffset) {
     if (next < 0x80 || next > 0xBF) return 1;
     bytes[i] = static_cast<unsigned char>(next);
   }
-  utf8proc_int32_t character = 0;
-  const utf8proc_ssize_t decoded =
-      utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(length), &character);
-  return decoded == static_cast<utf8proc_ssize_t>(length) ? length : 1;
+  return Utf8SequenceLength(bytes, length);
 }
 
 // The code a typed character gives: itself for one byte, else its code page

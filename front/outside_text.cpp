@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 
 #include "front/code_page_437.h"
+#include "front/screen_model.h"
 
 namespace front {
 
@@ -55,6 +56,24 @@ int ShownWidth(std::string_view text, TextEncoding encoding) {
     at += shown.Length;
   }
   return width;
+}
+
+std::size_t Utf8SequenceLength(const unsigned char* bytes, std::size_t count) {
+  utf8proc_int32_t character = 0;
+  const utf8proc_ssize_t length = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(count), &character);
+  return length > 1 ? static_cast<std::size_t>(length) : 1;
+}
+
+void PutOutsideText(ScreenModel& model, std::string_view text, TextEncoding encoding) {
+  for (std::size_t at = 0; at < text.size();) {
+    const ShownCharacter shown = NextShownCharacter(text, at, encoding);
+    if (shown.Width == 0) {
+      PutMark(model, shown.Character);
+    } else {
+      PutCharacter(model, shown.Character, shown.Width);
+    }
+    at += shown.Length;
+  }
 }
 
 }  // namespace front

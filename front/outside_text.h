@@ -31,4 +31,12 @@ ShownCharacter NextShownCharacter(std::string_view text, std::size_t at, TextEnc
 // The columns that text takes when written on an empty row wide enough.
 int ShownWidth(std::string_view text, TextEncoding encoding);
 
+// The length of the UTF-8 sequence that begins bytes (count of them at hand),
+// or 1 when they begin none: then the first byte stands alone.
+std::size_t Utf8SequenceLength(const unsigned char* bytes, std::size_t count);
+
+struct ScreenModel;
+// Writes the characters of text at the model's cursor.
+void PutOutsideText(ScreenModel& model, std::string_view text, TextEncoding encoding);
+
 }  // namespace front
