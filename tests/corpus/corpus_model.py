@@ -118,7 +118,7 @@ class Entry:
               "comment_length disk_start internal_attr external_attr "
               "local_header_offset").split()
 
-    def __init__(self, position, header, stored_name, extra):
+    def __init__(self, position, header, stored_name, extra, stored_comment=b""):
         self.position = position
         for field, value in zip(self.FIELDS, struct.unpack("<4sHHHHHHIIIHHHHHII", header)):
             setattr(self, field, value)
@@ -127,6 +127,7 @@ class Entry:
         self.shown_uncompressed = self.uncompressed_size
         self.shown_compressed = self.compressed_size
         unicode_name = None
+        unicode_comment_block = None
         zip64_seen = False
         for block, data in extra_blocks(extra):
             if block == 0x0001 and not zip64_seen:
@@ -148,6 +149,8 @@ class Entry:
                 if (len(data) >= 5 and data[0] == 1 and len(stored_name) == self.name_length
                         and struct.unpack("<I", data[1:5])[0] == zlib.crc32(stored_name)):
                     unicode_name = data[5:]
+            elif block == 0x6375 and unicode_comment_block is None:
+                unicode_comment_block = data
         host = self.version_made_by >> 8
         cut = self.name_length > len(kept)
         whole_kept = without_cut_character(kept)
@@ -161,6 +164,17 @@ class Entry:
                 and is_utf8(whole_kept if cut else kept))
             if self.name_is_utf8 and cut:
                 self.name = whole_kept
+        # The comment shown: a Unicode Comment block's for the whole stored
+        # comment, else its first 255 bytes, UTF-8 by bit 11.
+        data = unicode_comment_block
+        if (data is not None and len(data) >= 5 and data[0] == 1 and self.comment_length > 0
+                and len(stored_comment) == self.comment_length
+                and struct.unpack("<I", data[1:5])[0] == zlib.crc32(stored_comment)):
+            self.comment = utf8_prefix(data[5:], 255)
+            self.comment_is_utf8 = True
+        else:
+            self.comment = stored_comment[:255]
+            self.comment_is_utf8 = bool(self.flags & 0x800)
 
     @property
     def listing_name(self):
@@ -184,12 +198,32 @@ class Outcome:
         self.total_entries = None
         self.central_offset = None
         self.comment_length = None
+        self.archive_comment = b""  # the bytes of it that marlune reads: at most 15
         self.zip64 = None          # (position, total entries, size, offset) of a Zip64 record
         self.bytes_before = 0      # data before the archive
         self.entry_count = None    # the walk's count
         self.central_start = None  # where the walk starts
         self.entries = []          # the entries read before the walk ended
         self.how = ""              # a short account of how the reader ended
+
+    @property
+    def archive_comment_text(self):
+        """The archive comment's bytes shown and whether they are UTF-8: they
+        are when valid UTF-8 with a byte above 127, without a character that
+        the 15-byte limit cuts."""
+        read = self.archive_comment
+        whole = without_cut_character(read) if self.comment_length > len(read) else read
+        if any(b > 127 for b in whole) and is_utf8(whole):
+            return whole, True
+        return read, False
+
+    def utf8_texts(self):
+        """Every text the programs show as UTF-8."""
+        texts = [e.name for e in self.entries if e.name_is_utf8]
+        texts += [e.comment for e in self.entries if e.comment_is_utf8]
+        if self.opened and self.archive_comment_text[1]:
+            texts.append(self.archive_comment_text[0])
+        return texts
 
     @property
     def opened(self):
@@ -288,6 +322,9 @@ def examine(data):
     out.total_entries = total
     out.central_offset = offset
     out.comment_length = comment_length
+    out.archive_comment = data[position + 22:position + 22 + min(comment_length, 15)]
+    if len(out.archive_comment) < min(comment_length, 15):
+        out.archive_comment = b""
     out.entry_count = total
     out.central_start = offset
     zip64 = read_zip64(data, out, position)
@@ -329,10 +366,11 @@ def examine(data):
         start += name_length
         if extra_length > 0 and start + 4 > size:
             return _short_read(out, where, number, cursor, "extra block header")
-        entry = Entry(cursor, header, stored_name, data[start:start + extra_length])
+        extra = data[start:start + extra_length]
         start += extra_length
         if comment_length_entry > 0 and start + min(comment_length_entry, 255) > size:
             return _short_read(out, where, number, cursor, "comment")
+        entry = Entry(cursor, header, stored_name, extra, data[start:start + comment_length_entry])
         out.entries.append(entry)
         cursor = start + comment_length_entry
     out.status = 0
