@@ -209,11 +209,11 @@ class Outcome:
     @property
     def archive_comment_text(self):
         """The archive comment's bytes shown and whether they are UTF-8: they
-        are when valid UTF-8 with a byte above 127, without a character that
-        the 15-byte limit cuts."""
+        are when they hold a byte above 127 and are valid UTF-8 without a
+        character that the 15-byte limit cuts, which is then left out."""
         read = self.archive_comment
         whole = without_cut_character(read) if self.comment_length > len(read) else read
-        if any(b > 127 for b in whole) and is_utf8(whole):
+        if any(b > 127 for b in read) and is_utf8(whole):
             return whole, True
         return read, False
 
