@@ -122,6 +122,7 @@ class Entry:
         self.position = position
         for field, value in zip(self.FIELDS, struct.unpack("<4sHHHHHHIIIHHHHHII", header)):
             setattr(self, field, value)
+        self.stored_name = stored_name
         kept = stored_name[:255]
         # The sizes shown: the header's, or the Zip64 block's where saturated.
         self.shown_uncompressed = self.uncompressed_size

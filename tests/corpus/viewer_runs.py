@@ -35,7 +35,8 @@ GLYPHS = (" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨�
           + "".join(chr(c) for c in range(32, 127)) + "⌂"
           + bytes(range(128, 256)).decode("cp437"))
 assert len(GLYPHS) == 256
-ALLOWED_CHARACTERS = set(GLYPHS) | {"\r", "\n"}
+GLYPH_SET = set(GLYPHS)
+ALLOWED_CHARACTERS = GLYPH_SET | {"\r", "\n"}
 
 PAUSE_PROMPT = "Press any key to continue Esc to stop."
 HEADER_RULE = "------------ ----------- ---------- ----------  -------- -----  ---------  ----"
@@ -153,6 +154,13 @@ class Row:
         return "".join(text for text, width in self.cells if width != 0)
 
 
+def columns_of(text):
+    """The columns a line of the output takes: a code page 437 glyph one, any
+    other character its utf8proc width."""
+    return sum(1 if character in GLYPH_SET else max(UTF8PROC.utf8proc_charwidth(ord(character)), 0)
+               for character in text)
+
+
 def shown(data, utf8=False):
     """Bytes as the console shows them."""
     return "".join(character for character, _ in shown_characters(data, utf8))
@@ -208,18 +216,20 @@ class Run:
         return [line[:-1] if line.endswith("\r") else line for line in self.text().split("\n")]
 
 
-def run_program(program, keys, cwd):
+def run_program(program, keys, cwd, time_limit=TIME_LIMIT):
     env = dict(os.environ)
     env.update(SANITIZER_ENV)
     started = time.monotonic()
     try:
         done = subprocess.run([program], input=keys, cwd=cwd, env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=TIME_LIMIT)
+                              timeout=time_limit)
         status, stdout, stderr = done.returncode, done.stdout, done.stderr
     except subprocess.TimeoutExpired as expired:
         status, stdout, stderr = None, expired.stdout or b"", expired.stderr or b""
-    return Run(os.path.basename(program), status, stdout, stderr, time.monotonic() - started)
+    run = Run(os.path.basename(program), status, stdout, stderr, time.monotonic() - started)
+    run.time_limit = time_limit
+    return run
 
 
 class TypedName:
@@ -253,11 +263,12 @@ def marlune_keys(name, screens):
     return b" " + name.encode() + b"\nn" + b" " * (screens + 2)
 
 
-def run_both(velnor, marlune, path, screens):
+def run_both(velnor, marlune, path, screens, time_limit=TIME_LIMIT):
     typed = TypedName(path)
     try:
-        v = run_program(velnor, velnor_keys(typed.name), typed.folder)
-        m = run_program(marlune, marlune_keys(typed.name, screens), typed.folder) if marlune else None
+        v = run_program(velnor, velnor_keys(typed.name), typed.folder, time_limit)
+        m = run_program(marlune, marlune_keys(typed.name, screens), typed.folder,
+                        time_limit) if marlune else None
     finally:
         typed.close()
     return v, m
@@ -272,9 +283,9 @@ def check_run(run, outcome, exit_status, problems, utf8_texts=()):
     """
     name = run.program
     if run.timed_out:
-        problems.append("%s: no end within %g s" % (name, TIME_LIMIT))
+        problems.append("%s: no end within %g s" % (name, run.time_limit))
         return
-    if run.seconds > TIME_LIMIT:
+    if run.seconds > run.time_limit:
         problems.append("%s: took %.1f s" % (name, run.seconds))
     stderr = run.stderr.decode("utf-8", errors="replace")
     for mark in SANITIZER_MARKS:
@@ -333,7 +344,7 @@ def listed_rows(run):
     index = 0
     while index < len(lines):
         line = piece = lines[index]
-        while len(piece) >= SCREEN_WIDTH and index + 1 < len(lines):
+        while columns_of(piece) >= SCREEN_WIDTH and index + 1 < len(lines):
             index += 1
             piece = lines[index]
             line += piece
