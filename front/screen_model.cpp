@@ -100,7 +100,8 @@ bool LineFeed(ScreenModel& model) {
   if (model.Shown != Rendering::None) model.DamageOf(1) = RowDamage{};
   model.TopRow = model.StoredRow(2);
   ++model.ScrollCount;
-  if (model.JoinRow > 0) --model.JoinRow;
+  // A cell that scrolls away takes no more marks.
+  if (model.JoinRow > 0) model.JoinRow = model.JoinRow == 1 ? ScreenModel::ScrolledAway : model.JoinRow - 1;
   return true;
 }
 
@@ -161,6 +162,7 @@ void PutMark(ScreenModel& model, char32_t mark) {
     // Nothing to join: the mark stands on a blank.
     PutCharacter(model, U' ', 1);
   }
+  if (model.JoinRow == ScreenModel::ScrolledAway) return;
   ScreenCell& cell = model.At(model.JoinRow, model.JoinColumn);
   for (char32_t& slot : cell.Marks) {
     if (slot == 0) {

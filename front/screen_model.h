@@ -66,7 +66,9 @@ struct ScreenModel {
   // rows higher now.
   uint64_t ScrollCount = 0;
   // Where the last character was stored, while the cursor still stands right
-  // after it: the cell a combining mark joins. Row 0: none.
+  // after it: the cell a combining mark joins. Row 0: none; ScrolledAway:
+  // the cell has left the window, and its marks go with it.
+  static constexpr int ScrolledAway = -1;
   int JoinRow = 0;
   int JoinColumn = 0;
 

@@ -271,6 +271,22 @@ TEST(ScreenModelTest, WideCharactersHalvesAndMarks) {
   }
 }
 
+// In a one-row window the wrap after the last column scrolls the row away: a
+// mark that would join a cell of it is dropped, whether the cell held a
+// character or the blank that a mark with nothing to join stands on.
+TEST(ScreenModelTest, MarksForACellScrolledAwayAreDropped) {
+  const std::vector<std::vector<Step>> cases = {
+      {{-1, 0, 10}, {1, U'e'}, {0, 0x301}, {0, 0x302}},
+      {{-1, 0, 10}, {0, 0x301}, {0, 0x302}},
+  };
+  for (const std::vector<Step>& steps : cases) {
+    ScreenModel model = Model(1, 10);
+    Apply(model, steps);
+    EXPECT_EQ(RowOf(model, 1), "");
+    EXPECT_EQ(model.CursorColumn, 1);
+  }
+}
+
 TEST(ScreenModelTest, EraseBackToBlanksUpToTheCursorAcrossRows) {
   ScreenModel model = Model(3, 10);
   Put(model, "> ");
