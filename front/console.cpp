@@ -85,12 +85,15 @@ void EndOutput() {
 
 // Field padding: blanks before a text of fewer columns than width.
 void PadTo(int width, int columns) {
-  for (int pad = width - columns; pad > 0; --pad) PutOwnByte(Console.Model, ' ');
+  static const std::string Blanks(256, ' ');
+  for (int pad = width - columns; pad > 0; pad -= static_cast<int>(Blanks.size())) {
+    PutOwnBytes(Console.Model, std::string_view(Blanks).substr(0, static_cast<std::size_t>(pad)));
+  }
 }
 
 void WriteOwnBytes(std::string_view text, int width) {
   PadTo(width, static_cast<int>(text.size()));
-  for (char byte : text) PutOwnByte(Console.Model, static_cast<uint8_t>(byte));
+  PutOwnBytes(Console.Model, text);
   EndOutput();
 }
 

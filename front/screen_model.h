@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace front {
@@ -120,6 +121,13 @@ void PutOwnByte(ScreenModel& model, uint8_t byte);
 // Stores character at the cursor in the current attribute and advances the
 // cursor by its width (1 or 2), wrapping past the last column.
 void PutCharacter(ScreenModel& model, char32_t character, int width);
+
+// Writes count narrow characters at the cursor, as that many calls of
+// PutCharacter(model, character, 1) would, a row's share in one pass.
+void PutNarrowCharacters(ScreenModel& model, const char32_t* characters, std::size_t count);
+
+// Writes the bytes of the programs' own text, as PutOwnByte would one by one.
+void PutOwnBytes(ScreenModel& model, std::string_view bytes);
 
 // Joins a combining mark to the character written just before it; with none
 // (the cursor moved since, or nothing was written), the mark stands on a blank

@@ -308,3 +308,80 @@ TEST(ScreenModelTest, EraseBackToBlanksUpToTheCursorAcrossRows) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SameCells(const ScreenModel& a, const ScreenModel& b) {
+  for (int row = 1; row <= a.Rows; ++row) {
+    for (int column = 1; column <= a.Columns; ++column) {
+      const front::ScreenCell& x = a.At(row, column);
+      const front::ScreenCell& y = b.At(row, column);
+      if (x.Character != y.Character || x.Marks != y.Marks || x.Attribute != y.Attribute || x.Width != y.Width) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The runs written in one pass leave the model, and the plain text rendered
+// from it, exactly as the same characters written one by one: over wide
+// characters and their halves, across wraps and scrolls, after marks and moves.
+TEST(ScreenModelTest, RunsWriteAsCharacterByCharacter) {
+  uint32_t seed = 11;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string byRuns, oneByOne;
+    ScreenModel runs, single;
+    front::ResetModel(runs, 5, 13, front::Rendering::Plain, &byRuns);
+    front::ResetModel(single, 5, 13, front::Rendering::Plain, &oneByOne);
+    for (int step = 0; step < 40; ++step) {
+      switch (next(6)) {
+        case 0: {
+          std::vector<char32_t> text(next(30));
+          for (char32_t& c : text) c = U'a' + next(26);
+          front::PutNarrowCharacters(runs, text.data(), text.size());
+          for (char32_t c : text) front::PutCharacter(single, c, 1);
+          break;
+        }
+        case 1: {
+          std::string bytes(next(20), ' ');
+          for (char& c : bytes) c = static_cast<char>(next(4) == 0 ? "\a\b\n\r"[next(4)] : 0x20 + next(200));
+          front::PutOwnBytes(runs, bytes);
+          for (char c : bytes) front::PutOwnByte(single, static_cast<uint8_t>(c));
+          break;
+        }
+        case 2:
+          front::PutCharacter(runs, U'\u65E5', 2);
+          front::PutCharacter(single, U'\u65E5', 2);
+          break;
+        case 3:
+          front::PutMark(runs, U'\u0301');
+          front::PutMark(single, U'\u0301');
+          break;
+        case 4: {
+          const int column = 1 + static_cast<int>(next(13)), row = 1 + static_cast<int>(next(5));
+          front::MoveModelCursor(runs, column, row);
+          front::MoveModelCursor(single, column, row);
+          break;
+        }
+        default: {
+          const auto attribute = static_cast<front::TextAttribute>(next(3));
+          runs.Attribute = single.Attribute = attribute;
+          break;
+        }
+      }
+      ASSERT_TRUE(SameCells(runs, single)) << "round " << round << ", step " << step;
+      ASSERT_EQ(runs.CursorRow, single.CursorRow);
+      ASSERT_EQ(runs.CursorColumn, single.CursorColumn);
+      ASSERT_EQ(runs.JoinRow, single.JoinRow);
+      ASSERT_EQ(runs.JoinColumn, single.JoinColumn);
+      ASSERT_EQ(byRuns, oneByOne);
+    }
+  }
+}
+
+}  // namespace
