@@ -24,7 +24,10 @@ namespace front {
 
 namespace {
 
-constexpr std::size_t OutputFlushSize = 64 * 1024;
+// Output is written once this much has gathered (and before every key read
+// and at the end): a listing of a million rows, 80 MB of text, then costs
+// about 300 writes.
+constexpr std::size_t OutputFlushSize = 256 * 1024;
 
 // What the end of a run sends a terminal: the start-up attribute and the
 // cursor visible.
