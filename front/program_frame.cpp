@@ -1,7 +1,8 @@
 // The frame both viewers share, and every ending of a run: FinishRun, Esc at a
 // pause and the break key end by RunEnd; a failed file or console operation by
-// the I/O stop. Both are caught in RunMainSequence only, so every ending leaves
-// the terminal through the same restore.
+// the I/O stop. Both are caught in RunMainSequence only, with any exception
+// that nothing expects, so every ending leaves the terminal through the same
+// restore.
 #include "front/program_frame.h"
 
 #include <unistd.h>
@@ -65,6 +66,10 @@ constexpr std::string_view BannerText[] = {
     "     archive.",
     "",
 };
+
+// The run-time error of an exception that nothing in the programs raises on
+// purpose: Turbo Pascal's number for an unhandled exception.
+constexpr int UnexpectedExceptionError = 217;
 
 // The console's line input gives at most 126 characters; the name may hold 255.
 constexpr std::size_t ArchiveNameCapacity = 255;
@@ -143,6 +148,10 @@ int RunMainSequence(Viewer viewer, void (*mainSequence)()) {
   } catch (const std::bad_alloc&) {
     // Memory for a buffer ran out where no routine caught it.
     return ReportIoStop(zipdir::IoStop{zipdir::HeapExhaustedError, "RunMainSequence"});
+  } catch (...) {
+    // Whatever else leaves the main sequence still puts the terminal back and
+    // ends with a report, never with the terminal left raw by an abort.
+    return ReportIoStop(zipdir::IoStop{UnexpectedExceptionError, "RunMainSequence"});
   }
 }
 

@@ -172,5 +172,34 @@ TEST(Summary, LongNamesPushTheRowsDown) {
   }
 }
 
+// The window is the terminal's real size: in 100 columns the 57-character name
+// ends before the last column and leaves no extra row; in 60 columns each row
+// of the listing's header, 79 characters, takes two rows.
+TEST(Summary, TheWindowIsTheTerminalsRealSize) {
+  const std::string name57 = std::string(53, 'b') + ".zip";
+  {
+    TempFile file(EndRecordBytes({}), name57);
+    TerminalRun run(Program::Velnor, file.Directory, 25, 100);
+    ASSERT_TRUE(run.AtSummaryPause(name57));
+    EXPECT_EQ(Rows(run.Session, 3, 5),
+              (std::vector<std::string>{"             For file: " + name57, "", FieldRows({"06054B50"})[0]}));
+    EXPECT_EQ(run.Session.RowText(16), PausePrompt);
+  }
+  {
+    TempFile file(EndRecordBytes({}));
+    TerminalRun run(Program::Velnor, file.Directory, 25, 60);
+    ASSERT_TRUE(run.AtSummaryPause());
+    run.Session.SendKeys(" ");
+    ASSERT_TRUE(run.EndsWith("End of demo.. no errors", 0));
+    const std::string header1 = " Filename    Method      Orig. Size Comp. Size  Date     Time   CRC-32     Attr";
+    const std::string header2 = "------------ ----------- ---------- ----------  -------- -----  ---------  ----";
+    const std::string screen = run.Session.ScreenText();
+    EXPECT_NE(screen.find(header1.substr(0, 60) + "\n" + header1.substr(60) + "\n" + header2.substr(0, 60) + "\n" +
+                          header2.substr(60) + "\n"),
+              std::string::npos)
+        << screen;
+  }
+}
+
 }  // namespace
 }  // namespace viewertest

@@ -31,8 +31,8 @@ const char* PathOf(Program program) { return program == Program::Velnor ? VELNOR
 
 const char* NameOf(Program program) { return program == Program::Velnor ? "velnor" : "marlune"; }
 
-TerminalRun::TerminalRun(Program program, const std::string& directory, int rows)
-    : Which(program), Session(PathOf(program), {}, rows, 80, directory) {}
+TerminalRun::TerminalRun(Program program, const std::string& directory, int rows, int columns)
+    : Which(program), Session(PathOf(program), {}, rows, columns, directory) {}
 
 ::testing::AssertionResult TerminalRun::AtBanner() {
   if (!Session.WaitForText(PausePrompt)) {

@@ -20,9 +20,9 @@ const char* NameOf(Program program);
 inline constexpr const char* PausePrompt = "Press any key to continue Esc to stop.";
 inline constexpr const char* NamePrompt = " Enter the zipped file: ";
 
-// A program in a terminal of rows x 80, started in directory.
+// A program in a terminal of rows x columns, started in directory.
 struct TerminalRun {
-  TerminalRun(Program program, const std::string& directory, int rows = 25);
+  TerminalRun(Program program, const std::string& directory, int rows = 25, int columns = 80);
 
   // Waits for the banner's pause.
   ::testing::AssertionResult AtBanner();
