@@ -578,7 +578,7 @@ REMARKS = {
     "libzip/data/incons-central-file-comment-shorter.zip":
         "the walk goes by TotalEntries (1), so the comment bytes left inside CentralSize are never read as a header",
     "libzip/data/incons-ef-central-size-wrong.zip":
-        "only the first extra block's header is read; the extra field's inner lengths are not checked",
+        "the extra field is searched only for its Zip64 and Unicode blocks; its inner lengths are not checked",
     "libzip/data/incons-eocd64.zip":
         NOT_SATURATED + "; the plain end record says 0 entries, so the table is empty",
     "libzip/data/incons-eocd64-gap.zip":
@@ -603,17 +603,17 @@ REMARKS = {
     "libzip/data/testextrabytes.zip":
         "the comment length is not checked against the bytes after the end record",
     "libzip/data/extra_field_align_1-ef_ff.zip":
-        "only the first extra block's header is read; padding after it is not checked",
+        "only the first extra block is named; padding after it is not checked",
     "libzip/data/extra_field_align_1-ff.zip":
-        "only the first extra block's header is read (here it runs 3 bytes past the 1-byte field into the end record); the field's contents are not checked",
+        "the first extra block's header is read (here it runs 3 bytes past the 1-byte field into the end record); the field's contents are not checked",
     "libzip/data/extra_field_align_2-ef_ff.zip":
-        "only the first extra block's header is read; padding after it is not checked",
+        "only the first extra block is named; padding after it is not checked",
     "libzip/data/extra_field_align_2-ff.zip":
-        "only the first extra block's header is read (here it runs 2 bytes past the 2-byte field into the end record); the field's contents are not checked",
+        "the first extra block's header is read (here it runs 2 bytes past the 2-byte field into the end record); the field's contents are not checked",
     "libzip/data/extra_field_align_3-ef_ff.zip":
-        "only the first extra block's header is read; padding after it is not checked",
+        "only the first extra block is named; padding after it is not checked",
     "libzip/data/extra_field_align_3-ff.zip":
-        "only the first extra block's header is read (here it runs 1 byte past the 3-byte field into the end record); the field's contents are not checked",
+        "the first extra block's header is read (here it runs 1 byte past the 3-byte field into the end record); the field's contents are not checked",
     "libzip/data/filename_duplicate.zip":
         "duplicate names are listed as they stand",
     "libzip/data/filename_duplicate_empty.zip":
@@ -628,7 +628,7 @@ REMARKS = {
     "yauzl/failure/compressed uncompressed size mismatch for stored file 2147483647 5.zip":
         "sizes are shown as stored; nothing compares them",
     "yauzl/failure/extra field length exceeds extra field buffer size.zip":
-        "only the first extra block's header is read; later blocks' lengths are not checked",
+        "the extra field's block lengths are not checked: a block that runs past the field is cut at its end",
     "yauzl/failure/file data overflows file bounds 63 2147483647 308.zip":
         "sizes are shown as stored; nothing checks them against the file",
     "yauzl/failure/multi-disk zip files are not supported found disk number 1.zip":
@@ -646,7 +646,7 @@ REMARKS = {
     "yauzl/failure/zip64 extended information extra field does not include relative header offset.zip":
         SHORT_ZIP64_EXTRA,
     "zip-rs/data/extended_timestamp_bad.zip":
-        "only the first extra block's header is read; its data is not parsed",
+        "the extended timestamp block is named, not parsed",
 }
 
 # The archives where the peer fails only on reading the file data or the local

@@ -77,7 +77,7 @@ def archives(folder):
     python_archive(path, NAMES)
     made.append(("Python's zipfile", path, NAMES))
     for label, name, command in (
-            ("Info-ZIP zip", "infozip.zip", ["zip", "-q", "-X"]),
+            ("Info-ZIP zip", "infozip.zip", ["zip", "-q"]),
             ("7-Zip", "7zip.zip", ["7zz", "a", "-tzip", "-bd"]),
             ("libarchive", "bsdtar.zip", ["bsdtar", "--format", "zip", "-cf"])):
         path = os.path.join(folder, name)
