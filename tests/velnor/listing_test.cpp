@@ -190,6 +190,23 @@ TEST(Listing, NamesMarkedUtf8AndZip64Sizes) {
   EXPECT_EQ(Rows(session, row, row + 3), (std::vector<std::string>{ClosingRule, "", Success, ""}));
 }
 
+// A size wider than its 10 columns is written whole: the fields after it move
+// right, and a row that fills column 80 wraps at once, so its line end leaves
+// an empty row.
+TEST(Listing, SizesWiderThanTheirColumnAreWrittenWhole) {
+  CentralEntry wide = Entry("wide.iso", 0, 0xFFFFFFFF, 0xFFFFFFFF, DosDate(2024, 5, 6), 0, 7, 0x20);
+  wide.Extra = testsupport::ExtraBlock(0x0001, testsupport::Zip64ExtraData({12345678901ULL, 9876543210ULL}));
+  ListingRun listing(DirectoryArchive({wide, ExampleEntry()}));
+  ASSERT_TRUE(listing.ListTo(Success, 0));
+  EXPECT_EQ(Rows(listing.Run.Session, 3, 6),
+            (std::vector<std::string>{
+                "wide.iso     stored      12345678901 9876543210  05-06-24 00:00   00000007     w",
+                "",
+                "readme.txt   deflated         12345       6789  03-07-90 14:05   1234ABCD     w",
+                ClosingRule,
+            }));
+}
+
 std::vector<CentralEntry> NumberedEntries(int count) {
   std::vector<CentralEntry> entries;
   for (int i = 1; i <= count; ++i) {
