@@ -1,8 +1,8 @@
-// Two alternatives to the reader's plain routines, kept here only to be
-// measured against them: a vector window search for the end signature (16-bit
-// words compared 32 bytes at a time) in place of memrchr and a compare, and an
-// adaptive read-ahead (16 KiB after a jump, doubling to 64 KiB while the reads
-// go front to back) in place of one fixed 64 KiB buffer.
+// Two alternatives to the reader's routines, kept here only to be measured
+// against them: a plain search for the end signature (memrchr for each "P"
+// and a compare) in place of the vector window search, and an adaptive
+// read-ahead (16 KiB after a jump, doubling to 64 KiB while the reads go front
+// to back) in place of one fixed 64 KiB buffer.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,8 @@ namespace bench::alternative {
 
 // The backward scan for the end signature over the file open on descriptor,
 // in page-aligned 256 KiB blocks as the reader reads them, each searched with
-// the vector window search: the highest position holding the signature, or -1.
-int64_t ScanWithVectorSearch(int descriptor, int64_t size);
+// memrchr: the highest position holding the signature, or -1.
+int64_t ScanWithMemrchr(int descriptor, int64_t size);
 
 // A file read through the adaptive read-ahead: the reader's ReadCounted with
 // the span chosen per refill.

@@ -1,8 +1,8 @@
-// The reader's plain routines against the more complex alternatives of
-// alternative_reader.h: the end-record scan of 1 GiB without a signature with
-// the vector window search (the reader's own memrchr scan is
+// The reader's routines against the alternatives of alternative_reader.h: the
+// end-record scan of 1 GiB without a signature with a plain memrchr search
+// (the reader's own scan, with the vector window search, is
 // BM_BackwardScanWithoutSignature), and the reads of a whole directory walk
-// through the adaptive read-ahead and through the reader's fixed 64 KiB one.
+// through an adaptive read-ahead and through the reader's fixed 64 KiB one.
 // Each walk also counts its read system calls, from /proc/self/io.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -22,12 +22,12 @@
 
 namespace {
 
-void BM_BackwardScanVectorSearch(benchmark::State& state) {
+void BM_BackwardScanMemrchr(benchmark::State& state) {
   const std::string path = bench::ScanFilePath();
   bench::WarmPageCache(path);
   for (auto _ : state) {
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const int64_t found = bench::alternative::ScanWithVectorSearch(descriptor, bench::ScanFileSize);
+    const int64_t found = bench::alternative::ScanWithMemrchr(descriptor, bench::ScanFileSize);
     close(descriptor);
     if (found != -1) {
       state.SkipWithError("the scan found an end record in a file without one");
@@ -36,7 +36,7 @@ void BM_BackwardScanVectorSearch(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * bench::ScanFileSize);
 }
-BENCHMARK(BM_BackwardScanVectorSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackwardScanMemrchr)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One read of the walk: where and how many bytes.
 struct WalkRead {
