@@ -4,6 +4,8 @@
 // is the house and 0xFF the no-break space.
 #include "front/code_page_437.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace front {
@@ -47,23 +49,53 @@ constexpr std::string_view Glyphs[256] = {
     "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", "\xC2\xA0",  // F8-FF
 };
 
-constexpr GlyphCode Packed(std::string_view glyph) {
-  GlyphCode code{};
-  for (std::size_t i = 0; i < glyph.size(); ++i) code.Bytes[i] = glyph[i];
-  code.Length = static_cast<uint8_t>(glyph.size());
-  return code;
+constexpr char32_t DecodeGlyph(std::string_view glyph) {
+  const auto byte = [&glyph](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(glyph[i])); };
+  if (glyph.size() == 1) return byte(0);
+  if (glyph.size() == 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+  return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
 }
 
 template <std::size_t... Index>
-constexpr std::array<GlyphCode, 256> PackAll(std::index_sequence<Index...>) {
-  return {Packed(Glyphs[Index])...};
+constexpr std::array<char32_t, 256> DecodeAll(std::index_sequence<Index...>) {
+  return {DecodeGlyph(Glyphs[Index])...};
 }
+
+constexpr std::array<char32_t, 256> Characters = DecodeAll(std::make_index_sequence<256>{});
+
+// The glyphs above 0x7F with their bytes, by character, for the way back.
+struct GlyphByte {
+  char32_t Character;
+  uint8_t Byte;
+};
+
+std::array<GlyphByte, 128> SortedHighGlyphs() {
+  std::array<GlyphByte, 128> sorted{};
+  for (int byte = 0; byte < 128; ++byte) {
+    sorted[static_cast<std::size_t>(byte)] = {Characters[static_cast<std::size_t>(byte) + 128],
+                                              static_cast<uint8_t>(byte + 128)};
+  }
+  std::sort(sorted.begin(), sorted.end(),
+            [](const GlyphByte& a, const GlyphByte& b) { return a.Character < b.Character; });
+  return sorted;
+}
+
+const std::array<GlyphByte, 128> HighGlyphs = SortedHighGlyphs();
 
 }  // namespace
 
-static_assert(sizeof(GlyphCode) == 4);
-extern const std::array<GlyphCode, 256> GlyphCodes = PackAll(std::make_index_sequence<256>{});
-
 std::string_view GlyphUtf8(uint8_t byte) { return Glyphs[byte]; }
+
+char32_t GlyphCharacter(uint8_t byte) { return Characters[byte]; }
+
+int CodePage437Byte(char32_t character) {
+  if (character >= 0x20 && character < 0x7F) return static_cast<int>(character);
+  const auto found = std::lower_bound(HighGlyphs.begin(), HighGlyphs.end(), character,
+                                      [](const GlyphByte& glyph, char32_t c) { return glyph.Character < c; });
+  if (found != HighGlyphs.end() && found->Character == character) return found->Byte;
+  for (int byte = 1; byte < 0x20; ++byte)
+    if (Characters[static_cast<std::size_t>(byte)] == character) return byte;
+  return character == 0x2302 ? 0x7F : -1;
+}
 
 }  // namespace front

@@ -1,9 +1,7 @@
-// Code page 437: the glyph that each byte value shows on the screen, in UTF-8.
+// Code page 437: the glyph that each byte value shows on the screen.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace front {
@@ -11,19 +9,11 @@ namespace front {
 // One to three bytes of UTF-8; byte 0 gives a blank.
 std::string_view GlyphUtf8(uint8_t byte);
 
-// The same glyphs packed in four bytes each (the UTF-8, then its length), so
-// that a glyph is copied as one word.
-struct GlyphCode {
-  char Bytes[3];
-  uint8_t Length;
-};
-extern const std::array<GlyphCode, 256> GlyphCodes;
+// The same glyph as a Unicode character; byte 0 gives a blank.
+char32_t GlyphCharacter(uint8_t byte);
 
-// Puts the glyph of byte at out and returns the end of it. Four bytes at out
-// are written (the fourth may be overwritten by the next glyph).
-inline char* PutGlyph(char* out, uint8_t byte) {
-  std::memcpy(out, &GlyphCodes[byte], sizeof(GlyphCode));
-  return out + GlyphCodes[byte].Length;
-}
+// The byte whose glyph character is (for a blank: 0x20), or -1 when the code
+// page has none. Every such character shows in one column on any terminal.
+int CodePage437Byte(char32_t character);
 
 }  // namespace front

@@ -1,65 +1,31 @@
 // The text console: a screen used whole as one window, the keyboard read key by
-// key, line input with editing, and a break key (Ctrl-C).
+// key, line input with editing, and a break key (Ctrl-C). Its parts, one
+// concern a file: the screen model and its rules (front/screen_model.h), the
+// model's renderings for a terminal and as plain text, with every escape
+// sequence the console emits (front/screen_rendering.h), texts from outside
+// turned into characters (front/outside_text.h), the keyboard and its keys
+// (front/keyboard.h, front/keys.h), and the terminal's modes and signals
+// (front/terminal.h). This file's operations are the screen output.
 //
 // Positions are 1-based. Output goes to the cursor in the current attribute.
-// Written bytes 7 (beep), 8 (one column left, not past column 1), 10 (one row
-// down) and 13 (to column 1) act; every other byte shows as its code page 437
-// glyph. Past the last column the cursor wraps at once to column 1 of the next
-// row (a line end right after a full row leaves an empty row); below the last
-// row the window scrolls up one row. The window is the whole terminal (its size
-// when the console starts; 80x25 when that is unknown).
-//
-// A screen model (front/screen_model.h) holds the truth; output is derived
-// from it, gathered in one buffer and written before every key read that has to
-// wait, when the buffer passes 64 KiB, and at the end.
-//
-// On a terminal the console emits only these bytes and sequences:
-//   UTF-8 text     the code page 437 glyph of each byte shown (byte 0: a blank)
-//   BEL    (07)    byte 7 written: the beep
-//   BS     (08)    the cursor one column left on its row
-//   CR     (0D)    the cursor to column 1 of its row
-//   LF     (0A)    the cursor one row down, scrolling at the last row (output
-//                  post-processing is off, so no CR is added)
-//   CR LF          right after a glyph in the last column: the wrap, made at
-//                  once so that the terminal never holds a deferred wrap
-//   ESC [ r;c H    the cursor to row r, column c (CUP)
-//   ESC [ H ESC [ 2 J  ClearScreen: cursor home, the whole screen erased
-//   ESC [ 0 m      the start-up attribute (NormalText; the first output; the end)
-//   ESC [ 1 m      bold (BrightText)
-//   ESC [ 22 m     normal intensity (DimText)
-//   ESC [ ? 25 h   the cursor visible, at the end of the run
-// Attribute and cursor sequences are sent when the next glyph, erase or flush
-// needs them, so a run of settings costs nothing. No alternate screen, no
-// scroll region, no queries. At the start the terminal's cursor position is not
-// known: the first output moves it (the programs begin with ClearScreen).
-//
-// Without a terminal on standard output the same model is written as plain
-// text: each row when the cursor leaves it by a line feed or a wrap, and the
-// rows changed since at ClearScreen and at the end; trailing blanks trimmed,
-// glyphs in UTF-8, each line ending in CR LF, no escape sequences and no BEL.
-// Without a terminal on standard input, keys are the bytes that arrive on it,
-// read in blocks.
-//
-// Keys: raw mode, no echo. Esc alone gives 27 (an ESC not followed within
-// 50 ms by "[" or "O"). Cursor keys, Home, End, PgUp, PgDn, Ins, Del and F1-F12
-// give 0 and then their PC scan code; an unknown sequence gives 0 and then 0.
-// Enter gives 13, Backspace (127 or 8) gives 8, bytes 128-255 pass as they are.
-// Ctrl-Z suspends the program (terminal restored; raw mode and the screen come
-// back on resume).
+// The window is the whole terminal (its size when the console starts; 80x25
+// when that is unknown). Without a terminal on standard output the model is
+// written as plain text.
 //
 // A failed write or read, and end of input at a key read or a line input
-// (error 100), are the I/O stop (zipdir::IoStop). After a failed write further
-// output is dropped, so that the stop's report can go on. The break key
-// (Ctrl-C, or SIGINT) takes effect at the next key read or write: typed-ahead
-// keys are discarded, "^C" and a line end are written, the terminal is
-// restored, and RunEnd{255} is raised. SIGTERM, SIGHUP and SIGQUIT restore the
-// terminal and end the process by the same signal. SIGPIPE is ignored, so a
-// closed pipe is the I/O stop with error 32.
+// (error 100), are the I/O stop (zipdir::IoStop). The break key (Ctrl-C, or
+// SIGINT) takes effect at the next key read or write: typed-ahead keys are
+// discarded, "^C" and a line end are written, the terminal is restored, and
+// RunEnd{255} is raised. SIGTERM, SIGHUP and SIGQUIT restore the terminal and
+// end the process by the same signal. SIGPIPE is ignored, so a closed pipe is
+// the I/O stop with error 32.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "front/outside_text.h"
 
 namespace front {
 
@@ -85,20 +51,15 @@ void BrightText();  // sets high intensity
 void DimText();     // clears high intensity
 void NormalText();  // back to the start-up attribute
 
-// The next key, without echo. Esc gives 27; a key without a character gives 0,
-// and the next call returns its scan code.
+// The next key, without echo (front/keyboard.h). Esc gives 27; a key without
+// a character gives 0, and the next call returns its scan code.
 uint8_t ReadKeyNoEcho();
 
-// Line input with echo: characters 32 to 255 up to 126 of them, Backspace,
-// Esc erases the line, Enter ends it with a line end. The line is cut to capacity.
+// Line input with echo: the typed text is UTF-8, up to 126 characters and no
+// character that would take it past capacity bytes; Backspace erases the last
+// character whole, Esc the whole line, keys without a character are ignored;
+// Enter ends it with a line end.
 void ReadEditedLine(std::string& text, std::size_t capacity);
-
-// What a text from outside the program is, and so how its bytes show.
-enum class TextEncoding : uint8_t {
-  CodePage437,  // bytes of names and comments not marked UTF-8: each byte its glyph
-  Utf8,         // typed text, names and comments marked UTF-8: decoded characters;
-                // a byte of no valid sequence shows as its code page 437 glyph
-};
 
 // The programs' own texts (ASCII; their bytes 7, 8, 10 and 13 act). A text
 // shorter than width is preceded by as many blanks as it lacks; a longer one is

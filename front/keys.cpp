@@ -39,6 +39,16 @@ constexpr LetterKey LetterKeys[] = {
 // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
 constexpr LetterKey LinuxFunctionKeys[] = {{'A', 59}, {'B', 60}, {'C', 61}, {'D', 62}, {'E', 63}};
 
+// Alt and a key: the PC's scan codes, by the rows of its keyboard. A letter
+// gives the same code with Shift.
+struct AltRow {
+  std::string_view Keys;
+  uint8_t FirstScanCode;
+};
+constexpr AltRow AltRows[] = {
+    {"1234567890-=", 120}, {"qwertyuiop[]", 16}, {"asdfghjkl;'`", 30}, {"\\zxcvbnm,./", 43},
+};
+
 bool IsParameter(char c) { return c >= 0x30 && c <= 0x3F; }
 bool IsIntermediate(char c) { return c >= 0x20 && c <= 0x2F; }
 bool IsFinal(char c) { return c >= 0x40 && c <= 0x7E; }
@@ -101,6 +111,16 @@ uint8_t ScanCodeForSequence(std::string_view s) {
   for (char c : parameters)
     if (!(c >= '0' && c <= '9') && c != ';') return 0;
   return FromLetters(LetterKeys, std::size(LetterKeys), final);
+}
+
+uint8_t AltScanCode(uint8_t byte) {
+  if (byte == 127) return 14;  // Backspace
+  if (byte >= 'A' && byte <= 'Z') byte = static_cast<uint8_t>(byte - 'A' + 'a');
+  for (const AltRow& row : AltRows) {
+    const std::size_t at = row.Keys.find(static_cast<char>(byte));
+    if (at != std::string_view::npos) return static_cast<uint8_t>(row.FirstScanCode + at);
+  }
+  return 0;
 }
 
 }  // namespace front

@@ -1,5 +1,6 @@
-// Keys that a terminal sends as escape sequences, and the PC scan codes that
-// the console gives for them (after a 0, as a PC keyboard does).
+// Keys that a terminal sends as escape sequences or with an ESC before them
+// (Alt), and the PC scan codes that the console gives for them (after a 0, as a
+// PC keyboard does).
 #pragma once
 
 #include <cstdint>
@@ -23,5 +24,9 @@ SequenceState ClassifySequence(std::string_view afterEscape);
 // The scan code for a complete sequence (bytes after ESC), 0 when it is not a
 // known key. Modifier parameters (Shift, Ctrl, Alt) are ignored.
 uint8_t ScanCodeForSequence(std::string_view afterEscape);
+
+// The PC's scan code for Alt with the key that types byte (Alt-A 30, Alt-Q 16,
+// Alt-Z 44, Alt-1 120, Alt-Backspace 14, ...), 0 where the PC has none.
+uint8_t AltScanCode(uint8_t byte);
 
 }  // namespace front

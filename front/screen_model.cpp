@@ -1,12 +1,58 @@
 // The screen model's rules: wrap at once past the last column, scroll below
-// the last row, the four bytes that act.
+// the last row, wide characters and their halves, combining marks, and the four
+// bytes of the programs' own texts that act.
 #include "front/screen_model.h"
 
 #include <algorithm>
 
+#include "front/code_page_437.h"
+#include "front/screen_rendering.h"
+
 namespace front {
 
-void ResetModel(ScreenModel& model, int rows, int columns) {
+namespace {
+
+void Damage(ScreenModel& model, int row, int from, int to) {
+  if (model.Shown == Rendering::None) return;
+  RowDamage& damage = model.DamageOf(row);
+  if (damage.From == 0) {
+    damage.From = static_cast<int16_t>(from);
+    damage.To = static_cast<int16_t>(to);
+  } else {
+    damage.From = static_cast<int16_t>(std::min<int>(damage.From, from));
+    damage.To = static_cast<int16_t>(std::max<int>(damage.To, to));
+  }
+}
+
+ScreenCell BlankCell(const ScreenModel& model) {
+  ScreenCell blank;
+  blank.Attribute = model.Attribute;
+  return blank;
+}
+
+// Before cells first to last of row are written over: a wide character that
+// only partly lies among them loses its other half too.
+void BlankSplitHalves(ScreenModel& model, int row, int first, int last) {
+  ScreenCell* cells = model.RowCells(row);
+  if (cells[first - 1].Width == 0 && first > 1) {
+    cells[first - 2] = BlankCell(model);
+    Damage(model, row, first - 1, first - 1);
+  }
+  if (cells[last - 1].Width == 2 && last < model.Columns) {
+    cells[last] = BlankCell(model);
+    Damage(model, row, last + 1, last + 1);
+  }
+}
+
+// The cursor passed the last column: to column 1 of the next row.
+void Wrap(ScreenModel& model) {
+  model.CursorColumn = 1;
+  LineFeed(model);
+}
+
+}  // namespace
+
+void ResetModel(ScreenModel& model, int rows, int columns, Rendering rendering, std::string* output) {
   model.Rows = rows;
   model.Columns = columns;
   model.Attribute = TextAttribute::Startup;
@@ -14,22 +60,35 @@ void ResetModel(ScreenModel& model, int rows, int columns) {
   model.TopRow = 0;
   model.CursorRow = 1;
   model.CursorColumn = 1;
+  model.ScrollCount = 0;
+  model.JoinRow = 0;
+  model.Shown = rendering;
+  model.Output = output;
+  model.Damage.assign(static_cast<std::size_t>(rows), RowDamage{});
+  model.TerminalRow = 0;
+  model.TerminalColumn = 0;
+  model.PenKnown = false;
 }
 
 void ClearModel(ScreenModel& model) {
-  std::fill(model.Cells.begin(), model.Cells.end(), ScreenCell{' ', IsBold(model.Attribute)});
+  RenderClear(model);
+  std::fill(model.Cells.begin(), model.Cells.end(), BlankCell(model));
+  std::fill(model.Damage.begin(), model.Damage.end(), RowDamage{});
   model.CursorRow = 1;
   model.CursorColumn = 1;
+  model.JoinRow = 0;
 }
 
 bool MoveModelCursor(ScreenModel& model, int column, int row) {
   if (column < 1 || column > model.Columns || row < 1 || row > model.Rows) return false;
   model.CursorColumn = column;
   model.CursorRow = row;
+  model.JoinRow = 0;
   return true;
 }
 
 bool LineFeed(ScreenModel& model) {
+  RenderLineFeed(model);
   if (model.CursorRow < model.Rows) {
     ++model.CursorRow;
     return false;
@@ -38,36 +97,103 @@ bool LineFeed(ScreenModel& model) {
   // as a terminal scrolls in an empty line.
   ScreenCell* leaving = model.RowCells(1);
   std::fill(leaving, leaving + model.Columns, ScreenCell{});
+  if (model.Shown != Rendering::None) model.DamageOf(1) = RowDamage{};
   model.TopRow = model.StoredRow(2);
+  ++model.ScrollCount;
+  if (model.JoinRow > 0) --model.JoinRow;
   return true;
 }
 
-void BackSpace(ScreenModel& model) {
-  if (model.CursorColumn > 1) --model.CursorColumn;
-}
-
-void PutByte(ScreenModel& model, uint8_t byte) {
+void PutOwnByte(ScreenModel& model, uint8_t byte) {
   switch (byte) {
     case 7:
+      RenderBeep(model);
       return;
     case 8:
-      BackSpace(model);
+      if (model.CursorColumn > 1) --model.CursorColumn;
+      model.JoinRow = 0;
       return;
     case 10:
       LineFeed(model);
+      model.JoinRow = 0;
       return;
     case 13:
       model.CursorColumn = 1;
+      model.JoinRow = 0;
       return;
     default:
-      StoreGlyph(model, byte);
-      if (model.CursorColumn < model.Columns) {
-        ++model.CursorColumn;
-      } else {
-        model.CursorColumn = 1;
-        LineFeed(model);
-      }
+      PutCharacter(model, GlyphCharacter(byte), 1);
   }
+}
+
+void PutCharacter(ScreenModel& model, char32_t character, int width) {
+  if (width == 2 && model.Columns < 2) {
+    // A window one column wide has no room for a wide character.
+    character = U'\uFFFD';
+    width = 1;
+  }
+  if (width == 2 && model.CursorColumn == model.Columns) {
+    // It does not fit the last column, which is left blank.
+    BlankSplitHalves(model, model.CursorRow, model.CursorColumn, model.CursorColumn);
+    model.At(model.CursorRow, model.CursorColumn) = BlankCell(model);
+    Damage(model, model.CursorRow, model.CursorColumn, model.CursorColumn);
+    Wrap(model);
+  }
+  const int row = model.CursorRow, column = model.CursorColumn;
+  const int last = column + width - 1;
+  BlankSplitHalves(model, row, column, last);
+  ScreenCell* cell = &model.At(row, column);
+  cell[0] = ScreenCell{character, {}, model.Attribute, static_cast<uint8_t>(width)};
+  if (width == 2) cell[1] = ScreenCell{0, {}, model.Attribute, 0};
+  Damage(model, row, column, last);
+  model.JoinRow = row;
+  model.JoinColumn = column;
+  if (last < model.Columns) {
+    model.CursorColumn = last + 1;
+  } else {
+    // The wrap happens at once; the mark that follows still joins this cell.
+    Wrap(model);
+  }
+}
+
+void PutMark(ScreenModel& model, char32_t mark) {
+  if (model.JoinRow == 0) {
+    // Nothing to join: the mark stands on a blank.
+    PutCharacter(model, U' ', 1);
+  }
+  ScreenCell& cell = model.At(model.JoinRow, model.JoinColumn);
+  for (char32_t& slot : cell.Marks) {
+    if (slot == 0) {
+      slot = mark;
+      Damage(model, model.JoinRow, model.JoinColumn, model.JoinColumn + cell.Width - 1);
+      return;
+    }
+  }
+}
+
+void EraseBackTo(ScreenModel& model, int row, int column) {
+  if (row < 1) {
+    row = 1;
+    column = 1;
+  }
+  const int cursorRow = model.CursorRow, cursorColumn = model.CursorColumn;
+  for (int r = row; r <= cursorRow; ++r) {
+    const int first = r == row ? column : 1;
+    const int last = r == cursorRow ? cursorColumn - 1 : model.Columns;
+    if (first > last) continue;
+    BlankSplitHalves(model, r, first, last);
+    ScreenCell* cells = model.RowCells(r);
+    std::fill(cells + first - 1, cells + last, BlankCell(model));
+    Damage(model, r, first, last);
+  }
+  model.CursorRow = row;
+  model.CursorColumn = column;
+  model.JoinRow = 0;
+}
+
+void DamageWholeWindow(ScreenModel& model) {
+  if (model.Shown == Rendering::None) return;
+  for (int row = 1; row <= model.Rows; ++row) Damage(model, row, 1, model.Columns);
 }
 
 }  // namespace front

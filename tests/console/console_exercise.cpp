@@ -11,7 +11,9 @@
 //   move <column> <row>       MoveCursor
 //   where                     writes "<row>,<column>" as the model had it
 //   keys <count>              reads keys, writes each code and a blank, then a line end
-//   line <capacity>           ReadEditedLine, then writes "[<text>]" and a line end
+//   line <capacity>           ReadEditedLine, then writes "[<text>]" (the text as
+//                             UTF-8) and a line end
+//   cp437 <text> | utf8 <text>  WriteOutsideText of the rest of the line
 //   repeat <count> <text>     count lines of text (0: without end)
 //   sleep <milliseconds>
 //   exit <status>             ends as FinishRun does (RunEnd)
@@ -116,8 +118,13 @@ void RunCommand(const std::string& line) {
     words >> capacity;
     std::string text;
     front::ReadEditedLine(text, capacity);
-    front::WriteText("[" + text + "]");
+    front::WriteText("[");
+    front::WriteOutsideText(text, front::TextEncoding::Utf8);
+    front::WriteText("]");
     front::WriteLineEnd();
+  } else if (command == "cp437" || command == "utf8") {
+    front::WriteOutsideText(Unescape(rest()),
+                            command == "utf8" ? front::TextEncoding::Utf8 : front::TextEncoding::CodePage437);
   } else if (command == "repeat") {
     long count = 0;
     words >> count;

@@ -56,16 +56,18 @@ TEST(ConsolePipedTest, RowsThatScrollAwayComeOutOnce) {
 }
 
 TEST(ConsolePipedTest, KeysAreTheBytesOnStandardInput) {
-  auto result = RunPiped("keys 3\nline 20\nkeys 2\nline 3\nkeys 1", "a\x1b[Ax yz\x7f\n\r\x1b" "abcdef\n ");
+  // ESC and a letter arriving together is Alt and that letter; a line input
+  // takes no character past its capacity.
+  auto result = RunPiped("keys 3\nline 20\nkeys 3\nline 3\nkeys 1", "a\x1b[Ax yz\x7f\n\r\x1b" "abcdef\n ");
   EXPECT_EQ(result.ExitStatus, 0);
   EXPECT_EQ(result.Errors, "");
   EXPECT_EQ(result.Output,
             "97 0 72\r\n"
             "x y\r\n"
             "[x y]\r\n"
-            "13 27\r\n"
-            "abcdef\r\n"
-            "[abc]\r\n"
+            "13 0 30\r\n"
+            "bcd\r\n"
+            "[bcd]\r\n"
             "32\r\n");
 }
 

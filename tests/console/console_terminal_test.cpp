@@ -169,7 +169,7 @@ TEST(ConsoleTerminalTest, KeyTableSample) {
       {"\x1b[2~", "0 82"},  {"\x1b[3~", "0 83"},  {"\x1bOP", "0 59"},   {"\x1b[21~", "0 68"},
       {"\x1b[23~", "0 133"}, {"\x1b[24~", "0 134"}, {"\x1b[1;5A", "0 72"}, {"\x1b[99~", "0 0"},
       {"\x1b[Z", "0 0"},    {"\r", "13"},         {"\x7f", "8"},        {"\x08", "8"},
-      {"\xe9", "233"},      {"\xff", "255"},      {"a", "97"},          {"\x1bx", "27 120"},
+      {"\xe9", "233"},      {"\xff", "255"},      {"a", "97"},          {"\x1bx", "0 45"},
   };
   std::string bytes, expected;
   int count = 0;
@@ -214,8 +214,16 @@ TEST(ConsoleTerminalTest, LineEditing) {
       {{"abc\x08\x08\x08\x08xy\n"}, "> xy", "[xy]"},
       {{"abc", "\x1b", "de\r"}, "> de", "[de]"},
       {{"a\x1b[Ab\x1bOPc\x1b[15~\x01\tz\r"}, "> abcz", "[abcz]"},
-      {{"\xc9\xcd\xbb\r"}, "> ╔═╗", "[\xc9\xcd\xbb]"},
       {{"\r"}, ">", "[]"},
+      // UTF-8: a character is one key, appended and erased whole; a byte of no
+      // valid sequence is a key of its own and shows as its code page 437 glyph.
+      {{"caf\xc3\xa9.zip\r"}, "> café.zip", "[café.zip]"},
+      {{"caf\xc3\xa9\x7f\r"}, "> caf", "[caf]"},
+      {{"\xe6\x97\xa5\xe6\x9c\xac\x7f\xe8\xaa\x9e\r"}, "> 日語", "[日語]"},
+      {{"\xf0\x9f\x98\x80!\r"}, "> 😀!", "[😀!]"},
+      {{"a\xb0\xc3(\r"}, "> a░├(", "[a░├(]"},
+      // Alt and a letter is a key without a character: ignored, the line stays.
+      {{"thr", "\x1bx", "ee.zip\r"}, "> three.zip", "[three.zip]"},
   };
   for (const Case& c : cases) {
     TerminalRun run("clear\ntext > \nline 255\nkeys 1");
@@ -226,35 +234,44 @@ TEST(ConsoleTerminalTest, LineEditing) {
     }
     ASSERT_TRUE(run.Session.WaitForText("]")) << c.Result;
     EXPECT_EQ(run.Session.RowText(1), c.Echo);
-    std::string result = run.Session.RowText(2);
-    std::string expected = c.Result;
-    // The bracketed result is written through the console too: its bytes show
-    // as glyphs.
-    if (expected == "[\xc9\xcd\xbb]") expected = "[╔═╗]";
-    EXPECT_EQ(result, expected);
+    EXPECT_EQ(run.Session.RowText(2), c.Result);
     EXPECT_EQ(run.Session.CursorRow(), 3);
     run.Session.SendKeys("q");
     ExpectEndedAndRestored(run, 0);
   }
 }
 
-TEST(ConsoleTerminalTest, LineInputKeeps126CharactersAndCutsToCapacity) {
-  TerminalRun run("clear\ntext " + std::string(70, '-') + "\nline 100\nwhere\nkeys 1");
-  ASSERT_TRUE(run.Session.WaitForText("----"));
+TEST(ConsoleTerminalTest, LineInputKeeps126CharactersAndNoneBeyondCapacity) {
   std::string typed;
   for (int i = 0; i < 130; ++i) typed += static_cast<char>('a' + i % 26);
-  run.Session.SendKeys(typed + "\r");
-  ASSERT_TRUE(run.Session.WaitForText("]"));
-  run.Session.Settle(50);
-  // 70 + 126 characters: rows 1 and 2 full, 36 on row 3.
-  EXPECT_EQ(run.Session.RowText(1), std::string(70, '-') + typed.substr(0, 10));
-  EXPECT_EQ(run.Session.RowText(2), typed.substr(10, 80));
-  EXPECT_EQ(run.Session.RowText(3), typed.substr(90, 36));
-  EXPECT_EQ(run.Session.RowText(4), "[" + typed.substr(0, 79));
-  EXPECT_EQ(run.Session.RowText(5), typed.substr(79, 21) + "]");
-  EXPECT_EQ(run.Session.RowText(6), "6,1");
-  run.Session.SendKeys("q");
-  ExpectEndedAndRestored(run, 0);
+  {
+    TerminalRun run("clear\ntext " + std::string(70, '-') + "\nline 255\nwhere\nkeys 1");
+    ASSERT_TRUE(run.Session.WaitForText("----"));
+    run.Session.SendKeys(typed + "\r");
+    ASSERT_TRUE(run.Session.WaitForText("]"));
+    run.Session.Settle(50);
+    // 70 + 126 characters: rows 1 and 2 full, 36 on row 3.
+    EXPECT_EQ(run.Session.RowText(1), std::string(70, '-') + typed.substr(0, 10));
+    EXPECT_EQ(run.Session.RowText(2), typed.substr(10, 80));
+    EXPECT_EQ(run.Session.RowText(3), typed.substr(90, 36));
+    EXPECT_EQ(run.Session.RowText(4), "[" + typed.substr(0, 79));
+    EXPECT_EQ(run.Session.RowText(5), typed.substr(79, 47) + "]");
+    EXPECT_EQ(run.Session.RowText(6), "6,1");
+    run.Session.SendKeys("q");
+    ExpectEndedAndRestored(run, 0);
+  }
+  {
+    // A character that would take the text past its capacity is not taken:
+    // two-byte characters into 7 bytes take three of them.
+    TerminalRun run("clear\ntext > \nline 7\nkeys 1");
+    ASSERT_TRUE(run.Session.WaitForText(">"));
+    run.Session.SendKeys("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9x\r");
+    ASSERT_TRUE(run.Session.WaitForText("]"));
+    EXPECT_EQ(run.Session.RowText(1), "> éééx");
+    EXPECT_EQ(run.Session.RowText(2), "[éééx]");
+    run.Session.SendKeys("q");
+    ExpectEndedAndRestored(run, 0);
+  }
 }
 
 TEST(ConsoleTerminalTest, BackspaceAndEscGoBackOverAWrap) {

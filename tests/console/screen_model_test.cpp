@@ -1,25 +1,57 @@
 // The screen model on its own: wrap, scroll, the four acting bytes, cursor
-// moves, overwrites and attributes.
+// moves, overwrites and attributes, wide characters, their halves and
+// combining marks.
 #include "front/screen_model.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 using front::ScreenModel;
 
+void AppendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (c >> 18));
+    text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The row's characters and marks in UTF-8 (a wide character once), trailing
+// blanks trimmed.
 std::string RowOf(const ScreenModel& model, int row) {
   std::string text;
-  for (int column = 1; column <= model.Columns; ++column) text += static_cast<char>(model.At(row, column).Glyph);
+  for (int column = 1; column <= model.Columns; ++column) {
+    const front::ScreenCell& cell = model.At(row, column);
+    if (cell.Width == 0) continue;
+    AppendUtf8(text, cell.Character);
+    for (char32_t mark : cell.Marks)
+      if (mark != 0) AppendUtf8(text, mark);
+  }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
 void Put(ScreenModel& model, std::string_view bytes) {
-  for (char c : bytes) front::PutByte(model, static_cast<uint8_t>(c));
+  for (char c : bytes) front::PutOwnByte(model, static_cast<uint8_t>(c));
+}
+
+bool BoldAt(const ScreenModel& model, int row, int column) {
+  return front::IsBold(model.At(row, column).Attribute);
 }
 
 ScreenModel Model(int rows = 25, int columns = 80) {
@@ -36,7 +68,7 @@ TEST(ScreenModelTest, WrapsAtOncePastTheLastColumn) {
   // The cursor is on the next row already, not held at column 80.
   EXPECT_EQ(model.CursorRow, 2);
   EXPECT_EQ(model.CursorColumn, 1);
-  EXPECT_EQ(model.At(1, 80).Glyph, 'b');
+  EXPECT_EQ(model.At(1, 80).Character, U'b');
   // So a line end right after a full row leaves an empty row.
   Put(model, "\r\n");
   EXPECT_EQ(model.CursorRow, 3);
@@ -70,7 +102,8 @@ TEST(ScreenModelTest, ActingBytes) {
       {"abc\rZ", "Zbc", "", 1, 2},        // 13: to column 1
       {"ab\ncd", "ab", "  cd", 2, 5},     // 10: one row down only
       {"a\ab", "ab", "", 1, 3},           // 7: a beep, nothing shown
-      {"\x1b[2J", "\x1b[2J", "", 1, 5},   // anything else is a glyph
+      {"\x1b[2J", "←[2J", "", 1, 5},     // anything else is a glyph
+      {"\x01\xc9", "☺╔", "", 1, 3},
   };
   for (const Case& c : cases) {
     ScreenModel model = Model();
@@ -112,15 +145,15 @@ TEST(ScreenModelTest, CellsTakeTheCurrentAttribute) {
   Put(model, "D");
   model.Attribute = front::TextAttribute::Startup;
   Put(model, "N");
-  EXPECT_TRUE(model.At(1, 1).Bold);
-  EXPECT_FALSE(model.At(1, 2).Bold);
-  EXPECT_FALSE(model.At(1, 3).Bold);
+  EXPECT_TRUE(BoldAt(model, 1, 1));
+  EXPECT_EQ(model.At(1, 2).Attribute, front::TextAttribute::Dim);
+  EXPECT_EQ(model.At(1, 3).Attribute, front::TextAttribute::Startup);
   model.Attribute = front::TextAttribute::Bright;
   front::ClearModel(model);
   EXPECT_EQ(model.CursorRow, 1);
   EXPECT_EQ(model.CursorColumn, 1);
-  EXPECT_EQ(model.At(1, 1).Glyph, ' ');
-  EXPECT_TRUE(model.At(25, 80).Bold);
+  EXPECT_EQ(model.At(1, 1).Character, U' ');
+  EXPECT_TRUE(BoldAt(model, 25, 80));
 }
 
 // After many scrolls the stored rows have gone round more than once, and every
@@ -153,9 +186,9 @@ TEST(ScreenRingTest, ScrolledInRowsAreBlankInTheStartupAttribute) {
   EXPECT_EQ(RowOf(model, 2), "eeee");
   EXPECT_EQ(RowOf(model, 3), "");
   for (int column = 1; column <= 4; ++column) {
-    EXPECT_TRUE(model.At(1, column).Bold);
-    EXPECT_TRUE(model.At(2, column).Bold);
-    EXPECT_FALSE(model.At(3, column).Bold);
+    EXPECT_TRUE(BoldAt(model, 1, column));
+    EXPECT_TRUE(BoldAt(model, 2, column));
+    EXPECT_FALSE(BoldAt(model, 3, column));
   }
   // Overwrites and moves address the rows as shown, wherever they are stored.
   front::MoveModelCursor(model, 2, 1);
@@ -176,6 +209,86 @@ TEST(ScreenRingTest, ScrolledInRowsAreBlankInTheStartupAttribute) {
   Put(model, "abcdefg");
   EXPECT_EQ(RowOf(model, 1), "abcd");
   EXPECT_EQ(RowOf(model, 2), "efg");
+}
+
+// Characters as the console puts them: each step writes a narrow (1) or wide
+// (2) character, joins a mark (0), or moves the cursor first (a negative
+// column).
+struct Step {
+  int Width;  // 1 or 2; 0 for a mark; -1 to move the cursor to Column
+  char32_t Character;
+  int Column = 0;
+};
+
+void Apply(ScreenModel& model, const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    if (step.Width < 0) {
+      front::MoveModelCursor(model, step.Column, model.CursorRow);
+    } else if (step.Width == 0) {
+      front::PutMark(model, step.Character);
+    } else {
+      front::PutCharacter(model, step.Character, step.Width);
+    }
+  }
+}
+
+TEST(ScreenModelTest, WideCharactersHalvesAndMarks) {
+  struct Case {
+    const char* What;
+    std::vector<Step> Steps;
+    const char* Row1;
+    const char* Row2;
+    int Row, Column;
+  };
+  const Case cases[] = {
+      {"a wide character takes two cells", {{1, U'a'}, {2, U'日'}, {1, U'b'}}, "a日b", "", 1, 5},
+      {"a narrow one over its right half blanks the left half",
+       {{2, U'日'}, {2, U'本'}, {-1, 0, 2}, {1, U'x'}}, " x本", "", 1, 3},
+      {"a narrow one over its left half blanks the right half",
+       {{2, U'日'}, {2, U'本'}, {-1, 0, 3}, {1, U'x'}}, "日x", "", 1, 4},
+      {"a wide one across two wide ones blanks both outer halves",
+       {{2, U'日'}, {2, U'本'}, {-1, 0, 2}, {2, U'語'}}, " 語", "", 1, 4},
+      {"a wide one that does not fit the last column goes to the next row",
+       {{-1, 0, 10}, {2, U'日'}}, "", "日", 2, 3},
+      {"a wide one that ends in the last column wraps at once",
+       {{-1, 0, 9}, {2, U'日'}}, "        日", "", 2, 1},
+      {"a mark joins the character before it", {{1, U'e'}, {0, 0x301}, {1, U'x'}}, "e\u0301x", "", 1, 3},
+      {"a mark joins a wide character", {{2, U'日'}, {0, 0x301}}, "日\u0301", "", 1, 3},
+      {"a mark joins across the wrap", {{-1, 0, 10}, {1, U'e'}, {0, 0x301}}, "         e\u0301", "", 2, 1},
+      {"after a move a mark stands on a blank of its own",
+       {{1, U'e'}, {-1, 0, 2}, {0, 0x301}}, "e \u0301", "", 1, 3},
+      {"marks beyond four are dropped",
+       {{1, U'e'}, {0, 0x301}, {0, 0x302}, {0, 0x303}, {0, 0x304}, {0, 0x305}},
+       "e\u0301\u0302\u0303\u0304", "", 1, 2},
+  };
+  for (const Case& c : cases) {
+    ScreenModel model = Model(3, 10);
+    Apply(model, c.Steps);
+    EXPECT_EQ(RowOf(model, 1), c.Row1) << c.What;
+    EXPECT_EQ(RowOf(model, 2), c.Row2) << c.What;
+    EXPECT_EQ(model.CursorRow, c.Row) << c.What;
+    EXPECT_EQ(model.CursorColumn, c.Column) << c.What;
+  }
+}
+
+TEST(ScreenModelTest, EraseBackToBlanksUpToTheCursorAcrossRows) {
+  ScreenModel model = Model(3, 10);
+  Put(model, "> ");
+  // Eight narrow cells fill the row; a wide character and one more go on the next.
+  for (char32_t c : std::u32string(U"abcdefgh")) front::PutCharacter(model, c, 1);
+  front::PutCharacter(model, U'日', 2);
+  front::PutCharacter(model, U'z', 1);
+  EXPECT_EQ(RowOf(model, 1), "> abcdefgh");
+  EXPECT_EQ(RowOf(model, 2), "日z");
+  front::EraseBackTo(model, 1, 5);
+  EXPECT_EQ(RowOf(model, 1), "> ab");
+  EXPECT_EQ(RowOf(model, 2), "");
+  EXPECT_EQ(model.CursorRow, 1);
+  EXPECT_EQ(model.CursorColumn, 5);
+  // A start that has scrolled above the window counts as the top left.
+  front::EraseBackTo(model, 0, 5);
+  EXPECT_EQ(RowOf(model, 1), "");
+  EXPECT_EQ(model.CursorColumn, 1);
 }
 
 }  // namespace

@@ -105,13 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      : std::string("LowerN");
     });
 
-TEST(CommentOffer, LineBreaksInTheCommentActAndTheClosingLineStandsAlone) {
-  TerminalRun run(ArchiveWithComment("ab\r\ncd"));
+TEST(CommentOffer, LineBreaksInTheCommentShowAsGlyphsAndTheClosingLineStandsAlone) {
+  TerminalRun run(ArchiveWithComment("ab\r\ncd\b\a"));
   ASSERT_TRUE(run.OpenToSummary());
   run.Session.SendKeys("Y");
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
   run.Session.Settle(50);
-  const std::vector<std::string> expected = {Question + "Y", "ab", "cd", ClosingLine, PausePrompt};
+  const std::vector<std::string> expected = {Question + "Y", "ab\u266A\u25D9cd\u25D8\u2022", ClosingLine, PausePrompt,
+                                             ""};
   EXPECT_EQ(Rows(run.Session, QuestionRow, QuestionRow + 4), expected);
 }
 

@@ -393,8 +393,9 @@ TEST(DetailScreen, ArchiveBytesShowAsGlyphsNotControlSequences) {
   ASSERT_TRUE(run.OpenToSummary());
   ASSERT_TRUE(run.NextScreen(1, 1));
   EXPECT_EQ(run.Session.RowText(18), Label("FileName         : \u2190[2Jname\u263A"));
-  // Byte 7 acts (a beep) and takes no cell; the others are their glyphs.
-  EXPECT_EQ(run.Session.RowText(19), Label("File Comment     : \u2190]0;x\u2302\u00E9"));
+  // Byte 7 too: no byte of an archive acts.
+  EXPECT_EQ(run.Session.RowText(19), Label("File Comment     : \u2190]0;x\u2022\u2302\u00E9"));
+  EXPECT_EQ(run.Session.RawOutput().find('\a'), std::string::npos);
   EXPECT_EQ(run.Session.RowText(1), " File: archive.zip");
 }
 

@@ -106,8 +106,8 @@ TEST(PipedListing, WholeOutputIsPlainText) {
       Header1,
       Header2,
       "readme.txt   deflated         12345       6789  03-07-90 14:05   1234ABCD     w",
-      // ESC shows as its glyph; the bell acts (and on plain output is dropped).
-      "esc\u2190[31mred.tlzma                 0          0  01-01-80 00:00   00000000  whrs",
+      // ESC and the bell show as their glyphs: no byte of a name acts.
+      "esc\u2190[31mred\u2022.lzma                 0          0  01-01-80 00:00   00000000  whrs",
       ClosingRule,
       "",
       "End of demo.. no errors",

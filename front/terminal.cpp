@@ -1,0 +1,187 @@
+#include "front/terminal.h"
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace front {
+
+volatile sig_atomic_t BreakRequested = 0;
+volatile sig_atomic_t Resumed = 0;
+
+namespace {
+
+constexpr int DefaultRows = 25;
+constexpr int DefaultColumns = 80;
+constexpr int LargestSide = 255;  // positions are 8-bit
+
+// What an ending by signal writes before the modes go back: the start-up
+// attribute and the cursor visible.
+constexpr char ResetSequence[] = "\x1b[0m\x1b[?25h";
+
+// A terminal whose modes the console changed, with the modes to put back.
+struct SavedTerminal {
+  int Fd = -1;
+  termios Found{};
+  termios Raw{};
+};
+
+// State that the signal handlers read or set; written before they are installed.
+SavedTerminal Terminals[2];
+int TerminalCount = 0;
+volatile sig_atomic_t ModesChanged = 0;      // the raw modes are in force
+volatile sig_atomic_t OutputToTerminal = 0;  // standard output is a terminal
+volatile sig_atomic_t RawWanted = 0;         // between start-up and the restore
+
+void PutModesBack() {
+  for (int i = 0; i < TerminalCount; ++i) tcsetattr(Terminals[i].Fd, TCSADRAIN, &Terminals[i].Found);
+  ModesChanged = 0;
+}
+
+// Async-signal-safe: the terminal's attribute reset and its modes back.
+void RestoreModesNow() {
+  if (!ModesChanged) return;
+  if (OutputToTerminal) {
+    ssize_t ignored = write(STDOUT_FILENO, ResetSequence, sizeof ResetSequence - 1);
+    (void)ignored;
+  }
+  PutModesBack();
+}
+
+void EnterRawModesNow() {
+  for (int i = 0; i < TerminalCount; ++i) tcsetattr(Terminals[i].Fd, TCSADRAIN, &Terminals[i].Raw);
+  ModesChanged = TerminalCount > 0;
+}
+
+void OnBreakSignal(int) { BreakRequested = 1; }
+
+void OnEndingSignal(int signal) {
+  RestoreModesNow();
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+void InstallHandler(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns for a break
+  sigaction(signal, &action, nullptr);
+}
+
+void OnStopSignal(int) {
+  int savedErrno = errno;
+  bool wasRaw = ModesChanged;
+  RestoreModesNow();
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  InstallHandler(SIGTSTP, OnStopSignal);
+  if (wasRaw && RawWanted && !ModesChanged) EnterRawModesNow();
+  Resumed = RawWanted;
+  errno = savedErrno;
+}
+
+void OnContinueSignal(int) {
+  int savedErrno = errno;
+  // Stopped by SIGSTOP, or resumed after our own stop: raw mode again, and the
+  // screen is redrawn from the model at the next operation.
+  if (!RawWanted) return;
+  if (TerminalCount > 0) EnterRawModesNow();
+  Resumed = 1;
+  errno = savedErrno;
+}
+
+// A signal that was ignored when the program started (nohup, a background job)
+// stays ignored.
+bool WasIgnored(int signal) {
+  struct sigaction current {};
+  sigaction(signal, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+TerminalFacts SetUpTerminal() {
+  TerminalFacts facts;
+  facts.InputIsTerminal = isatty(STDIN_FILENO) == 1;
+  facts.OutputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  OutputToTerminal = facts.OutputIsTerminal;
+
+  facts.Rows = DefaultRows;
+  facts.Columns = DefaultColumns;
+  winsize window{};
+  if (facts.OutputIsTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 &&
+      window.ws_col > 0) {
+    facts.Rows = std::min<int>(window.ws_row, LargestSide);
+    facts.Columns = std::min<int>(window.ws_col, LargestSide);
+  }
+
+  // The keyboard's terminal in raw mode; output post-processing off on the
+  // screen's terminal, so that a line feed only moves down.
+  TerminalCount = 0;
+  if (facts.InputIsTerminal) {
+    SavedTerminal& saved = Terminals[TerminalCount];
+    if (tcgetattr(STDIN_FILENO, &saved.Found) == 0) {
+      saved.Fd = STDIN_FILENO;
+      saved.Raw = saved.Found;
+      saved.Raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | PARMRK);
+      saved.Raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      saved.Raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+      saved.Raw.c_cflag |= CS8;
+      saved.Raw.c_cc[VMIN] = 1;
+      saved.Raw.c_cc[VTIME] = 0;
+      ++TerminalCount;
+    }
+  }
+  if (facts.OutputIsTerminal) {
+    bool sameTerminal = false;
+    struct stat input {}, output{};
+    if (TerminalCount > 0 && fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0)
+      sameTerminal = input.st_rdev == output.st_rdev;
+    if (!sameTerminal) {
+      SavedTerminal& saved = Terminals[TerminalCount];
+      if (tcgetattr(STDOUT_FILENO, &saved.Found) == 0) {
+        saved.Fd = STDOUT_FILENO;
+        saved.Raw = saved.Found;
+        saved.Raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ++TerminalCount;
+      }
+    }
+  }
+
+  signal(SIGPIPE, SIG_IGN);
+  if (!WasIgnored(SIGINT)) InstallHandler(SIGINT, OnBreakSignal);
+  for (int ending : {SIGTERM, SIGHUP, SIGQUIT})
+    if (!WasIgnored(ending)) InstallHandler(ending, OnEndingSignal);
+  if (facts.InputIsTerminal && TerminalCount > 0 && !WasIgnored(SIGTSTP)) {
+    facts.SuspendAvailable = true;
+    InstallHandler(SIGTSTP, OnStopSignal);
+    InstallHandler(SIGCONT, OnContinueSignal);
+  }
+  RawWanted = 1;
+  EnterRawModesNow();
+  return facts;
+}
+
+void RestoreTerminalModes() {
+  RawWanted = 0;
+  if (ModesChanged) PutModesBack();
+}
+
+void SuspendProgram() { raise(SIGTSTP); }
+
+}  // namespace front
