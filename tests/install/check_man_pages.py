@@ -1,5 +1,6 @@
 """The man pages: groff renders them without a warning, they have the sections
-a reader looks for, and the exit statuses in them are those the programs give.
+a reader looks for, their examples work as a reader would type them, and the
+exit statuses in them are those the programs give.
 
 Each ending of a run is made to happen (piped, and the break key in a
 pseudo-terminal), and its exit status must be listed in the page's EXIT STATUS
@@ -26,10 +27,11 @@ SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "EXAMPLES", "SEE A
 PAUSE_PROMPT = b"Press any key to continue Esc to stop."
 
 
-def one_entry_archive():
+def archive_of(entries):
     data = io.BytesIO()
     with zipfile.ZipFile(data, "w") as archive:
-        archive.writestr("readme.txt", b"hello\n")
+        for number in range(entries):
+            archive.writestr("file%d.txt" % number, b"hello\n")
     return data.getvalue()
 
 
@@ -37,7 +39,7 @@ def one_entry_archive():
 # Keys: a byte at each pause; None: Ctrl-C at the banner, in a terminal.
 ENDINGS = [
     # label, files in the directory, arguments, keys, {program: (status, word)}
-    ("the last entry", {"archive.zip": one_entry_archive()}, ["archive.zip"], b"    ",
+    ("the last entry", {"archive.zip": archive_of(1)}, ["archive.zip"], b"    ",
      {"marlune": (1, "No Errors"), "velnor": (0, "End of demo.. no errors")}),
     ("no end record", {"archive.zip": b"no end record in these bytes"}, ["archive.zip"], b" ",
      {"marlune": (1, "Signature indicates"), "velnor": (1, "Signature indicates")}),
@@ -125,6 +127,46 @@ def run_in_terminal(program_path, arguments, directory):
     return status
 
 
+# What a whole run ends with: the exit status and the final message.
+WHOLE_RUN = {"marlune": (1, b"No Errors"), "velnor": (0, b"End of demo.. no errors")}
+
+
+def example_problems(program, program_path, page_path, source_dir):
+    """Runs every command of the page's EXAMPLES, as groff renders it for a
+    reader, with the program on PATH, in a directory that holds the archives
+    the commands name; each must be a whole run. Commands that read no keys
+    of their own get a y for every key read."""
+    rendered = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", page_path], capture_output=True,
+                              text=True, check=True).stdout
+    section = rendered.split("\nEXAMPLES\n", 1)[1].split("\nSEE ALSO\n", 1)[0]
+    commands = [line.strip() for line in section.split("\n") if line.startswith(" " * 14)]
+    if not commands:
+        return ["%s: no command in EXAMPLES" % page_path]
+    problems = []
+    expected_status, expected_message = WHOLE_RUN[program]
+    for command in commands:
+        with tempfile.TemporaryDirectory() as directory:
+            os.makedirs(os.path.join(directory, "examples"))
+            for name in ("infozip.zip", "python.zip"):
+                shutil.copy(os.path.join(source_dir, "examples", name), os.path.join(directory, "examples"))
+            for name in ("archive.zip", "-odd.zip"):
+                with open(os.path.join(directory, name), "wb") as out:
+                    out.write(archive_of(2))
+            os.symlink(os.path.abspath(program_path), os.path.join(directory, program))
+            environment = dict(os.environ, PATH=directory + os.pathsep + os.environ.get("PATH", ""))
+            result = subprocess.run(["sh", "-c", command], input=b"y" * 64, cwd=directory, env=environment,
+                                    capture_output=True, timeout=30, start_new_session=True)
+            shown = result.stdout
+            for name in os.listdir(directory):
+                if name.endswith(".txt"):
+                    with open(os.path.join(directory, name), "rb") as written:
+                        shown += written.read()
+            if result.returncode != expected_status or expected_message not in shown or result.stderr:
+                problems.append("%s: the example %r gives status %d, %r on standard error, and ends %r"
+                                % (page_path, command, result.returncode, result.stderr, shown[-120:]))
+    return problems
+
+
 def main():
     paths = {"marlune": sys.argv[1], "velnor": sys.argv[2]}
     source_dir = sys.argv[3]
@@ -143,6 +185,8 @@ def main():
         for section in SECTIONS:
             if "\n.SH %s\n" % section not in page_text:
                 problems.append("%s: no section %s" % (page_path, section))
+        if groff is not None:
+            problems += example_problems(program, path, page_path, source_dir)
         see_also = page_text.split("\n.SH SEE ALSO\n", 1)[-1]
         for reference in ("zipinfo", "unzip"):
             if ".BR %s (1)" % reference not in see_also:
