@@ -44,8 +44,8 @@ def main():
         if fields["Package"] != "marlune-viewers" or fields["Version"] != "1.0":
             problems.append("package %s version %s" % (fields["Package"], fields["Version"]))
         depends = {d.split()[0] for d in fields["Depends"].split(", ")} if fields["Depends"] else set()
-        # Both programs are C++ linked against the C and C++ run-time libraries.
-        for needed in ("libc6", "libstdc++6"):
+        # Every shared library the programs load comes from a package named there.
+        for needed in sorted(library_packages(build_dir)):
             if needed not in depends:
                 problems.append("Depends: %r lacks %s" % (fields["Depends"], needed))
 
@@ -60,6 +60,28 @@ def main():
     for problem in problems:
         print(problem)
     return 1 if problems else 0
+
+
+def library_packages(build_dir):
+    """The Debian packages that hold the shared libraries the built programs
+    load, as ldd resolves them and dpkg knows them (by the path or, where /lib
+    is a link to /usr/lib, by the path it stands for)."""
+    packages = set()
+    for program in tool_runs.PROGRAMS:
+        listing = subprocess.run(["ldd", os.path.join(build_dir, program, program)], capture_output=True, text=True,
+                                 check=True).stdout
+        for line in listing.splitlines():
+            parts = line.split()
+            if len(parts) < 3 or parts[1] != "=>":
+                continue
+            for path in (parts[2], os.path.realpath(parts[2])):
+                owner = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
+                if owner.returncode == 0:
+                    packages.add(owner.stdout.split(":", 1)[0])
+                    break
+            else:
+                raise RuntimeError("no package holds %s" % parts[2])
+    return packages
 
 
 def field(package, name):
