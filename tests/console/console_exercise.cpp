@@ -181,5 +181,6 @@ int main(int argc, char** argv) {
   } else {
     Script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
-  return front::RunMainSequence(front::Viewer::Detail, RunScript);
+  // The script is no archive operand: the frame sees the program name alone.
+  return front::RunMainSequence(front::Viewer::Detail, 1, argv, RunScript);
 }

@@ -179,7 +179,7 @@ TEST(Summary, TheWindowIsTheTerminalsRealSize) {
   const std::string name57 = std::string(53, 'b') + ".zip";
   {
     TempFile file(EndRecordBytes({}), name57);
-    TerminalRun run(Program::Velnor, file.Directory, 25, 100);
+    TerminalRun run(Program::Velnor, file.Directory, 25, {}, 100);
     ASSERT_TRUE(run.AtSummaryPause(name57));
     EXPECT_EQ(Rows(run.Session, 3, 5),
               (std::vector<std::string>{"             For file: " + name57, "", FieldRows({"06054B50"})[0]}));
@@ -187,7 +187,7 @@ TEST(Summary, TheWindowIsTheTerminalsRealSize) {
   }
   {
     TempFile file(EndRecordBytes({}));
-    TerminalRun run(Program::Velnor, file.Directory, 25, 60);
+    TerminalRun run(Program::Velnor, file.Directory, 25, {}, 60);
     ASSERT_TRUE(run.AtSummaryPause());
     run.Session.SendKeys(" ");
     ASSERT_TRUE(run.EndsWith("End of demo.. no errors", 0));
