@@ -6,8 +6,8 @@
 
 #include "zipdir/archive_file.h"
 #include "zipdir/archive_opening.h"
-#include "zipdir/central_directory.h"
 #include "zipdir/io_stop.h"
+#include "zipdir/records.h"
 #include "zipdir/utf8_text.h"
 
 namespace zipdir {

@@ -251,6 +251,4 @@ std::string_view ExtraIdName(uint16_t headerId) {
   }
 }
 
-uint16_t MinWord(uint16_t first, uint16_t second) { return first < second ? first : second; }
-
 }  // namespace zipdir

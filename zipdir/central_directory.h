@@ -23,6 +23,4 @@ void ReadExtraSummary(ExtraSummary& summary);
 // The block's name ("Zip64", "AV info", "OS/2", "NTFS", ...), or "Proprietary".
 std::string_view ExtraIdName(uint16_t headerId);
 
-uint16_t MinWord(uint16_t first, uint16_t second);
-
 }  // namespace zipdir

@@ -82,4 +82,6 @@ CentralHeader DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize]) {
   return header;
 }
 
+uint16_t MinWord(uint16_t first, uint16_t second) { return first < second ? first : second; }
+
 }  // namespace zipdir

@@ -94,6 +94,10 @@ struct ExtraSummary {
 
 inline constexpr std::size_t EntryTextLimit = 255;  // name and comment bytes kept
 
+// The smaller of two 16-bit lengths: a stored length cut to what is kept, for
+// the walk's names and comments and for the archive comment alike.
+uint16_t MinWord(uint16_t first, uint16_t second);
+
 // Extra block ids the reader interprets.
 inline constexpr uint16_t Zip64ExtraId = 0x0001;           // 64-bit sizes, offset and disk
 inline constexpr uint16_t UnicodePathExtraId = 0x7075;     // Info-ZIP: the name in UTF-8
