@@ -64,7 +64,10 @@ std::vector<CentralEntry> EntriesOf(const std::vector<ShownName>& names) {
 // The cells first to last of row, as they read (a wide character once).
 std::string Columns(const testsupport::TerminalSession& session, int row, int first, int last) {
   std::string text;
-  for (int column = first; column <= last; ++column) text += session.Cell(row, column).Glyph;
+  for (int column = first; column <= last; ++column) {
+    const testsupport::CellView cell = session.Cell(row, column);
+    if (!cell.RightHalf) text += cell.Glyph;
+  }
   return text;
 }
 
@@ -128,6 +131,44 @@ void ExpectDetailScreensShow(const std::vector<ShownName>& names) {
     EXPECT_NE(piped.Output.find(CommentLabel + name.Shown + "\r\n"), std::string::npos) << name.Label;
   }
 }
+
+// Names under general-purpose bit 11: the listing's method, written from column
+// 14, cuts a wide character in columns 13 and 14, whose left half is blanked.
+std::vector<ShownName> Utf8Names() {
+  const uint16_t utf8 = 0x0800;
+  return {
+      {"Latin letters", "caf\xc3\xa9.txt", utf8, "caf\xc3\xa9.txt", "caf\xc3\xa9.txt     "},
+      {"CJK, wide and cut at column 13",
+       "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88.txt", utf8,
+       "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88.txt",
+       "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9 "},
+      {"combining marks", "e\xcc\x81\xcc\x88.txt", utf8, "e\xcc\x81\xcc\x88.txt", "e\xcc\x81\xcc\x88.txt        "},
+      {"an emoji", "\xf0\x9f\x98\x80.txt", utf8, "\xf0\x9f\x98\x80.txt", "\xf0\x9f\x98\x80.txt       "},
+      {"a BiDi override", "\xe2\x80\xaetxt.exe", utf8, "\xef\xbf\xbdtxt.exe", "\xef\xbf\xbdtxt.exe     "},
+      {"a zero-width space and a BOM",
+       "a\xe2\x80\x8b"
+       "b\xef\xbb\xbf",
+       utf8,
+       "a\xef\xbf\xbd"
+       "b\xef\xbf\xbd",
+       "a\xef\xbf\xbd"
+       "b\xef\xbf\xbd         "},
+      {"a C1 control and DEL",
+       "a\xc2\x9b"
+       "2J\x7f",
+       utf8,
+       "a\xef\xbf\xbd"
+       "2J\xef\xbf\xbd",
+       "a\xef\xbf\xbd"
+       "2J\xef\xbf\xbd        "},
+      {"invalid sequences and C0 bytes", "\xff\xfe\xc3(\x1b[2J\r", utf8,
+       Glyphs("\xff\xfe\xc3(\x1b") + "[2J" + Glyphs("\r"), Glyphs("\xff\xfe\xc3(\x1b") + "[2J" + Glyphs("\r") + "    "},
+  };
+}
+
+TEST(ShownText, NamesMarkedAsUtf8InTheListing) { ExpectListingShows(Utf8Names()); }
+
+TEST(ShownText, NamesMarkedAsUtf8OnTheDetailScreens) { ExpectDetailScreensShow(Utf8Names()); }
 
 TEST(ShownText, EveryByteOfANameAsCodePage437InTheListing) { ExpectListingShows(EveryByteAsCodePage437()); }
 

@@ -334,6 +334,7 @@ CellView TerminalSession::Cell(int row, int column) const {
     view.Glyph.clear();
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) AppendUtf8(view.Glyph, cell.chars[i]);
   }
+  view.RightHalf = cell.chars[0] == static_cast<uint32_t>(-1);
   view.Bold = cell.attrs.bold != 0;
   return view;
 }

@@ -11,6 +11,7 @@ namespace testsupport {
 struct CellView {
   std::string Glyph;  // the cell's character in UTF-8; " " for an empty cell
   bool Bold = false;
+  bool RightHalf = false;  // the second cell of a wide character (its Glyph is " ")
 };
 
 class TerminalSession {
