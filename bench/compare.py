@@ -256,7 +256,7 @@ def measure(arguments, velnor, marlune, work):
     subprocess.run([sys.executable, os.path.join(HERE, "make_inputs.py"), work], check=True)
     at = lambda name: os.path.join(work, name)
     inputs = [
-        ("a", "many.zip", "65,535 entries (zipfile)"),
+        ("a", "many.zip", "65,535 entries, two thirds with UTF-8 names (zipfile)"),
         ("b", "random.bin", "1 GiB random, no end record"),
         ("c", "comment.zip", "comment of 65,535 bytes"),
         ("d", "sparse.zip", "4.25 GiB sparse Zip64, directory at the end"),

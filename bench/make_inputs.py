@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Makes the inputs of the whole-process comparison in one directory.
 
-  many.zip      65,535 one-byte stored entries with short names, by zipfile
+  many.zip      65,535 one-byte stored entries with short names, by zipfile:
+                a third ASCII, a third with Latin letters, a third with CJK
+                characters (UTF-8, bit 11 set by zipfile)
   million.zip   1,000,000 entries made the same way: zipfile adds a Zip64 end
                 record, since the classic count stops at 65,535
   hundred.zip   100 entries made the same way (memory must not grow with the count)
@@ -24,12 +26,19 @@ END_SIGNATURE = b"PK\x05\x06"
 STAMP = (2024, 5, 17, 12, 30, 0)
 
 
-def stored_entries_zip(path, count, digits=5):
+# Name patterns: ASCII only, or ASCII and UTF-8 names of Latin and CJK letters
+# by turns, which zipfile marks with general-purpose bit 11.
+ASCII_NAMES = ("f%0*d",)
+MIXED_NAMES = ("f%0*d", "caf\u00e9-%0*d", "\u65e5\u672c-%0*d")
+
+
+def stored_entries_zip(path, count, digits=5, patterns=ASCII_NAMES):
     # Stored one-byte files: the directory walk sees real entries, and the
     # detail viewer's percentage has a non-zero uncompressed size.
     with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as archive:
         for number in range(count):
-            info = zipfile.ZipInfo("f%0*d" % (digits, number), STAMP)
+            pattern = patterns[number % len(patterns)]
+            info = zipfile.ZipInfo(pattern % (digits, number), STAMP)
             info.external_attr = 0o100644 << 16 | 0x20
             archive.writestr(info, b"x")
 
@@ -130,7 +139,7 @@ def main():
     os.makedirs(directory, exist_ok=True)
     at = lambda name: os.path.join(directory, name)
 
-    stored_entries_zip(at("many.zip"), 65535)
+    stored_entries_zip(at("many.zip"), 65535, patterns=MIXED_NAMES)
     stored_entries_zip(at("hundred.zip"), 100)
     stored_entries_zip(at("million.zip"), 1000000, digits=7)
     comment_zip(at("comment.zip"))
