@@ -62,9 +62,11 @@ std::string EndRecordBytes(const EndFields& end);
 std::string DirectoryArchive(const std::vector<CentralEntry>& entries,
                              const std::string& prefix = "", EndFields end = {});
 
-// A file in a fresh temporary directory, removed with it on destruction.
+// A file in a fresh temporary directory, removed with it on destruction. The
+// directory is made in base when given, else in $TMPDIR or /tmp.
 struct TempFile {
-  explicit TempFile(const std::string& contents, const std::string& name = "archive.zip");
+  explicit TempFile(const std::string& contents, const std::string& name = "archive.zip",
+                    const char* base = nullptr);
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
