@@ -47,8 +47,15 @@ volatile sig_atomic_t ModesChanged = 0;      // the raw modes are in force
 volatile sig_atomic_t OutputTakesEscapes = 0;  // standard output is a terminal, not "dumb"
 volatile sig_atomic_t RawWanted = 0;         // between start-up and the restore
 
+// Sets modes on a terminal; a signal that interrupts the drain (a resize)
+// does not keep them from being set.
+void SetModes(int fd, const termios& modes) {
+  while (tcsetattr(fd, TCSADRAIN, &modes) != 0 && errno == EINTR) {
+  }
+}
+
 void PutModesBack() {
-  for (int i = 0; i < TerminalCount; ++i) tcsetattr(Terminals[i].Fd, TCSADRAIN, &Terminals[i].Found);
+  for (int i = 0; i < TerminalCount; ++i) SetModes(Terminals[i].Fd, Terminals[i].Found);
   ModesChanged = 0;
 }
 
@@ -63,7 +70,7 @@ void RestoreModesNow() {
 }
 
 void EnterRawModesNow() {
-  for (int i = 0; i < TerminalCount; ++i) tcsetattr(Terminals[i].Fd, TCSADRAIN, &Terminals[i].Raw);
+  for (int i = 0; i < TerminalCount; ++i) SetModes(Terminals[i].Fd, Terminals[i].Raw);
   ModesChanged = TerminalCount > 0;
 }
 

@@ -291,4 +291,43 @@ TEST(ScreenModelTest, EraseBackToBlanksUpToTheCursorAcrossRows) {
   EXPECT_EQ(model.CursorColumn, 1);
 }
 
+// A new window size keeps what fits: the cells up to the new last column, the
+// rows down to the cursor's, a wide character cut in half as a blank; the
+// cursor stays in its cell, and a position noted before still finds its row.
+TEST(ScreenModelTest, ResizeKeepsWhatFits) {
+  struct Case {
+    const char* Label;
+    int Rows, Columns;
+    std::vector<std::string> Shown;
+    int CursorRow, CursorColumn;
+  };
+  const Case cases[] = {
+      {"narrower", 4, 5, {"one", "twoAB", "wide", "last."}, 4, 5},
+      {"shorter: the top rows leave", 2, 10, {"wide\u4e2d", "last.."}, 2, 7},
+      {"larger", 6, 12, {"one", "twoABCDEF", "wide\u4e2d", "last..", "", ""}, 4, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    ScreenModel model = Model(4, 10);
+    Put(model, "one\r\ntwoABCDEF\r\nwide");
+    front::PutCharacter(model, U'\u4e2d', 2);  // columns 5 and 6 of row 3
+    Put(model, "\r\nlast..");
+    const uint64_t scrolls = model.ScrollCount;
+    front::ResizeModel(model, c.Rows, c.Columns);
+    std::vector<std::string> shown;
+    for (int row = 1; row <= c.Rows; ++row) shown.push_back(RowOf(model, row));
+    EXPECT_EQ(shown, c.Shown);
+    EXPECT_EQ(model.CursorRow, c.CursorRow);
+    EXPECT_EQ(model.CursorColumn, c.CursorColumn);
+    EXPECT_EQ(model.ScrollCount - scrolls, static_cast<uint64_t>(4 - c.CursorRow));
+  }
+  // The wide character cut at the new last column is a blank.
+  ScreenModel model = Model(4, 10);
+  Put(model, "wide");
+  front::PutCharacter(model, U'\u4e2d', 2);
+  front::ResizeModel(model, 4, 5);
+  EXPECT_EQ(model.At(1, 5).Character, U' ');
+  EXPECT_EQ(model.At(1, 5).Width, 1);
+}
+
 }  // namespace
