@@ -47,9 +47,19 @@ struct ConsoleState {
   // failed write is reported there, not at the key read or the end that
   // found it.
   const char* PendingRoutine = nullptr;
+  // The last output of a run is being written (FlushConsole, RestoreConsole):
+  // a break no longer ends it, the run is ending already.
+  bool Finishing = false;
 };
 
 ConsoleState Console;
+
+// Marks the console's last writes for as long as it lives.
+struct FinishingWrites {
+  bool Before = Console.Finishing;
+  FinishingWrites() { Console.Finishing = true; }
+  ~FinishingWrites() { Console.Finishing = Before; }
+};
 
 // What the row under the progress line held, put back when it goes.
 struct ProgressLineState {
@@ -79,7 +89,7 @@ void WriteAll(const char* routine) {
     if (count < 0 && errno == EINTR) {
       // A break while the terminal is slow to take the output: what is
       // written stays written.
-      if (BreakRequested) {
+      if (BreakRequested && !Console.Finishing) {
         Console.Output.erase(0, done);
         TakeBreak();
       }
@@ -261,6 +271,7 @@ void StartConsole() {
 
 void RestoreConsole() {
   if (!Console.Started) return;
+  const FinishingWrites finishing;
   EraseProgressLine();
   try {
     RenderChangedRows(Console.Model);
@@ -281,6 +292,7 @@ void RestoreConsole() {
 
 void FlushConsole() {
   if (!Console.Started) return;
+  const FinishingWrites finishing;
   EraseProgressLine();
   RenderChanges(Console.Model);
   WriteAll(Console.PendingRoutine != nullptr ? Console.PendingRoutine : "FlushConsole");
