@@ -31,9 +31,8 @@ const char* PathOf(Program program) { return program == Program::Velnor ? VELNOR
 
 const char* NameOf(Program program) { return program == Program::Velnor ? "velnor" : "marlune"; }
 
-TerminalRun::TerminalRun(Program program, const std::string& directory, int rows, int columns,
-                         const std::string& terminalType)
-    : Which(program), Session(PathOf(program), {}, rows, columns, directory, terminalType) {}
+TerminalRun::TerminalRun(Program program, const std::string& directory, int rows)
+    : Which(program), Session(PathOf(program), {}, rows, 80, directory) {}
 
 ::testing::AssertionResult TerminalRun::AtBanner() {
   if (!Session.WaitForText(PausePrompt)) {
@@ -107,10 +106,9 @@ std::string AttributeBefore(const std::string& rawOutput, const std::string& tex
   return "";
 }
 
-PipedResult RunPiped(Program program, const std::string& directory, const std::string& keys, User user,
-                     const char* outputPath) {
+PipedResult RunPiped(Program program, const std::string& directory, const std::string& keys, User user) {
   const std::string keysPath = directory + "/keys.in";
-  const std::string outPath = outputPath != nullptr ? outputPath : directory + "/screen.out";
+  const std::string outPath = directory + "/screen.out";
   const std::string errPath = directory + "/screen.err";
   WriteWholeFile(keysPath, keys);
   const char* path = PathOf(program);
@@ -147,7 +145,7 @@ PipedResult RunPiped(Program program, const std::string& directory, const std::s
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (outputPath == nullptr) result.Output = ReadWholeFile(outPath);
+  result.Output = ReadWholeFile(outPath);
   result.Errors = ReadWholeFile(errPath);
   return result;
 }

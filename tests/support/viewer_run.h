@@ -20,11 +20,9 @@ const char* NameOf(Program program);
 inline constexpr const char* PausePrompt = "Press any key to continue Esc to stop.";
 inline constexpr const char* NamePrompt = " Enter the zipped file: ";
 
-// A program in a terminal of rows x columns, started in directory, with
-// TERM=terminalType.
+// A program in a terminal of rows x 80, started in directory.
 struct TerminalRun {
-  TerminalRun(Program program, const std::string& directory, int rows = 25, int columns = 80,
-              const std::string& terminalType = "xterm-256color");
+  TerminalRun(Program program, const std::string& directory, int rows = 25);
 
   // Waits for the banner's pause.
   ::testing::AssertionResult AtBanner();
@@ -60,10 +58,8 @@ struct PipedResult {
 // Runs program in directory with keys as its standard input and its output and
 // errors going to files, without a controlling terminal. WithoutWriteAccess
 // runs as the user nobody when the test runs as root.
-// outputPath, when given, is opened as its standard output instead (Output
-// then stays empty).
 PipedResult RunPiped(Program program, const std::string& directory, const std::string& keys,
-                     User user = User::Self, const char* outputPath = nullptr);
+                     User user = User::Self);
 
 // The keys of a whole velnor run: a key at the banner, the name and Enter, a key
 // after the summary.
