@@ -3,11 +3,13 @@
 // every signal that ends the process, a dumb terminal, and output that cannot
 // be written. Each ending also leaves the terminal's modes as they were.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,18 +61,40 @@ std::string ContentsOf(Input input) {
 
 bool IsLarge(Input input) { return input == Input::HugeWithoutEnd || input == Input::LongWithoutEnd; }
 
-// Where the large inputs go: in memory, where reading a hole costs no page of
-// the page cache (on a disk file system the scan would fill it with zeros).
-const char* LargeInputBase() { return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr; }
-
-// The input in a fresh directory as archive.zip; the large ones sparse.
-struct InputFile : TempFile {
-  explicit InputFile(Input input)
-      : TempFile(ContentsOf(input), "archive.zip", IsLarge(input) ? LargeInputBase() : nullptr) {
-    if (IsLarge(input)) {
-      EXPECT_EQ(truncate(Path.c_str(), (input == Input::HugeWithoutEnd ? 50 : 24) * GiB), 0);
+// The input as archive.zip in a fresh directory, removed with it. The large
+// ones are sparse, and made in memory where it can be: reading a hole there
+// costs no page of the page cache (on a disk file system the scan would fill
+// it with zeros).
+struct InputFile {
+  explicit InputFile(Input input) {
+    if (!IsLarge(input)) {
+      Small = std::make_unique<TempFile>(ContentsOf(input));
+      Directory = Small->Directory;
+      return;
     }
+    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/endings.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "mkdtemp " << pattern;
+      return;
+    }
+    Directory = pattern;
+    Path = Directory + "/archive.zip";
+    const int descriptor = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(descriptor, 0);
+    EXPECT_EQ(ftruncate(descriptor, (input == Input::HugeWithoutEnd ? 50 : 24) * GiB), 0);
+    close(descriptor);
   }
+  ~InputFile() {
+    if (Small || Path.empty()) return;
+    unlink(Path.c_str());
+    rmdir(Directory.c_str());
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::unique_ptr<TempFile> Small;
+  std::string Directory;
+  std::string Path;
 };
 
 // The keys of a run up to a point, each after the text that shows the run
@@ -105,7 +129,7 @@ struct Ending {
   int Signal = 0;           // ... or this signal
   int ExitStatus;
   int WithinMs = 5000;      // the end comes this soon after
-  std::function<void(TerminalSession&, const TempFile&)> Check;
+  std::function<void(TerminalSession&, const InputFile&)> Check;
   std::string TerminalType = "xterm-256color";
   bool OutputToDevFull = false;
 };
@@ -114,14 +138,14 @@ std::vector<Ending> Endings() {
   std::vector<Ending> endings;
   endings.push_back(Ending{
       "a break typed ahead of a 300-entry listing", Program::Velnor, Input::Listing300, ToListing, " \x03", 0, 255,
-      5000, [](TerminalSession& session, const TempFile&) {
+      5000, [](TerminalSession& session, const InputFile&) {
         EXPECT_NE(session.ScreenText().find("^C"), std::string::npos) << session.ScreenText();
         EXPECT_EQ(session.RawOutput().find("End of demo"), std::string::npos);
       }});
   for (Program which : {Program::Velnor, Program::Marlune}) {
     endings.push_back(Ending{
         std::string("a break during the scan of 50 GiB without an end record, ") + NameOf(which), which,
-        Input::HugeWithoutEnd, ToScan, "", 0, 255, 1000, [](TerminalSession& session, const TempFile&) {
+        Input::HugeWithoutEnd, ToScan, "", 0, 255, 1000, [](TerminalSession& session, const InputFile&) {
           // The progress line was shown, and the break's mark stands where
           // it stood: it is gone.
           EXPECT_NE(session.RawOutput().find(ProgressText), std::string::npos);
@@ -132,7 +156,7 @@ std::vector<Ending> Endings() {
   }
   endings.push_back(Ending{
       "the progress line of a long scan, gone before the outcome message", Program::Velnor, Input::LongWithoutEnd,
-      ToScan, "", 0, 1, 120000, [](TerminalSession& session, const TempFile&) {
+      ToScan, "", 0, 1, 120000, [](TerminalSession& session, const InputFile&) {
         const std::string& raw = session.RawOutput();
         const std::size_t progress = raw.rfind(ProgressText);
         ASSERT_NE(progress, std::string::npos);
@@ -152,7 +176,7 @@ std::vector<Ending> Endings() {
     endings.push_back(Ending{
         std::string("signal ") + sigabbrev_np(signal) + " at the summary pause", Program::Velnor,
         Input::SmallArchive, ToListing, "", signal, 128 + signal, 5000,
-        [](TerminalSession& session, const TempFile&) {
+        [](TerminalSession& session, const InputFile&) {
           const std::string& raw = session.RawOutput();
           ASSERT_GE(raw.size(), ResetSequence.size());
           EXPECT_EQ(raw.substr(raw.size() - ResetSequence.size()), ResetSequence);
@@ -161,14 +185,14 @@ std::vector<Ending> Endings() {
   endings.push_back(Ending{
       "TERM=dumb: the piped output, keys read raw", Program::Velnor, Input::SmallArchive,
       {{PausePrompt, " "}, {"", "archive.zip\r"}, {"Size of comment", " "}}, "", 0, 0, 5000,
-      [](TerminalSession& session, const TempFile& file) {
+      [](TerminalSession& session, const InputFile& file) {
         EXPECT_EQ(session.RawOutput().find('\x1b'), std::string::npos);
         EXPECT_EQ(session.RawOutput(), RunPiped(Program::Velnor, file.Directory, ListingKeys()).Output);
       },
       "dumb"});
   endings.push_back(Ending{
       "/dev/full as output: the error at the output operation", Program::Velnor, Input::SmallArchive, {}, "", 0,
-      ENOSPC, 5000, [](TerminalSession& session, const TempFile&) {
+      ENOSPC, 5000, [](TerminalSession& session, const InputFile&) {
         EXPECT_EQ(session.RowText(1), "Runtime error 028 at WriteText.");
       },
       "xterm-256color", true});

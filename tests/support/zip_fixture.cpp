@@ -119,8 +119,8 @@ std::string DirectoryArchive(const std::vector<CentralEntry>& entries, const std
   return prefix + directory + EndRecordBytes(end);
 }
 
-TempFile::TempFile(const std::string& contents, const std::string& name, const char* base) {
-  if (base == nullptr) base = std::getenv("TMPDIR");
+TempFile::TempFile(const std::string& contents, const std::string& name) {
+  const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/zipfixture.XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp " + pattern);
   Directory = pattern;

@@ -62,11 +62,9 @@ std::string EndRecordBytes(const EndFields& end);
 std::string DirectoryArchive(const std::vector<CentralEntry>& entries,
                              const std::string& prefix = "", EndFields end = {});
 
-// A file in a fresh temporary directory, removed with it on destruction. The
-// directory is made in base when given, else in $TMPDIR or /tmp.
+// A file in a fresh temporary directory, removed with it on destruction.
 struct TempFile {
-  explicit TempFile(const std::string& contents, const std::string& name = "archive.zip",
-                    const char* base = nullptr);
+  explicit TempFile(const std::string& contents, const std::string& name = "archive.zip");
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
