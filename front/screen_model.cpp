@@ -12,6 +12,19 @@ namespace front {
 
 namespace {
 
+// The blank of a fresh row. Cells are filled from this constant and written
+// field by field: GCC builds a cell written as one braced value on the stack
+// and reloads it across the stores that made it (a stalled store-to-load
+// forwarding), which cost most of a listing's time.
+constexpr ScreenCell StartupBlank{};
+
+void StoreCell(ScreenCell& cell, char32_t character, TextAttribute attribute, uint8_t width) {
+  cell.Character = character;
+  cell.Marks = {};
+  cell.Attribute = attribute;
+  cell.Width = width;
+}
+
 void Damage(ScreenModel& model, int row, int from, int to) {
   if (model.Shown == Rendering::None) return;
   RowDamage& damage = model.DamageOf(row);
@@ -96,7 +109,7 @@ bool LineFeed(ScreenModel& model) {
   // The rows move up one; the new last row is blank in the start-up attribute,
   // as a terminal scrolls in an empty line.
   ScreenCell* leaving = model.RowCells(1);
-  std::fill(leaving, leaving + model.Columns, ScreenCell{});
+  std::fill(leaving, leaving + model.Columns, StartupBlank);
   if (model.Shown != Rendering::None) model.DamageOf(1) = RowDamage{};
   model.TopRow = model.StoredRow(2);
   ++model.ScrollCount;
@@ -143,8 +156,8 @@ void PutCharacter(ScreenModel& model, char32_t character, int width) {
   const int last = column + width - 1;
   BlankSplitHalves(model, row, column, last);
   ScreenCell* cell = &model.At(row, column);
-  cell[0] = ScreenCell{character, {}, model.Attribute, static_cast<uint8_t>(width)};
-  if (width == 2) cell[1] = ScreenCell{0, {}, model.Attribute, 0};
+  StoreCell(cell[0], character, model.Attribute, static_cast<uint8_t>(width));
+  if (width == 2) StoreCell(cell[1], 0, model.Attribute, 0);
   Damage(model, row, column, last);
   model.JoinRow = row;
   model.JoinColumn = column;
