@@ -163,12 +163,14 @@ void ResizeIfChanged() {
 
 // Field padding: blanks before a text of fewer columns than width.
 void PadTo(int width, int columns) {
-  for (int pad = width - columns; pad > 0; --pad) PutOwnByte(Console.Model, ' ');
+  static constexpr std::string_view Blanks = "                                ";
+  for (int pad = width - columns; pad > 0; pad -= static_cast<int>(Blanks.size()))
+    PutOwnText(Console.Model, Blanks.substr(0, static_cast<std::size_t>(std::min<int>(pad, Blanks.size()))));
 }
 
 void WriteOwnBytes(std::string_view text, int width) {
   PadTo(width, static_cast<int>(text.size()));
-  for (char byte : text) PutOwnByte(Console.Model, static_cast<uint8_t>(byte));
+  PutOwnText(Console.Model, text);
   EndOutput();
 }
 
@@ -210,7 +212,7 @@ void ShowProgressLine(std::string_view text) {
   MoveModelCursor(model, 1, Progress.Row);
   model.Attribute = TextAttribute::Startup;
   text = text.substr(0, static_cast<std::size_t>(model.Columns - 1));
-  for (char byte : text) PutOwnByte(model, static_cast<uint8_t>(byte));
+  PutOwnText(model, text);
   RenderChanges(model);
   WriteAll(PendingOutputRoutine());
 }

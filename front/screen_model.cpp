@@ -139,6 +139,35 @@ void PutOwnByte(ScreenModel& model, uint8_t byte) {
   }
 }
 
+void PutOwnText(ScreenModel& model, std::string_view text) {
+  auto acts = [](uint8_t byte) { return byte == 7 || byte == 8 || byte == 10 || byte == 13; };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (acts(static_cast<uint8_t>(text[at]))) {
+      PutOwnByte(model, static_cast<uint8_t>(text[at++]));
+      continue;
+    }
+    // The bytes up to the next acting one or to the end of the cursor's row:
+    // only the run's two ends can split a wide character.
+    const int row = model.CursorRow, first = model.CursorColumn;
+    const std::size_t room = static_cast<std::size_t>(model.Columns - first + 1);
+    std::size_t end = at;
+    while (end < text.size() && end - at < room && !acts(static_cast<uint8_t>(text[end]))) ++end;
+    const int last = first + static_cast<int>(end - at) - 1;
+    BlankSplitHalves(model, row, first, last);
+    ScreenCell* cell = &model.At(row, first);
+    for (; at < end; ++at, ++cell) StoreCell(*cell, GlyphCharacter(static_cast<uint8_t>(text[at])), model.Attribute, 1);
+    Damage(model, row, first, last);
+    model.JoinRow = row;
+    model.JoinColumn = last;
+    if (last < model.Columns) {
+      model.CursorColumn = last + 1;
+    } else {
+      Wrap(model);
+    }
+  }
+}
+
 void PutCharacter(ScreenModel& model, char32_t character, int width) {
   if (width == 2 && model.Columns < 2) {
     // A window one column wide has no room for a wide character.

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace front {
@@ -114,6 +115,11 @@ bool LineFeed(ScreenModel& model);
 // (not past column 1), 10 a line feed, 13 the cursor to column 1; every other
 // byte shows as its code page 437 glyph.
 void PutOwnByte(ScreenModel& model, uint8_t byte);
+
+// Writes text of the programs' own, byte by byte as PutOwnByte does; the bytes
+// that only show are stored a row's run at a time, the path of every listing
+// row.
+void PutOwnText(ScreenModel& model, std::string_view text);
 
 // Stores character at the cursor in the current attribute and advances the
 // cursor by its width (1 or 2), wrapping past the last column.
