@@ -160,6 +160,10 @@ TerminalFacts SetUpTerminal() {
   facts.Columns = DefaultColumns;
   if (facts.OutputIsTerminal) WindowSize(facts.Rows, facts.Columns);
 
+  // With SIGINT ignored (a background job of a script), Ctrl-C stays a key
+  // that the keyboard reads as the break.
+  const bool breakBySignal = !WasIgnored(SIGINT);
+
   // The keyboard's terminal in raw mode; output post-processing off on the
   // screen's terminal, so that a line feed only moves down.
   TerminalCount = 0;
@@ -170,13 +174,15 @@ TerminalFacts SetUpTerminal() {
       saved.Raw = saved.Found;
       saved.Raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | PARMRK);
       saved.Raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-      saved.Raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN | NOFLSH);
-      // Signal keys on for the break alone: Ctrl-C is SIGINT, and the
-      // terminal discards what was typed before it.
-      saved.Raw.c_lflag |= ISIG;
-      saved.Raw.c_cc[VINTR] = BreakCharacter;
-      saved.Raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-      saved.Raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+      saved.Raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN | NOFLSH);
+      if (breakBySignal) {
+        // Signal keys on for the break alone: Ctrl-C is SIGINT, and the
+        // terminal discards what was typed before it.
+        saved.Raw.c_lflag |= ISIG;
+        saved.Raw.c_cc[VINTR] = BreakCharacter;
+        saved.Raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+        saved.Raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+      }
       saved.Raw.c_cflag |= CS8;
       saved.Raw.c_cc[VMIN] = 1;
       saved.Raw.c_cc[VTIME] = 0;
@@ -200,7 +206,7 @@ TerminalFacts SetUpTerminal() {
   }
 
   signal(SIGPIPE, SIG_IGN);
-  if (!WasIgnored(SIGINT)) InstallHandler(SIGINT, OnBreakSignal);
+  if (breakBySignal) InstallHandler(SIGINT, OnBreakSignal);
   for (int ending : EndingSignals)
     if (!WasIgnored(ending)) InstallHandler(ending, OnEndingSignal);
   if (facts.OutputTakesEscapes) InstallHandler(SIGWINCH, OnWindowSignal);

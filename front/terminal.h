@@ -6,7 +6,9 @@
 // The break key is the terminal's own: raw mode keeps the terminal's signal
 // keys on with Ctrl-C as the only one, so Ctrl-C is SIGINT the moment it is
 // typed, whatever the program is doing, and the terminal drops the keys typed
-// before it. Every other key, Ctrl-Z and Ctrl-\ included, arrives as a byte.
+// before it. Every other key, Ctrl-Z and Ctrl-\ included, arrives as a byte;
+// so does Ctrl-C when SIGINT was ignored at start, and the keyboard then reads
+// it as the break.
 //
 // Every catchable signal whose default ends the process (SIGTERM, SIGHUP,
 // SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,

@@ -131,7 +131,8 @@ struct Ending {
   int WithinMs = 5000;      // the end comes this soon after
   std::function<void(TerminalSession&, const InputFile&)> Check;
   std::string TerminalType = "xterm-256color";
-  bool OutputToDevFull = false;
+  // A shell command that starts the program ("$0") in other surroundings.
+  const char* Shell = nullptr;
 };
 
 std::vector<Ending> Endings() {
@@ -195,7 +196,12 @@ std::vector<Ending> Endings() {
       ENOSPC, 5000, [](TerminalSession& session, const InputFile&) {
         EXPECT_EQ(session.RowText(1), "Runtime error 028 at WriteText.");
       },
-      "xterm-256color", true});
+      "xterm-256color", "exec \"$0\" >/dev/full"});
+  endings.push_back(Ending{
+      "a break with SIGINT ignored from the start: Ctrl-C read as a key", Program::Velnor, Input::SmallArchive,
+      {{PausePrompt, "\x03"}}, "", 0, 255, 5000,
+      [](TerminalSession& session, const InputFile&) { EXPECT_EQ(session.RowText(17), "^C"); }, "xterm-256color",
+      "trap '' INT; exec \"$0\""});
   return endings;
 }
 
@@ -205,8 +211,8 @@ TEST(Endings, UnderPressure) {
     InputFile file(ending.File);
     std::vector<std::string> args;
     std::string program = PathOf(ending.Which);
-    if (ending.OutputToDevFull) {
-      args = {"-c", "exec \"$0\" >/dev/full", program};
+    if (ending.Shell != nullptr) {
+      args = {"-c", ending.Shell, program};
       program = "/bin/sh";
     }
     TerminalSession session(program, args, 25, 80, file.Directory, ending.TerminalType);
