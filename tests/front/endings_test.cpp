@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,9 +86,8 @@ struct InputFile {
     close(descriptor);
   }
   ~InputFile() {
-    if (Small || Path.empty()) return;
-    unlink(Path.c_str());
-    rmdir(Directory.c_str());
+    // With the files a piped run leaves beside the input.
+    if (!Small && !Directory.empty()) std::filesystem::remove_all(Directory);
   }
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -157,7 +157,7 @@ std::vector<Ending> Endings() {
   }
   endings.push_back(Ending{
       "the progress line of a long scan, gone before the outcome message", Program::Velnor, Input::LongWithoutEnd,
-      ToScan, "", 0, 1, 120000, [](TerminalSession& session, const InputFile&) {
+      ToScan, "", 0, 1, 120000, [](TerminalSession& session, const InputFile& file) {
         const std::string& raw = session.RawOutput();
         const std::size_t progress = raw.rfind(ProgressText);
         ASSERT_NE(progress, std::string::npos);
@@ -170,6 +170,11 @@ std::vector<Ending> Endings() {
         EXPECT_EQ(run.Session.RawOutput().find(ProgressText), std::string::npos);
         EXPECT_EQ(session.ScreenText(), run.Session.ScreenText());
         EXPECT_EQ(session.CursorRow(), run.Session.CursorRow());
+        // A piped run shows no progress.
+        const PipedResult piped = RunPiped(Program::Velnor, file.Directory, ListingKeys());
+        EXPECT_EQ(piped.ExitStatus, 1);
+        EXPECT_EQ(piped.Output.find(ProgressText), std::string::npos);
+        EXPECT_NE(piped.Output.find(NoEndRecord), std::string::npos);
       }});
   endings.back().Steps.push_back({ProgressText, ""});
   for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
