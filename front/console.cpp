@@ -1,7 +1,8 @@
 // Screen output: the console's operations on the screen model, and the one
 // buffer that carries its rendering to standard output, written with one
 // write loop before every key read that has to wait, when it passes 64 KiB,
-// and at the end.
+// and at the end; the window's changes of size, and the progress line of a
+// long scan.
 #include "front/console.h"
 
 #include <poll.h>
@@ -10,14 +11,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "front/console_internals.h"
 #include "front/field_formatting.h"
 #include "front/keyboard.h"
 #include "front/run_end.h"
+#include "front/scan_watch.h"
 #include "front/screen_model.h"
 #include "front/screen_rendering.h"
 #include "front/terminal.h"
+#include "zipdir/archive_opening.h"
 #include "zipdir/io_stop.h"
 
 namespace front {
@@ -35,15 +40,42 @@ constexpr char ResetSequence[] = "\x1b[0m\x1b[?25h";
 
 struct ConsoleState {
   bool Started = false;
-  bool OutputIsTerminal = false;
+  bool OutputIsTerminal = false;  // a terminal that takes escape sequences
   ScreenModel Model;
   std::string Output;
   bool OutputFailed = false;
   bool ResetPending = false;  // output went to the terminal since the last reset
   const char* Routine = "StartConsole";
+  // The first output operation whose output has not been written yet: a
+  // failed write is reported there, not at the key read or the end that
+  // found it.
+  const char* PendingRoutine = nullptr;
+  // The last output of a run is being written (FlushConsole, RestoreConsole):
+  // a break no longer ends it, the run is ending already.
+  bool Finishing = false;
 };
 
 ConsoleState Console;
+
+// Marks the console's last writes for as long as it lives.
+struct FinishingWrites {
+  bool Before = Console.Finishing;
+  FinishingWrites() { Console.Finishing = true; }
+  ~FinishingWrites() { Console.Finishing = Before; }
+};
+
+// What the row under the progress line held, put back when it goes.
+struct ProgressLineState {
+  bool Shown = false;
+  int Row = 0;
+  std::vector<ScreenCell> Cells;
+  int CursorColumn = 1;
+  int JoinRow = 0;
+  int JoinColumn = 0;
+  TextAttribute Attribute = TextAttribute::Startup;
+};
+
+ProgressLineState Progress;
 
 // ---- Writing the output buffer ----
 
@@ -57,7 +89,15 @@ void WriteAll(const char* routine) {
       if (Console.OutputIsTerminal) Console.ResetPending = true;
       continue;
     }
-    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno == EINTR) {
+      // A break while the terminal is slow to take the output: what is
+      // written stays written.
+      if (BreakRequested && !Console.Finishing) {
+        Console.Output.erase(0, done);
+        TakeBreak();
+      }
+      continue;
+    }
     if (count < 0 && errno == EAGAIN) {
       pollfd poller{STDOUT_FILENO, POLLOUT, 0};
       poll(&poller, 1, -1);
@@ -68,20 +108,58 @@ void WriteAll(const char* routine) {
     int error = count < 0 ? errno : EIO;
     Console.OutputFailed = true;
     Console.Output.clear();
+    Console.PendingRoutine = nullptr;
     zipdir::RaiseIoStop(error, routine);
   }
   Console.Output.clear();
+  Console.PendingRoutine = nullptr;
 }
 
-// After each operation that wrote: a full buffer goes out.
+// Where a write outside an output operation (before a key read, at the end)
+// reports its failure: at the first operation whose output it held.
+const char* PendingOutputRoutine() {
+  return Console.PendingRoutine != nullptr ? Console.PendingRoutine : Console.Routine;
+}
+
+// After each operation that wrote: a full buffer goes out, and a failure is
+// reported at this operation.
 void EndOutput() {
   if (Console.OutputFailed) {
     Console.Output.clear();
     return;
   }
+  if (Console.PendingRoutine == nullptr && (!Console.Output.empty() || HasChanges(Console.Model)))
+    Console.PendingRoutine = Console.Routine;
   if (Console.Output.size() < OutputFlushSize) return;
   WriteAll(Console.Routine);
-  LookForTypedBreak();
+}
+
+// The row under the progress line as it was, and the cursor and attribute
+// where they were.
+void EraseProgressLine() {
+  if (!Progress.Shown) return;
+  Progress.Shown = false;
+  ScreenModel& model = Console.Model;
+  std::copy(Progress.Cells.begin(), Progress.Cells.end(), model.RowCells(Progress.Row));
+  DamageRow(model, Progress.Row);
+  model.CursorRow = Progress.Row;
+  model.CursorColumn = Progress.CursorColumn;
+  model.JoinRow = Progress.JoinRow;
+  model.JoinColumn = Progress.JoinColumn;
+  model.Attribute = Progress.Attribute;
+}
+
+// A new window size, when SIGWINCH said there may be one: the model takes it
+// and the terminal is drawn anew from the model. What was rendered for the old
+// size goes out first, so that the rows that scrolled away reach the terminal.
+void ResizeIfChanged() {
+  if (!WindowChanged) return;
+  WindowChanged = 0;
+  int rows = 0, columns = 0;
+  if (!WindowSize(rows, columns) || (rows == Console.Model.Rows && columns == Console.Model.Columns)) return;
+  ResizeModel(Console.Model, rows, columns);
+  Repaint(Console.Model);
+  WriteAll(PendingOutputRoutine());
 }
 
 // ---- Writing text through the model ----
@@ -107,26 +185,59 @@ void WriteOwnBytes(std::string_view text, int width) {
 void BeginOperation(const char* routine) {
   if (!Console.Started) StartConsole();
   Console.Routine = routine;
-  RepaintIfResumed();
+  EraseProgressLine();
+  TakeWindowChanges();
   if (BreakRequested) TakeBreak();
+}
+
+void TakeWindowChanges() {
+  ResizeIfChanged();
+  RepaintIfResumed();
+}
+
+bool ProgressLineShows() { return Console.Started && Console.Model.Shown == Rendering::Terminal; }
+
+void ShowProgressLine(std::string_view text) {
+  if (!ProgressLineShows()) return;
+  Console.Routine = "ShowProgressLine";
+  EraseProgressLine();
+  TakeWindowChanges();
+  ScreenModel& model = Console.Model;
+  const ScreenCell* row = model.RowCells(model.CursorRow);
+  Progress.Cells.assign(row, row + model.Columns);
+  Progress.Row = model.CursorRow;
+  Progress.CursorColumn = model.CursorColumn;
+  Progress.JoinRow = model.JoinRow;
+  Progress.JoinColumn = model.JoinColumn;
+  Progress.Attribute = model.Attribute;
+  Progress.Shown = true;
+  // On the cursor's row from column 1, short of the last column, so that it
+  // neither wraps nor scrolls.
+  MoveModelCursor(model, 1, Progress.Row);
+  model.Attribute = TextAttribute::Startup;
+  text = text.substr(0, static_cast<std::size_t>(model.Columns - 1));
+  PutOwnBytes(model, text);
+  RenderChanges(model);
+  WriteAll(PendingOutputRoutine());
 }
 
 const char* CurrentRoutine() { return Console.Routine; }
 
 void WriteOutPending() {
   RenderChanges(Console.Model);
-  WriteAll(Console.Routine);
+  WriteAll(PendingOutputRoutine());
 }
 
 void RepaintIfResumed() {
   if (!Resumed) return;
   Resumed = 0;
   Repaint(Console.Model);
-  WriteAll(Console.Routine);
+  WriteAll(PendingOutputRoutine());
 }
 
 void TakeBreak() {
   BreakRequested = 0;
+  EraseProgressLine();
   DiscardTypedKeys();
   try {
     for (char byte : std::string_view("^C\r\n")) PutOwnByte(Console.Model, static_cast<uint8_t>(byte));
@@ -156,15 +267,18 @@ void StartConsole() {
   if (Console.Started) return;
   Console.Started = true;
   const TerminalFacts facts = SetUpTerminal();
-  Console.OutputIsTerminal = facts.OutputIsTerminal;
+  Console.OutputIsTerminal = facts.OutputTakesEscapes;
   ResetModel(Console.Model, facts.Rows, facts.Columns,
-             facts.OutputIsTerminal ? Rendering::Terminal : Rendering::Plain, &Console.Output);
+             facts.OutputTakesEscapes ? Rendering::Terminal : Rendering::Plain, &Console.Output);
   Console.Output.reserve(OutputFlushSize + 4096);
   SetUpKeyboard(facts);
+  zipdir::EndRecordScanWatcher = WatchEndRecordScan;
 }
 
 void RestoreConsole() {
   if (!Console.Started) return;
+  const FinishingWrites finishing;
+  EraseProgressLine();
   try {
     RenderChangedRows(Console.Model);
     if (Console.OutputIsTerminal && (Console.ResetPending || !Console.Output.empty())) {
@@ -184,8 +298,10 @@ void RestoreConsole() {
 
 void FlushConsole() {
   if (!Console.Started) return;
+  const FinishingWrites finishing;
+  EraseProgressLine();
   RenderChanges(Console.Model);
-  WriteAll("FlushConsole");
+  WriteAll(Console.PendingRoutine != nullptr ? Console.PendingRoutine : "FlushConsole");
 }
 
 // ---- Screen ----

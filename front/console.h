@@ -8,17 +8,23 @@
 // (front/terminal.h). This file's operations are the screen output.
 //
 // Positions are 1-based. Output goes to the cursor in the current attribute.
-// The window is the whole terminal (its size when the console starts; 80x25
-// when that is unknown). Without a terminal on standard output the model is
-// written as plain text.
+// The window is the whole terminal: its size when the console starts (80x25
+// when that is unknown), and a new size when the terminal says it changed
+// (SIGWINCH), taken at the next operation or while a key read waits: the model
+// keeps what fits and the terminal is drawn anew from it, so everything
+// written after lands where a terminal of that size has it. Without a terminal
+// on standard output, or with TERM=dumb, the model is written as plain text.
 //
 // A failed write or read, and end of input at a key read or a line input
-// (error 100), are the I/O stop (zipdir::IoStop). The break key (Ctrl-C, or
-// SIGINT) takes effect at the next key read or write: typed-ahead keys are
-// discarded, "^C" and a line end are written, the terminal is restored, and
-// RunEnd{255} is raised. SIGTERM, SIGHUP and SIGQUIT restore the terminal and
-// end the process by the same signal. SIGPIPE is ignored, so a closed pipe is
-// the I/O stop with error 32.
+// (error 100), are the I/O stop (zipdir::IoStop). A failed write is reported
+// at the first output operation whose output it held. The break key (Ctrl-C,
+// or SIGINT) takes effect at the next operation, at once in a key read or a
+// write that waits, and within a block of the end-record scan
+// (front/scan_watch.h): typed-ahead keys are discarded, "^C" and a line end
+// are written, the terminal is restored, and RunEnd{255} is raised. Every
+// signal that ends the process restores the terminal first and ends the
+// process by that signal (front/terminal.h). SIGPIPE is ignored, so a closed
+// pipe is the I/O stop with error 32.
 #pragma once
 
 #include <cstdint>

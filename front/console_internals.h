@@ -1,16 +1,29 @@
 // What the console's files share among themselves: the screen output's
 // operations that the keyboard needs (the flush before a wait, the echo's
-// erase), the routine that a failure is reported at, and the break.
+// erase), the routine that a failure is reported at, the break, the window's
+// changes, and the progress line.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace front {
 
 // Every console operation starts here: routine names the operation for the
-// I/O stop, a resumed program gets its screen back, and a pending break is
-// taken.
+// I/O stop, the progress line goes, a new window size is taken, a resumed
+// program gets its screen back, and a pending break is taken.
 void BeginOperation(const char* routine);
+
+// A new window size and a resume, taken at once (also while a key read
+// waits): the model takes the size, and the terminal is drawn anew from it.
+void TakeWindowChanges();
+
+// The progress line of a long piece of work: text on the cursor's row, shown
+// at once, on a terminal only (ProgressLineShows). It stays until the next
+// console operation, which first puts back what the row held, so that every
+// screen after it is as it would have been without it.
+bool ProgressLineShows();
+void ShowProgressLine(std::string_view text);
 const char* CurrentRoutine();
 
 // Writes the pending output, with the terminal's cursor where the model has

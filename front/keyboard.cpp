@@ -67,7 +67,7 @@ std::size_t ReadBlock() {
     }
     if (errno == EINTR) {
       if (BreakRequested) TakeBreak();
-      RepaintIfResumed();
+      TakeWindowChanges();
       continue;
     }
     if (errno == EAGAIN) {
@@ -101,6 +101,7 @@ int PeekInputByte(std::size_t offset) {
     int ready;
     while ((ready = poll(&poller, 1, EscapeWaitMs)) < 0 && errno == EINTR) {
       if (BreakRequested) TakeBreak();
+      TakeWindowChanges();
     }
     if (ready <= 0) return -1;
     // End of input here is reported at the next key read.
@@ -210,19 +211,6 @@ void DiscardTypedKeys() {
   Keyboard.InputStart = Keyboard.InputEnd = 0;
   Keyboard.PendingScanCode = -1;
   if (Keyboard.InputIsTerminal) tcflush(STDIN_FILENO, TCIFLUSH);
-}
-
-void LookForTypedBreak() {
-  if (!Keyboard.InputIsTerminal) return;
-  pollfd poller{STDIN_FILENO, POLLIN, 0};
-  if (poll(&poller, 1, 0) <= 0 || !(poller.revents & POLLIN)) return;
-  if (Buffered() == 0) Keyboard.InputStart = Keyboard.InputEnd = 0;
-  if (Keyboard.InputEnd == InputBlockSize) return;  // keys enough are waiting already
-  ssize_t count = read(STDIN_FILENO, Keyboard.Input + Keyboard.InputEnd, InputBlockSize - Keyboard.InputEnd);
-  if (count > 0) Keyboard.InputEnd += static_cast<std::size_t>(count);
-  if (std::find(Keyboard.Input + Keyboard.InputStart, Keyboard.Input + Keyboard.InputEnd, BreakKey) !=
-      Keyboard.Input + Keyboard.InputEnd)
-    BreakRequested = 1;
 }
 
 uint8_t ReadKeyNoEcho() {

@@ -12,7 +12,9 @@
 // typed in UTF-8 gives its code page 437 code, or 254 when the code page has
 // none; a byte of no valid sequence gives itself. Ctrl-Z suspends the program
 // (terminal restored; raw mode and the screen come back on resume). Ctrl-C is
-// the break.
+// the break: on a terminal it never reaches the keyboard as a key, because the
+// terminal turns it into SIGINT (front/terminal.h); on standard input from a
+// file or a pipe its byte is the break when it is read as a key.
 //
 // Without a terminal on standard input, keys are the bytes that arrive on it,
 // read in blocks, decoded the same way.
@@ -28,9 +30,5 @@ void SetUpKeyboard(const TerminalFacts& facts);
 
 // Drops every key typed ahead, in the console's buffer and the terminal's.
 void DiscardTypedKeys();
-
-// While a long output is written the keyboard is not read: a Ctrl-C typed
-// meanwhile is looked for in what has arrived.
-void LookForTypedBreak();
 
 }  // namespace front

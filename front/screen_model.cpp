@@ -196,6 +196,7 @@ void EraseBackTo(ScreenModel& model, int row, int column) {
     row = 1;
     column = 1;
   }
+  column = std::min(column, model.Columns);
   const int cursorRow = model.CursorRow, cursorColumn = model.CursorColumn;
   for (int r = row; r <= cursorRow; ++r) {
     const int first = r == row ? column : 1;
@@ -212,8 +213,35 @@ void EraseBackTo(ScreenModel& model, int row, int column) {
 }
 
 void DamageWholeWindow(ScreenModel& model) {
-  if (model.Shown == Rendering::None) return;
-  for (int row = 1; row <= model.Rows; ++row) Damage(model, row, 1, model.Columns);
+  for (int row = 1; row <= model.Rows; ++row) DamageRow(model, row);
+}
+
+void DamageRow(ScreenModel& model, int row) { Damage(model, row, 1, model.Columns); }
+
+void ResizeModel(ScreenModel& model, int rows, int columns) {
+  const int dropped = std::max(0, model.CursorRow - rows);
+  const int kept = std::min(model.Rows - dropped, rows);
+  const int width = std::min(model.Columns, columns);
+  std::vector<ScreenCell> cells(static_cast<std::size_t>(rows * columns), ScreenCell{});
+  for (int row = 1; row <= kept; ++row) {
+    const ScreenCell* from = model.RowCells(row + dropped);
+    ScreenCell* to = cells.data() + static_cast<std::size_t>((row - 1) * columns);
+    std::copy(from, from + width, to);
+    ScreenCell& last = to[width - 1];
+    if (last.Width == 2) last = ScreenCell{U' ', {}, last.Attribute, 1};
+  }
+  model.Rows = rows;
+  model.Columns = columns;
+  model.Cells = std::move(cells);
+  model.TopRow = 0;
+  model.CursorRow -= dropped;
+  model.CursorColumn = std::min(model.CursorColumn, columns);
+  model.ScrollCount += static_cast<uint64_t>(dropped);
+  model.JoinRow = 0;
+  model.Damage.assign(static_cast<std::size_t>(rows), RowDamage{});
+  model.TerminalRow = 0;
+  model.TerminalColumn = 0;
+  model.PenKnown = false;
 }
 
 }  // namespace front

@@ -136,10 +136,20 @@ void PutMark(ScreenModel& model, char32_t mark);
 
 // Blanks the cells from row, column up to the cursor in the current attribute
 // and puts the cursor there: the erase of line editing. A row above the window
-// counts as row 1, column 1.
+// counts as row 1, column 1; a column past the last counts as the last.
 void EraseBackTo(ScreenModel& model, int row, int column);
 
 // Marks every cell of the window changed, so that the rendering shows it all.
 void DamageWholeWindow(ScreenModel& model);
+// Marks every cell of row changed.
+void DamageRow(ScreenModel& model, int row);
+
+// The window takes a new size, keeping what fits: the cells up to the new
+// last column, and the rows down to the cursor's (rows above it leave at the
+// top when the window has fewer rows than that, as a scroll would take them).
+// A wide character cut at the new last column becomes a blank; the cursor
+// stays in its cell, or in the last column. The terminal's cursor and
+// attribute count as unknown, so the rendering knows nothing of the old size.
+void ResizeModel(ScreenModel& model, int rows, int columns);
 
 }  // namespace front

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace front {
 
 volatile sig_atomic_t BreakRequested = 0;
 volatile sig_atomic_t Resumed = 0;
+volatile sig_atomic_t WindowChanged = 0;
 
 namespace {
 
@@ -22,6 +25,13 @@ constexpr int LargestSide = 255;  // positions are 8-bit
 // What an ending by signal writes before the modes go back: the start-up
 // attribute and the cursor visible.
 constexpr char ResetSequence[] = "\x1b[0m\x1b[?25h";
+
+// The catchable signals whose default action ends the process.
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                 SIGXCPU, SIGXFSZ, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGSYS};
+
+// The break key, the one signal key raw mode keeps.
+constexpr cc_t BreakCharacter = 3;
 
 // A terminal whose modes the console changed, with the modes to put back.
 struct SavedTerminal {
@@ -34,18 +44,25 @@ struct SavedTerminal {
 SavedTerminal Terminals[2];
 int TerminalCount = 0;
 volatile sig_atomic_t ModesChanged = 0;      // the raw modes are in force
-volatile sig_atomic_t OutputToTerminal = 0;  // standard output is a terminal
+volatile sig_atomic_t OutputTakesEscapes = 0;  // standard output is a terminal, not "dumb"
 volatile sig_atomic_t RawWanted = 0;         // between start-up and the restore
 
+// Sets modes on a terminal; a signal that interrupts the drain (a resize)
+// does not keep them from being set.
+void SetModes(int fd, const termios& modes) {
+  while (tcsetattr(fd, TCSADRAIN, &modes) != 0 && errno == EINTR) {
+  }
+}
+
 void PutModesBack() {
-  for (int i = 0; i < TerminalCount; ++i) tcsetattr(Terminals[i].Fd, TCSADRAIN, &Terminals[i].Found);
+  for (int i = 0; i < TerminalCount; ++i) SetModes(Terminals[i].Fd, Terminals[i].Found);
   ModesChanged = 0;
 }
 
 // Async-signal-safe: the terminal's attribute reset and its modes back.
 void RestoreModesNow() {
   if (!ModesChanged) return;
-  if (OutputToTerminal) {
+  if (OutputTakesEscapes) {
     ssize_t ignored = write(STDOUT_FILENO, ResetSequence, sizeof ResetSequence - 1);
     (void)ignored;
   }
@@ -53,12 +70,17 @@ void RestoreModesNow() {
 }
 
 void EnterRawModesNow() {
-  for (int i = 0; i < TerminalCount; ++i) tcsetattr(Terminals[i].Fd, TCSADRAIN, &Terminals[i].Raw);
+  for (int i = 0; i < TerminalCount; ++i) SetModes(Terminals[i].Fd, Terminals[i].Raw);
   ModesChanged = TerminalCount > 0;
 }
 
 void OnBreakSignal(int) { BreakRequested = 1; }
 
+void OnWindowSignal(int) { WindowChanged = 1; }
+
+// The terminal back, then the default action of the signal: the process ends
+// as that signal ends it. The other ending signals are blocked meanwhile (the
+// handler's mask), so that one restore runs at a time.
 void OnEndingSignal(int signal) {
   RestoreModesNow();
   ::signal(signal, SIG_DFL);
@@ -74,7 +96,9 @@ void InstallHandler(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns for a break
+  if (handler == OnEndingSignal)
+    for (int ending : EndingSignals) sigaddset(&action.sa_mask, ending);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns for a break or a resize
   sigaction(signal, &action, nullptr);
 }
 
@@ -115,20 +139,33 @@ bool WasIgnored(int signal) {
 
 }  // namespace
 
+bool WindowSize(int& rows, int& columns) {
+  winsize window{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0) return false;
+  rows = std::min<int>(window.ws_row, LargestSide);
+  columns = std::min<int>(window.ws_col, LargestSide);
+  return true;
+}
+
 TerminalFacts SetUpTerminal() {
   TerminalFacts facts;
   facts.InputIsTerminal = isatty(STDIN_FILENO) == 1;
   facts.OutputIsTerminal = isatty(STDOUT_FILENO) == 1;
-  OutputToTerminal = facts.OutputIsTerminal;
+  const char* terminalType = std::getenv("TERM");
+  facts.OutputTakesEscapes =
+      facts.OutputIsTerminal && !(terminalType != nullptr && std::strcmp(terminalType, "dumb") == 0);
+  OutputTakesEscapes = facts.OutputTakesEscapes;
 
   facts.Rows = DefaultRows;
   facts.Columns = DefaultColumns;
-  winsize window{};
-  if (facts.OutputIsTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 &&
-      window.ws_col > 0) {
-    facts.Rows = std::min<int>(window.ws_row, LargestSide);
-    facts.Columns = std::min<int>(window.ws_col, LargestSide);
-  }
+  if (facts.OutputIsTerminal) WindowSize(facts.Rows, facts.Columns);
+
+  // With SIGINT ignored (a background job of a script), Ctrl-C stays a key
+  // that the keyboard reads as the break; so it does on a keyboard's terminal
+  // that is not the process's controlling terminal with its group in the
+  // foreground, which would send the signal to no one.
+  const bool breakBySignal =
+      !WasIgnored(SIGINT) && facts.InputIsTerminal && tcgetpgrp(STDIN_FILENO) == getpgrp();
 
   // The keyboard's terminal in raw mode; output post-processing off on the
   // screen's terminal, so that a line feed only moves down.
@@ -140,7 +177,15 @@ TerminalFacts SetUpTerminal() {
       saved.Raw = saved.Found;
       saved.Raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | PARMRK);
       saved.Raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-      saved.Raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+      saved.Raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN | NOFLSH);
+      if (breakBySignal) {
+        // Signal keys on for the break alone: Ctrl-C is SIGINT, and the
+        // terminal discards what was typed before it.
+        saved.Raw.c_lflag |= ISIG;
+        saved.Raw.c_cc[VINTR] = BreakCharacter;
+        saved.Raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+        saved.Raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+      }
       saved.Raw.c_cflag |= CS8;
       saved.Raw.c_cc[VMIN] = 1;
       saved.Raw.c_cc[VTIME] = 0;
@@ -164,9 +209,10 @@ TerminalFacts SetUpTerminal() {
   }
 
   signal(SIGPIPE, SIG_IGN);
-  if (!WasIgnored(SIGINT)) InstallHandler(SIGINT, OnBreakSignal);
-  for (int ending : {SIGTERM, SIGHUP, SIGQUIT})
+  if (breakBySignal) InstallHandler(SIGINT, OnBreakSignal);
+  for (int ending : EndingSignals)
     if (!WasIgnored(ending)) InstallHandler(ending, OnEndingSignal);
+  if (facts.OutputTakesEscapes) InstallHandler(SIGWINCH, OnWindowSignal);
   if (facts.InputIsTerminal && TerminalCount > 0 && !WasIgnored(SIGTSTP)) {
     facts.SuspendAvailable = true;
     InstallHandler(SIGTSTP, OnStopSignal);

@@ -1,6 +1,21 @@
 // The terminal's modes and the process's signals: raw mode entered once and left
 // through one idempotent restore that every ending reaches, the break key, the
-// signals that end the process, and suspend and resume.
+// signals that end the process, suspend and resume, and a window that changes
+// size.
+//
+// The break key is the terminal's own: raw mode keeps the terminal's signal
+// keys on with Ctrl-C as the only one, so Ctrl-C is SIGINT the moment it is
+// typed, whatever the program is doing, and the terminal drops the keys typed
+// before it. Every other key, Ctrl-Z and Ctrl-\ included, arrives as a byte;
+// so does Ctrl-C when SIGINT was ignored at start, and the keyboard then reads
+// it as the break.
+//
+// Every catchable signal whose default ends the process (SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+// SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS) puts the terminal back
+// first, with async-signal-safe calls only (write and tcsetattr), then ends the
+// process by that same signal. A signal ignored when the program started stays
+// ignored.
 #pragma once
 
 #include <signal.h>
@@ -11,6 +26,9 @@ struct TerminalFacts {
   bool InputIsTerminal = false;
   bool OutputIsTerminal = false;
   bool SuspendAvailable = false;  // Ctrl-Z stops the program (terminal restored)
+  // The output terminal takes escape sequences: a terminal, and TERM is not
+  // "dumb" (an Emacs shell buffer, a CI log), which gets plain text.
+  bool OutputTakesEscapes = false;
   int Rows = 25;                  // the window: the terminal's size, 80x25 when unknown
   int Columns = 80;
 };
@@ -29,5 +47,11 @@ void SuspendProgram();
 extern volatile sig_atomic_t BreakRequested;
 // The program was stopped and resumed: the screen needs repainting.
 extern volatile sig_atomic_t Resumed;
+// SIGWINCH arrived: the window may have another size.
+extern volatile sig_atomic_t WindowChanged;
+
+// The output terminal's size now, each side at most 255; false when it cannot
+// tell.
+bool WindowSize(int& rows, int& columns);
 
 }  // namespace front

@@ -24,12 +24,13 @@ Zip64EndRecord Zip64EndRec;
 int64_t Zip64EndRecordPosition = NoEndRecord;
 int64_t BytesBeforeArchive = 0;
 uint64_t DirectoryEntries = 0;
+ScanWatcher EndRecordScanWatcher = nullptr;
 
 namespace {
 
-// The scan reads the file backwards in blocks of this size; consecutive blocks
-// overlap by 3 bytes so that a signature across a block edge is still seen.
-constexpr std::size_t ScanBlockSize = 256 * 1024;
+// The scan reads the file backwards in blocks of ScanBlockSize; consecutive
+// blocks overlap by 3 bytes so that a signature across a block edge is still
+// seen.
 constexpr std::size_t SignatureSize = 4;
 
 // The end signature's bytes in file order: "PK", 5, 6.
@@ -175,6 +176,7 @@ bool CentralSignatureAt(int64_t position) {
 
 ZipStatus OpenArchive() {
   const int64_t position = FindEndRecord();
+  if (position == ScanStopped) return StatusUserStop;
   if (position == NoEndRecord) return StatusBadSignature;
   ZipStatus status = ReadEndRecord(position);
   if (status != StatusOk) return status;
@@ -188,8 +190,9 @@ ZipStatus OpenArchive() {
 // and the first that holds the signature wins. The scan starts 4 bytes before
 // the end, not 22, so a signature too near the end for a whole record is
 // found too, and ReadEndRecord reports the short record. The file is read in
-// large blocks from the end backwards and each block searched in memory. A
-// file shorter than 4 bytes holds no signature.
+// large blocks from the end backwards and each block searched in memory; the
+// watcher, when there is one, hears of each block. A file shorter than 4
+// bytes holds no signature.
 int64_t FindEndRecord() {
   EndRecordPosition = NoEndRecord;
   ReopenFile(ArchiveFile, "FindEndRecord");
@@ -202,6 +205,8 @@ int64_t FindEndRecord() {
   const ScanBlock block(AllocateScanBlock(blockSize));
   if (!block) RaiseIoStop(HeapExhaustedError, "FindEndRecord");
 
+  const ScanWatcher watcher = EndRecordScanWatcher;
+  if (watcher != nullptr && !watcher(0, size)) return ScanStopped;
   int64_t found = NoEndRecord;
   while (highest >= 0) {
     const int64_t end = highest + static_cast<int64_t>(SignatureSize);
@@ -214,6 +219,7 @@ int64_t FindEndRecord() {
       found = start + offset;
       break;
     }
+    if (watcher != nullptr && !watcher(size - start, size)) return ScanStopped;
     highest = start - 1;  // the next block ends 3 bytes into this one
   }
   EndRecordPosition = found;

@@ -4,6 +4,7 @@
 // stand before the archive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zipdir/archive_file.h"
@@ -38,6 +39,19 @@ extern uint64_t DirectoryEntries;
 
 // FindEndRecord's answer when no position holds the end signature.
 inline constexpr int64_t NoEndRecord = -1;
+// FindEndRecord's answer when its watcher stopped the scan.
+inline constexpr int64_t ScanStopped = -2;
+
+// Watches the end-record scan of a large file: called when the scan begins
+// (examined 0) and after each block it has searched, with how many bytes of
+// the file, counted from its end, the scan has examined so far, and the file's
+// size. It returns whether the scan goes on. It may raise the I/O stop, as the
+// file service does. The scan calls it once per block of ScanBlockSize bytes,
+// never per position; without a watcher (the default) the scan runs to its
+// end.
+using ScanWatcher = bool (*)(int64_t examined, int64_t size);
+extern ScanWatcher EndRecordScanWatcher;
+inline constexpr std::size_t ScanBlockSize = 256 * 1024;
 
 // An offset read from the archive beyond this position lies past the end of
 // any file; it is held as this position, where every read comes up empty.
@@ -46,13 +60,14 @@ inline constexpr int64_t FarPosition = int64_t{1} << 62;
 // Finds, reads and validates the end record and the Zip64 end record it leads
 // to, and finds the data before the archive: 0 accepted, 1 no signature (or
 // the bytes found do not begin with it), 2 fewer bytes at the position found
-// than the record needs, any other value an I/O error number of the record's
-// read.
+// than the record needs, 4 the scan's watcher stopped the scan, any other
+// value an I/O error number of the record's read.
 ZipStatus OpenArchive();
 
 // Opens ArchiveFile anew and scans backwards from 4 bytes before its end down
 // to position 0 for the end signature; returns the highest position holding
-// it, or NoEndRecord (also for a file shorter than 4 bytes).
+// it, NoEndRecord (also for a file shorter than 4 bytes), or ScanStopped when
+// EndRecordScanWatcher said to stop.
 int64_t FindEndRecord();
 
 // Reads the 22-byte end record at position into EndRec and validates it.

@@ -6,7 +6,7 @@
 namespace zipdir {
 
 // 0 success, 1 a signature does not match, 2 fewer bytes than a fixed record
-// needs, 3 the archive cannot be opened, 4 the user stopped the listing; any
+// needs, 3 the archive cannot be opened, 4 the user stopped the run; any
 // other value is an I/O error number passed through from the file system.
 using ZipStatus = uint16_t;
 

@@ -100,9 +100,12 @@ TEST(ConsolePipedTest, ClosedOutputPipeIsError32) {
     const char* Errors;
   };
   const Case cases[] = {
-      {"text x\nend", "Runtime error 032 at FlushConsole.\r\n"},
-      {"text x\nend\nkeys 1", "Runtime error 032 at ReadKeyNoEcho.\r\n"},
-      // Plain rows go out when the line end finishes them.
+      // A failed write is reported at the output operation whose output it
+      // held: the text, not the end or the key read whose flush found it ...
+      {"text x\nend", "Runtime error 032 at WriteText.\r\n"},
+      {"text x\nend\nkeys 1", "Runtime error 032 at WriteText.\r\n"},
+      // ... and the operation that filled the buffer when it goes out there
+      // (plain rows go out when the line end finishes them).
       {"repeat 100000 a long listing row", "Runtime error 032 at WriteLineEnd.\r\n"},
   };
   for (const Case& c : cases) {

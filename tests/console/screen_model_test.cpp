@@ -307,6 +307,96 @@ TEST(ScreenModelTest, EraseBackToBlanksUpToTheCursorAcrossRows) {
   EXPECT_EQ(model.CursorColumn, 1);
 }
 
+// A new window size keeps what fits: the cells up to the new last column, the
+// rows down to the cursor's, a wide character cut in half as a blank; the
+// cursor stays in its cell, and a position noted before still finds its row.
+TEST(ScreenModelTest, ResizeKeepsWhatFits) {
+  struct Case {
+    const char* Label;
+    int Rows, Columns;
+    std::vector<std::string> Shown;
+    int CursorRow, CursorColumn;
+  };
+  const Case cases[] = {
+      {"narrower", 4, 5, {"one", "twoAB", "wide", "last."}, 4, 5},
+      {"shorter: the top rows leave", 2, 10, {"wide\u4e2d", "last.."}, 2, 7},
+      {"larger", 6, 12, {"one", "twoABCDEF", "wide\u4e2d", "last..", "", ""}, 4, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    ScreenModel model = Model(4, 10);
+    Put(model, "one\r\ntwoABCDEF\r\nwide");
+    front::PutCharacter(model, U'\u4e2d', 2);  // columns 5 and 6 of row 3
+    Put(model, "\r\nlast..");
+    const uint64_t scrolls = model.ScrollCount;
+    front::ResizeModel(model, c.Rows, c.Columns);
+    std::vector<std::string> shown;
+    for (int row = 1; row <= c.Rows; ++row) shown.push_back(RowOf(model, row));
+    EXPECT_EQ(shown, c.Shown);
+    EXPECT_EQ(model.CursorRow, c.CursorRow);
+    EXPECT_EQ(model.CursorColumn, c.CursorColumn);
+    EXPECT_EQ(model.ScrollCount - scrolls, static_cast<uint64_t>(4 - c.CursorRow));
+  }
+  // The wide character cut at the new last column is a blank.
+  ScreenModel model = Model(4, 10);
+  Put(model, "wide");
+  front::PutCharacter(model, U'\u4e2d', 2);
+  front::ResizeModel(model, 4, 5);
+  EXPECT_EQ(model.At(1, 5).Character, U' ');
+  EXPECT_EQ(model.At(1, 5).Width, 1);
+}
+
+// The programs' own text written a run at a time is the same as written byte
+// by byte: cells, cursor, the cell a mark joins, changed spans and the
+// terminal bytes, over wraps, scrolls, acting bytes and wide characters
+// split at either end of a run.
+TEST(ScreenModelTest, OwnTextRunsEqualByteByByte) {
+  const std::string alphabet = std::string("abc \x07\x08\r\n") + "\xB0\xDB\x01";
+  uint32_t state = 7;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::string byRun, byByte;
+    ScreenModel runs, bytes;
+    const int rows = 1 + static_cast<int>(next() % 4), columns = 1 + static_cast<int>(next() % 9);
+    front::ResetModel(runs, rows, columns, front::Rendering::Terminal, &byRun);
+    front::ResetModel(bytes, rows, columns, front::Rendering::Terminal, &byByte);
+    for (int step = 0; step < 12; ++step) {
+      if (next() % 3 == 0) {
+        // A wide character somewhere, to be split or overwritten whole.
+        const int column = 1 + static_cast<int>(next() % static_cast<uint32_t>(columns));
+        const int row = 1 + static_cast<int>(next() % static_cast<uint32_t>(rows));
+        for (ScreenModel* model : {&runs, &bytes}) {
+          front::MoveModelCursor(*model, column, row);
+          front::PutCharacter(*model, U'\u4e2d', 2);
+        }
+      }
+      std::string text;
+      for (uint32_t length = next() % 14; length > 0; --length) text += alphabet[next() % alphabet.size()];
+      front::PutOwnBytes(runs, text);
+      for (char byte : text) front::PutOwnByte(bytes, static_cast<uint8_t>(byte));
+      ASSERT_EQ(runs.CursorRow, bytes.CursorRow);
+      ASSERT_EQ(runs.CursorColumn, bytes.CursorColumn);
+      ASSERT_EQ(runs.JoinRow, bytes.JoinRow);
+      if (runs.JoinRow != 0) {
+        ASSERT_EQ(runs.JoinColumn, bytes.JoinColumn);
+      }
+      for (int row = 1; row <= rows; ++row) {
+        ASSERT_EQ(RowOf(runs, row), RowOf(bytes, row)) << "row " << row;
+        for (int column = 1; column <= columns; ++column) {
+          ASSERT_EQ(runs.At(row, column).Width, bytes.At(row, column).Width) << row << "," << column;
+        }
+        ASSERT_EQ(runs.DamageOf(row).From, bytes.DamageOf(row).From) << "row " << row;
+        ASSERT_EQ(runs.DamageOf(row).To, bytes.DamageOf(row).To) << "row " << row;
+      }
+      ASSERT_EQ(byRun, byByte);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

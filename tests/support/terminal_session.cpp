@@ -188,7 +188,7 @@ struct TerminalSession::State {
 };
 
 TerminalSession::TerminalSession(const std::string& program, std::vector<std::string> args, int rows,
-                                 int columns, const std::string& workingDirectory)
+                                 int columns, const std::string& workingDirectory, const std::string& terminalType)
     : state_(new State) {
   state_->Rows = rows;
   state_->Columns = columns;
@@ -223,7 +223,7 @@ TerminalSession::TerminalSession(const std::string& program, std::vector<std::st
         std::strncmp(*entry, "LINES=", 6) != 0)
       envStrings.emplace_back(*entry);
   }
-  envStrings.emplace_back("TERM=xterm-256color");
+  envStrings.emplace_back("TERM=" + terminalType);
   std::vector<char*> envp;
   for (auto& entry : envStrings) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -315,6 +315,17 @@ void TerminalSession::SendKeys(std::string_view bytes) {
     poll(&poller, 1, 10);
     state_->Pump(0);
   }
+}
+
+void TerminalSession::Resize(int rows, int columns) {
+  state_->Pump(0);
+  state_->Rows = rows;
+  state_->Columns = columns;
+  vterm_set_size(state_->Terminal, rows, columns);
+  winsize window{};
+  window.ws_row = static_cast<unsigned short>(rows);
+  window.ws_col = static_cast<unsigned short>(columns);
+  ioctl(state_->Master, TIOCSWINSZ, &window);
 }
 
 std::string TerminalSession::RowText(int row) const {

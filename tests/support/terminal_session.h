@@ -17,11 +17,12 @@ struct CellView {
 class TerminalSession {
  public:
   // Starts program (with args) on a pseudo-terminal in a rows x columns window,
-  // with TERM=xterm-256color, in workingDirectory when it is not empty. The
+  // with TERM=terminalType, in workingDirectory when it is not empty. The
   // emulator decodes UTF-8. Reads of the program's output never block: every
   // wait below ends at its timeout.
   explicit TerminalSession(const std::string& program, std::vector<std::string> args = {},
-                           int rows = 25, int columns = 80, const std::string& workingDirectory = "");
+                           int rows = 25, int columns = 80, const std::string& workingDirectory = "",
+                           const std::string& terminalType = "xterm-256color");
   ~TerminalSession();  // kills the program if it still runs
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -31,6 +32,9 @@ class TerminalSession {
   // Feeds output until none has arrived for quietMs (or the program ended).
   void Settle(int quietMs = 100);
   void SendKeys(std::string_view bytes);
+  // The window takes a new size, as a user's resize does: the emulator's
+  // screen and the pty's size (the kernel sends the program SIGWINCH).
+  void Resize(int rows, int columns);
 
   std::string RowText(int row) const;  // 1-based; trailing blanks trimmed
   std::string ScreenText() const;      // all rows, '\n' after each, trimmed

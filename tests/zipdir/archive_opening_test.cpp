@@ -285,3 +285,60 @@ TEST_F(ReaderTest, ScanAgreesAtEveryPositionAndOnRandomBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the scan told its watcher, and when it is to say stop.
+struct WatchLog {
+  std::vector<int64_t> Examined;
+  int64_t Size = -1;
+  std::size_t StopAtCall = 0;  // 0: never
+};
+WatchLog Watched;
+
+bool RecordingWatcher(int64_t examined, int64_t size) {
+  Watched.Examined.push_back(examined);
+  Watched.Size = size;
+  return Watched.Examined.size() != Watched.StopAtCall;
+}
+
+// The watcher hears of the scan's start and of every block searched, with
+// the bytes examined from the end; a stop ends the scan at once, as status 4.
+TEST_F(ReaderTest, ScanWatcherHearsOfEachBlockAndMayStopTheScan) {
+  const int64_t block = static_cast<int64_t>(zipdir::ScanBlockSize);
+  const int64_t size = 2 * block + 1000;
+  std::string contents(static_cast<std::size_t>(size), 'x');
+  struct Case {
+    const char* Label;
+    int64_t Signature;  // its position, or -1 for none
+    std::size_t StopAtCall;
+    std::vector<int64_t> Examined;
+    int64_t Found;
+    zipdir::ZipStatus Status;
+  };
+  const int64_t second = size - 2 * block + 3;  // where the second block starts
+  const Case cases[] = {
+      {"no signature: every block", -1, 0, {0, block, 2 * block - 3, size}, NoEndRecord, 1},
+      {"found in the second block: no word after it", 2500, 0, {0, block}, 2500, 0},
+      {"stopped before the first block", -1, 1, {0}, zipdir::ScanStopped, 4},
+      {"stopped after the second block", -1, 3, {0, block, size - second}, zipdir::ScanStopped, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    std::string bytes = contents;
+    if (c.Signature >= 0) bytes.replace(static_cast<std::size_t>(c.Signature), 4, Signature);
+    UseArchive(bytes);
+    Watched = WatchLog{};
+    Watched.StopAtCall = c.StopAtCall;
+    zipdir::EndRecordScanWatcher = RecordingWatcher;
+    EXPECT_EQ(zipdir::FindEndRecord(), c.Found);
+    EXPECT_EQ(Watched.Examined, c.Examined);
+    EXPECT_EQ(Watched.Size, size);
+    Watched = WatchLog{};
+    Watched.StopAtCall = c.StopAtCall;
+    EXPECT_EQ(OpenArchive(), c.Status);
+    zipdir::EndRecordScanWatcher = nullptr;
+  }
+}
+
+}  // namespace

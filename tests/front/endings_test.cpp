@@ -1,0 +1,237 @@
+// The endings of a run under pressure, in a pseudo-terminal: the break typed
+// ahead of a listing and during a long scan, the progress line of a long scan,
+// every signal that ends the process, a dumb terminal, and output that cannot
+// be written. Each ending also leaves the terminal's modes as they were.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/terminal_session.h"
+#include "tests/support/viewer_run.h"
+#include "tests/support/zip_fixture.h"
+
+namespace viewertest {
+namespace {
+
+using testsupport::CentralEntry;
+using testsupport::DirectoryArchive;
+using testsupport::TempFile;
+using testsupport::TerminalSession;
+
+constexpr long long GiB = 1LL << 30;
+const std::string ProgressText = "% of the file examined";
+const std::string NoEndRecord = "Signature indicates there is an error.";
+const std::string ResetSequence = "\x1b[0m\x1b[?25h";
+
+enum class Input {
+  SmallArchive,    // one entry
+  Listing300,      // 300 entries
+  HugeWithoutEnd,  // 50 GiB of zeros, sparse: the scan would read it all
+  LongWithoutEnd,  // 24 GiB of zeros, sparse: a scan of some seconds
+  SmallWithoutEnd  // 64 bytes of zeros: a scan too short for any progress
+};
+
+std::string ContentsOf(Input input) {
+  switch (input) {
+    case Input::SmallArchive: {
+      CentralEntry entry;
+      entry.Name = "readme.txt";
+      return DirectoryArchive({entry});
+    }
+    case Input::Listing300: {
+      std::vector<CentralEntry> entries(300);
+      for (std::size_t i = 0; i < entries.size(); ++i) entries[i].Name = "file" + std::to_string(i) + ".txt";
+      return DirectoryArchive(entries);
+    }
+    case Input::HugeWithoutEnd:
+    case Input::LongWithoutEnd:
+      return "";
+    case Input::SmallWithoutEnd:
+      break;
+  }
+  return std::string(64, '\0');
+}
+
+bool IsLarge(Input input) { return input == Input::HugeWithoutEnd || input == Input::LongWithoutEnd; }
+
+// The input as archive.zip in a fresh directory, removed with it. The large
+// ones are sparse, and made in memory where it can be: reading a hole there
+// costs no page of the page cache (on a disk file system the scan would fill
+// it with zeros).
+struct InputFile {
+  explicit InputFile(Input input) {
+    if (!IsLarge(input)) {
+      Small = std::make_unique<TempFile>(ContentsOf(input));
+      Directory = Small->Directory;
+      return;
+    }
+    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/endings.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "mkdtemp " << pattern;
+      return;
+    }
+    Directory = pattern;
+    Path = Directory + "/archive.zip";
+    const int descriptor = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(descriptor, 0);
+    EXPECT_EQ(ftruncate(descriptor, (input == Input::HugeWithoutEnd ? 50 : 24) * GiB), 0);
+    close(descriptor);
+  }
+  ~InputFile() {
+    // With the files a piped run leaves beside the input.
+    if (!Small && !Directory.empty()) std::filesystem::remove_all(Directory);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::unique_ptr<TempFile> Small;
+  std::string Directory;
+  std::string Path;
+};
+
+// The keys of a run up to a point, each after the text that shows the run
+// waits there.
+struct Step {
+  std::string Awaited;
+  std::string Keys;
+};
+
+::testing::AssertionResult Walk(TerminalSession& session, const std::vector<Step>& steps, int timeoutMs = 5000) {
+  for (const Step& step : steps) {
+    if (!session.WaitForText(step.Awaited, timeoutMs)) {
+      return ::testing::AssertionFailure() << "no \"" << step.Awaited << "\":\n" << session.ScreenText();
+    }
+    session.Settle(30);
+    session.SendKeys(step.Keys);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+const std::vector<Step> ToPrompt = {{PausePrompt, " "}, {" Enter the zipped file:", ""}};
+const std::vector<Step> ToScan = {{PausePrompt, " "}, {" Enter the zipped file:", "archive.zip\r"}};
+const std::vector<Step> ToListing = {
+    {PausePrompt, " "}, {" Enter the zipped file:", "archive.zip\r"}, {"Size of comment", ""}};
+
+struct Ending {
+  std::string Label;
+  Program Which;
+  Input File;
+  std::vector<Step> Steps;  // up to where the pressure comes
+  std::string Keys;         // then these keys ...
+  int Signal = 0;           // ... or this signal
+  int ExitStatus;
+  int WithinMs = 5000;      // the end comes this soon after
+  std::function<void(TerminalSession&, const InputFile&)> Check;
+  std::string TerminalType = "xterm-256color";
+  // A shell command that starts the program ("$0") in other surroundings.
+  const char* Shell = nullptr;
+};
+
+std::vector<Ending> Endings() {
+  std::vector<Ending> endings;
+  endings.push_back(Ending{
+      "a break typed ahead of a 300-entry listing", Program::Velnor, Input::Listing300, ToListing, " \x03", 0, 255,
+      5000, [](TerminalSession& session, const InputFile&) {
+        EXPECT_NE(session.ScreenText().find("^C"), std::string::npos) << session.ScreenText();
+        EXPECT_EQ(session.RawOutput().find("End of demo"), std::string::npos);
+      }});
+  for (Program which : {Program::Velnor, Program::Marlune}) {
+    endings.push_back(Ending{
+        std::string("a break during the scan of 50 GiB without an end record, ") + NameOf(which), which,
+        Input::HugeWithoutEnd, ToScan, "", 0, 255, 1000, [](TerminalSession& session, const InputFile&) {
+          // The progress line was shown, and the break's mark stands where
+          // it stood: it is gone.
+          EXPECT_NE(session.RawOutput().find(ProgressText), std::string::npos);
+          EXPECT_EQ(Rows(session, 17, 19),
+                    (std::vector<std::string>{NamePrompt + std::string("archive.zip"), "^C", ""}));
+        }});
+    endings.back().Steps.push_back({ProgressText, "\x03"});
+  }
+  endings.push_back(Ending{
+      "the progress line of a long scan, gone before the outcome message", Program::Velnor, Input::LongWithoutEnd,
+      ToScan, "", 0, 1, 120000, [](TerminalSession& session, const InputFile& file) {
+        const std::string& raw = session.RawOutput();
+        const std::size_t progress = raw.rfind(ProgressText);
+        ASSERT_NE(progress, std::string::npos);
+        EXPECT_LT(progress, raw.find(NoEndRecord));
+        // The screen is that of a scan too short to show progress.
+        InputFile quick(Input::SmallWithoutEnd);
+        TerminalRun run(Program::Velnor, quick.Directory);
+        ASSERT_TRUE(Walk(run.Session, ToScan));
+        ASSERT_TRUE(run.EndsWith(NoEndRecord, 1));
+        EXPECT_EQ(run.Session.RawOutput().find(ProgressText), std::string::npos);
+        EXPECT_EQ(session.ScreenText(), run.Session.ScreenText());
+        EXPECT_EQ(session.CursorRow(), run.Session.CursorRow());
+        // A piped run shows no progress.
+        const PipedResult piped = RunPiped(Program::Velnor, file.Directory, ListingKeys());
+        EXPECT_EQ(piped.ExitStatus, 1);
+        EXPECT_EQ(piped.Output.find(ProgressText), std::string::npos);
+        EXPECT_NE(piped.Output.find(NoEndRecord), std::string::npos);
+      }});
+  endings.back().Steps.push_back({ProgressText, ""});
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                     SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS}) {
+    endings.push_back(Ending{
+        std::string("signal ") + sigabbrev_np(signal) + " at the summary pause", Program::Velnor,
+        Input::SmallArchive, ToListing, "", signal, 128 + signal, 5000,
+        [](TerminalSession& session, const InputFile&) {
+          const std::string& raw = session.RawOutput();
+          ASSERT_GE(raw.size(), ResetSequence.size());
+          EXPECT_EQ(raw.substr(raw.size() - ResetSequence.size()), ResetSequence);
+        }});
+  }
+  endings.push_back(Ending{
+      "TERM=dumb: the piped output, keys read raw", Program::Velnor, Input::SmallArchive,
+      {{PausePrompt, " "}, {"", "archive.zip\r"}, {"Size of comment", " "}}, "", 0, 0, 5000,
+      [](TerminalSession& session, const InputFile& file) {
+        EXPECT_EQ(session.RawOutput().find('\x1b'), std::string::npos);
+        EXPECT_EQ(session.RawOutput(), RunPiped(Program::Velnor, file.Directory, ListingKeys()).Output);
+      },
+      "dumb"});
+  endings.push_back(Ending{
+      "/dev/full as output: the error at the output operation", Program::Velnor, Input::SmallArchive, {}, "", 0,
+      ENOSPC, 5000, [](TerminalSession& session, const InputFile&) {
+        EXPECT_EQ(session.RowText(1), "Runtime error 028 at WriteText.");
+      },
+      "xterm-256color", "exec \"$0\" >/dev/full"});
+  endings.push_back(Ending{
+      "a break with SIGINT ignored from the start: Ctrl-C read as a key", Program::Velnor, Input::SmallArchive,
+      {{PausePrompt, "\x03"}}, "", 0, 255, 5000,
+      [](TerminalSession& session, const InputFile&) { EXPECT_EQ(session.RowText(17), "^C"); }, "xterm-256color",
+      "trap '' INT; exec \"$0\""});
+  return endings;
+}
+
+TEST(Endings, UnderPressure) {
+  for (const Ending& ending : Endings()) {
+    SCOPED_TRACE(ending.Label);
+    InputFile file(ending.File);
+    std::vector<std::string> args;
+    std::string program = PathOf(ending.Which);
+    if (ending.Shell != nullptr) {
+      args = {"-c", ending.Shell, program};
+      program = "/bin/sh";
+    }
+    TerminalSession session(program, args, 25, 80, file.Directory, ending.TerminalType);
+    if (const auto walked = Walk(session, ending.Steps); !walked) {
+      ADD_FAILURE() << walked.message();
+      continue;
+    }
+    session.SendKeys(ending.Keys);
+    if (ending.Signal != 0) session.SendSignal(ending.Signal);
+    EXPECT_EQ(session.WaitForExit(ending.WithinMs), ending.ExitStatus) << session.ScreenText();
+    EXPECT_EQ(session.TerminalModes(), session.InitialModes());
+    ending.Check(session, file);
+  }
+}
+
+}  // namespace
+}  // namespace viewertest
