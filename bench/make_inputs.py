@@ -6,7 +6,9 @@
                 characters (UTF-8, bit 11 set by zipfile)
   million.zip   1,000,000 entries made the same way: zipfile adds a Zip64 end
                 record, since the classic count stops at 65,535
-  hundred.zip   100 entries made the same way (memory must not grow with the count)
+  hundred.zip   100 entries made as many.zip, names alike (memory must not grow
+                with the count; UTF-8 names touch utf8proc's tables, a fixed
+                few hundred KiB of the library's pages, whatever the count)
   random.bin    1 GiB of random bytes holding no end record signature
   comment.zip   a few entries and an archive comment of 65,535 bytes
   sparse.zip    a Zip64 archive of 4.25 GiB, sparse, with its directory at the end
@@ -140,7 +142,7 @@ def main():
     at = lambda name: os.path.join(directory, name)
 
     stored_entries_zip(at("many.zip"), 65535, patterns=MIXED_NAMES)
-    stored_entries_zip(at("hundred.zip"), 100)
+    stored_entries_zip(at("hundred.zip"), 100, patterns=MIXED_NAMES)
     stored_entries_zip(at("million.zip"), 1000000, digits=7)
     comment_zip(at("comment.zip"))
     central_offset = sparse_zip(at("sparse.zip"), (4 << 30) + (256 << 20))
