@@ -5,7 +5,8 @@ Makes its inputs in a temporary directory (removed at the end), then measures,
 with the page cache warm:
 
   * time: velnor in a piped run (keys on standard input, output to /dev/null)
-    beside `unzip -l`, `zipinfo` and `python3 -m zipfile -l` on the same file,
+    beside `unzip -l`, `zipinfo` and `python3 -m zipfile -l` on the same file
+    (among them a listing of 1,000,000 entries with a Zip64 end record),
     and `cat FILE > /dev/null` on the 1 GiB file; marlune piped through every
     entry of the 65,535-entry archive. hyperfine times every command of an
     input in one invocation, and the invocations are repeated in rounds, so the
@@ -56,6 +57,10 @@ RSS_LIMIT_KIB = 8 * 1024
 SYSCALL_LIMIT = 300
 LISTING_RATIO_LIMIT = 0.25
 SCAN_RATIO_LIMIT = 1.5
+# The listing of 1,000,000 entries (f).
+MILLION_RATIO_LIMIT = 0.2
+MILLION_RSS_LIMIT_KIB = 4 * 1024
+MILLION_SYSCALL_LIMIT = 1500
 
 
 def fail(message):
@@ -113,12 +118,15 @@ def time_commands(commands, rounds, runs, work):
 
 
 def run_outcome(command_line, stdin_path):
-    """Exit status and the last lines of a piped run, to show what a viewer says."""
-    with open(stdin_path, "rb") as keys:
-        finished = subprocess.run(command_line, stdin=keys, stdout=subprocess.PIPE,
+    """Exit status and the last lines of a piped run, to show what a viewer says.
+    The output goes to a file (marlune writes a gigabyte through 1,000,000
+    screens), of which the last 4 KiB are read."""
+    with open(stdin_path, "rb") as keys, tempfile.TemporaryFile() as output:
+        finished = subprocess.run(command_line, stdin=keys, stdout=output,
                                   stderr=subprocess.STDOUT, timeout=600)
-    lines = [line for line in finished.stdout.decode("utf-8", "replace").splitlines()
-             if line.strip()]
+        output.seek(max(output.tell() - 4096, 0))
+        tail = output.read()
+    lines = [line for line in tail.decode("utf-8", "replace").splitlines() if line.strip()]
     return finished.returncode, lines[-2:]
 
 
@@ -252,10 +260,12 @@ def measure(arguments, velnor, marlune, work):
         ("b", "random.bin", "1 GiB random, no end record"),
         ("c", "comment.zip", "comment of 65,535 bytes"),
         ("d", "sparse.zip", "4.25 GiB sparse Zip64, directory at the end"),
+        ("f", "million.zip", "1,000,000 entries (zipfile), Zip64 end record"),
     ]
-    # zipinfo reads all of (b) in about a second a run: fewer, but not too few.
-    rounds_for = {"b": max(2, arguments.rounds * 3 // 5)}
-    runs_for = {"b": max(2, arguments.runs * 4 // 5)}
+    # zipinfo reads all of (b) in about a second a run, and the peers take
+    # seconds on (f): fewer, but not too few.
+    rounds_for = {"b": max(2, arguments.rounds * 3 // 5), "f": max(2, arguments.rounds * 3 // 5)}
+    runs_for = {"b": max(2, arguments.runs * 4 // 5), "f": max(2, arguments.runs * 3 // 5)}
 
     markdown = []
     print()
@@ -343,6 +353,19 @@ def measure(arguments, velnor, marlune, work):
     targets.append(("reads + writes of velnor on (a) < %d" % SYSCALL_LIMIT,
                     "%d + %d = %d" % (reads, writes, reads + writes),
                     verdict(reads + writes < SYSCALL_LIMIT)))
+    for peer in ("unzip -l", "zipinfo"):
+        ratio = medians[("f", "velnor")] / medians[("f", peer)]
+        targets.append(("velnor on (f) / %s <= %.2f" % (peer, MILLION_RATIO_LIMIT),
+                        "%.3f" % ratio, verdict(ratio <= MILLION_RATIO_LIMIT)))
+    reads, writes, _ = io_calls["f"]
+    targets.append(("reads + writes of velnor on (f) < %d" % MILLION_SYSCALL_LIMIT,
+                    "%d + %d = %d" % (reads, writes, reads + writes),
+                    verdict(reads + writes < MILLION_SYSCALL_LIMIT)))
+    targets.append(("peak RSS of velnor on (f) <= 4 MiB, as for 100 entries",
+                    "%s KiB (100 entries: %s KiB)" % (rss[("f", "velnor")], rss[("e", "velnor")]),
+                    verdict(rss[("f", "velnor")] is not None
+                            and rss[("f", "velnor")] <= MILLION_RSS_LIMIT_KIB
+                            and abs(rss[("f", "velnor")] - rss[("e", "velnor")]) <= 256)))
     worst = max((value for value in rss.values() if value is not None), default=None)
     targets.append(("peak RSS <= 8 MiB on every input", "max %s KiB" % worst,
                     verdict(worst is not None and worst <= RSS_LIMIT_KIB

@@ -2,6 +2,8 @@
 """Makes the inputs of the whole-process comparison in one directory.
 
   many.zip      65,535 one-byte stored entries with short names, by zipfile
+  million.zip   1,000,000 entries made the same way: zipfile adds a Zip64 end
+                record, since the classic count stops at 65,535
   hundred.zip   100 entries made the same way (memory must not grow with the count)
   random.bin    1 GiB of random bytes holding no end record signature
   comment.zip   a few entries and an archive comment of 65,535 bytes
@@ -22,12 +24,12 @@ END_SIGNATURE = b"PK\x05\x06"
 STAMP = (2024, 5, 17, 12, 30, 0)
 
 
-def stored_entries_zip(path, count):
+def stored_entries_zip(path, count, digits=5):
     # Stored one-byte files: the directory walk sees real entries, and the
     # detail viewer's percentage has a non-zero uncompressed size.
     with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as archive:
         for number in range(count):
-            info = zipfile.ZipInfo("f%05d" % number, STAMP)
+            info = zipfile.ZipInfo("f%0*d" % (digits, number), STAMP)
             info.external_attr = 0o100644 << 16 | 0x20
             archive.writestr(info, b"x")
 
@@ -130,6 +132,7 @@ def main():
 
     stored_entries_zip(at("many.zip"), 65535)
     stored_entries_zip(at("hundred.zip"), 100)
+    stored_entries_zip(at("million.zip"), 1000000, digits=7)
     comment_zip(at("comment.zip"))
     central_offset = sparse_zip(at("sparse.zip"), (4 << 30) + (256 << 20))
     print("sparse.zip: directory at %d (0x%X), classic end record says 0xFFFFFFFF"
@@ -143,7 +146,7 @@ def main():
     # "y" where there is a comment and takes one key for the pause after each
     # entry's screen.
     entries = {"many.zip": 65535, "hundred.zip": 100, "random.bin": 0, "comment.zip": 10,
-               "sparse.zip": 2}
+               "sparse.zip": 2, "million.zip": 1000000}
     for name, count in entries.items():
         typed = b" " + at(name).encode() + b"\n"
         with open(at(name + ".keys"), "wb") as keys:

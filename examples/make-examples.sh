@@ -3,6 +3,8 @@
 #   infozip.zip  Info-ZIP zip: a folder, a text file, a deflated file, an archive comment
 #   python.zip   Python's zipfile: stored and deflated entries, an entry comment, an archive comment
 #   empty.zip    Python's zipfile: an archive with no entries (its end record alone, 22 bytes)
+#   extra.zip    Python's zipfile: entries with the extended timestamp extra block (0x5455)
+#                that Info-ZIP writes
 # The file times are fixed so that the archives come out the same on every run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,9 +20,9 @@ rm -f "$here/infozip.zip"
 (cd "$work" && zip -X -q "$here/infozip.zip" readme.txt docs docs/notes.txt)
 printf 'Sample archive' | zip -q -z "$here/infozip.zip" >/dev/null
 
-rm -f "$here/python.zip" "$here/empty.zip"
+rm -f "$here/python.zip" "$here/empty.zip" "$here/extra.zip"
 python3 - "$here" <<'PY'
-import sys, zipfile
+import struct, sys, zipfile
 here = sys.argv[1]
 with zipfile.ZipFile(f"{here}/python.zip", "w") as archive:
     info = zipfile.ZipInfo("stored.txt", date_time=(1993, 3, 14, 17, 45, 30))
@@ -33,5 +35,17 @@ with zipfile.ZipFile(f"{here}/python.zip", "w") as archive:
     archive.comment = b"Made by Python's zipfile, with a comment longer than fifteen bytes."
 with zipfile.ZipFile(f"{here}/empty.zip", "w"):
     pass
+# The extended timestamp block with the modification time alone: flags 1,
+# then the time in seconds since 1970.
+def extended_timestamp(seconds):
+    return struct.pack("<HHBI", 0x5455, 5, 0x01, seconds)
+with zipfile.ZipFile(f"{here}/extra.zip", "w") as archive:
+    info = zipfile.ZipInfo("notes/plan.txt", date_time=(2024, 5, 1, 9, 30, 0))
+    info.compress_type = zipfile.ZIP_DEFLATED
+    info.extra = extended_timestamp(1714555800)
+    archive.writestr(info, b"".join(b"step %d of the plan\n" % i for i in range(1, 101)))
+    info = zipfile.ZipInfo("notes/", date_time=(2024, 5, 1, 9, 30, 0))
+    info.extra = extended_timestamp(1714555800)
+    archive.writestr(info, b"")
 PY
 ls -l "$here"/*.zip

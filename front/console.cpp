@@ -29,7 +29,10 @@ namespace front {
 
 namespace {
 
-constexpr std::size_t OutputFlushSize = 64 * 1024;
+// Output is written once this much has gathered (and before every key read
+// and at the end): a listing of a million rows, 80 MB of text, then costs
+// about 300 writes.
+constexpr std::size_t OutputFlushSize = 256 * 1024;
 
 // What the end of a run sends a terminal: the start-up attribute and the
 // cursor visible.
@@ -163,14 +166,15 @@ void ResizeIfChanged() {
 
 // Field padding: blanks before a text of fewer columns than width.
 void PadTo(int width, int columns) {
-  static constexpr std::string_view Blanks = "                                ";
-  for (int pad = width - columns; pad > 0; pad -= static_cast<int>(Blanks.size()))
-    PutOwnText(Console.Model, Blanks.substr(0, static_cast<std::size_t>(std::min<int>(pad, Blanks.size()))));
+  static const std::string Blanks(256, ' ');
+  for (int pad = width - columns; pad > 0; pad -= static_cast<int>(Blanks.size())) {
+    PutOwnBytes(Console.Model, std::string_view(Blanks).substr(0, static_cast<std::size_t>(pad)));
+  }
 }
 
 void WriteOwnBytes(std::string_view text, int width) {
   PadTo(width, static_cast<int>(text.size()));
-  PutOwnText(Console.Model, text);
+  PutOwnBytes(Console.Model, text);
   EndOutput();
 }
 
@@ -212,7 +216,7 @@ void ShowProgressLine(std::string_view text) {
   MoveModelCursor(model, 1, Progress.Row);
   model.Attribute = TextAttribute::Startup;
   text = text.substr(0, static_cast<std::size_t>(model.Columns - 1));
-  PutOwnText(model, text);
+  PutOwnBytes(model, text);
   RenderChanges(model);
   WriteAll(PendingOutputRoutine());
 }

@@ -1,7 +1,8 @@
-// The frame both viewers share, and every ending of a run: FinishRun, Esc at a
-// pause and the break key end by RunEnd; a failed file or console operation by
-// the I/O stop. Both are caught in RunMainSequence only, so every ending leaves
-// the terminal through the same restore.
+// The frame both viewers share: what the command line asks for, and every
+// ending of a run: FinishRun, Esc at a pause and the break key end by RunEnd; a
+// failed file or console operation by the I/O stop. Both are caught in
+// RunMainSequence only, with any exception that nothing expects, so every
+// ending leaves the terminal through the same restore.
 #include "front/program_frame.h"
 
 #include <unistd.h>
@@ -9,8 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <string_view>
 
+#include "front/command_line.h"
 #include "front/console.h"
 #include "front/run_end.h"
 #include "zipdir/archive_file.h"
@@ -22,16 +25,9 @@ namespace front {
 Viewer CurrentViewer = Viewer::Detail;
 std::string ArchiveName;
 bool ArchiveIsOpen = false;
+std::optional<std::string> NamedArchive;
 
 namespace {
-
-// Where the two viewers differ, side by side: {detail viewer, listing viewer}.
-template <typename T>
-struct PerViewer {
-  T Detail;
-  T Listing;
-  T operator()() const { return CurrentViewer == Viewer::Listing ? Listing : Detail; }
-};
 
 constexpr PerViewer<std::string_view> BannerTitle{
     "             MARLUNE Demo for Marlune version 1.0a ",
@@ -66,6 +62,10 @@ constexpr std::string_view BannerText[] = {
     "",
 };
 
+// The run-time error of an exception that nothing in the programs raises on
+// purpose: Turbo Pascal's number for an unhandled exception.
+constexpr int UnexpectedExceptionError = 217;
+
 // The console's line input gives at most 126 characters; the name may hold 255.
 constexpr std::size_t ArchiveNameCapacity = 255;
 
@@ -87,14 +87,31 @@ std::string_view MessageFor(zipdir::ZipStatus status) {
   }
 }
 
-// Writes all of text to standard error, whatever short writes and signals do.
-void WriteToStandardError(std::string_view text) {
+// Writes all of text to descriptor, whatever short writes and signals do: 0,
+// or the error number of the write that failed.
+int WriteWhole(int descriptor, std::string_view text) {
   while (!text.empty()) {
-    const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+    const ssize_t written = write(descriptor, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
     text.remove_prefix(static_cast<std::size_t>(written));
   }
+  return 0;
+}
+
+void WriteToStandardError(std::string_view text) { WriteWhole(STDERR_FILENO, text); }
+
+// The I/O stop's message: "Runtime error NNN at Routine." and a line end.
+std::string IoStopMessage(const zipdir::IoStop& stop, std::string_view lineEnd) {
+  char message[160];
+  const int length = std::snprintf(message, sizeof message, "Runtime error %03d at %s.",
+                                   stop.ErrorNumber, stop.Routine ? stop.Routine : "unknown");
+  if (length <= 0) return std::string(lineEnd);
+  const std::size_t size = static_cast<std::size_t>(length) < sizeof message
+                               ? static_cast<std::size_t>(length)
+                               : sizeof message - 1;
+  return std::string(message, size) + std::string(lineEnd);
 }
 
 // The I/O stop's report: the output written so far stays, the message follows
@@ -105,23 +122,37 @@ int ReportIoStop(const zipdir::IoStop& stop) {
   } catch (const zipdir::IoStop&) {
     // The output is lost; the report goes out all the same.
   }
-  char message[160];
-  const int length = std::snprintf(message, sizeof message, "Runtime error %03d at %s.\r\n",
-                                   stop.ErrorNumber, stop.Routine ? stop.Routine : "unknown");
-  if (length > 0) {
-    const std::size_t size = static_cast<std::size_t>(length) < sizeof message
-                                 ? static_cast<std::size_t>(length)
-                                 : sizeof message - 1;
-    WriteToStandardError(std::string_view(message, size));
-  }
+  WriteToStandardError(IoStopMessage(stop, "\r\n"));
   RestoreConsole();
   return stop.ErrorNumber;
 }
 
+// --help and --version, written before the console starts, in plain lines. A
+// failed write is the I/O stop, reported the same way.
+int WriteCommandText(const std::string& text, const char* routine) {
+  const int error = WriteWhole(STDOUT_FILENO, text);
+  if (error == 0) return 0;
+  WriteToStandardError(IoStopMessage(zipdir::IoStop{error, routine}, "\n"));
+  return error;
+}
+
 }  // namespace
 
-int RunMainSequence(Viewer viewer, void (*mainSequence)()) {
+int RunMainSequence(Viewer viewer, int argc, const char* const* argv, void (*mainSequence)()) {
   CurrentViewer = viewer;
+  const CommandLine commandLine = ReadCommandLine(argc, argv);
+  switch (commandLine.Action) {
+    case CommandAction::ShowHelp:
+      return WriteCommandText(HelpText(), "ShowHelp");
+    case CommandAction::ShowVersion:
+      return WriteCommandText(VersionText(), "ShowVersion");
+    case CommandAction::Misuse:
+      WriteToStandardError(UsageText(commandLine.Problem));
+      return UsageStatus;
+    case CommandAction::Run:
+      break;
+  }
+  NamedArchive = commandLine.Archive;
   ArchiveIsOpen = false;
   try {
     StartConsole();
@@ -143,6 +174,10 @@ int RunMainSequence(Viewer viewer, void (*mainSequence)()) {
   } catch (const std::bad_alloc&) {
     // Memory for a buffer ran out where no routine caught it.
     return ReportIoStop(zipdir::IoStop{zipdir::HeapExhaustedError, "RunMainSequence"});
+  } catch (...) {
+    // Whatever else leaves the main sequence still puts the terminal back and
+    // ends with a report, never with the terminal left raw by an abort.
+    return ReportIoStop(zipdir::IoStop{UnexpectedExceptionError, "RunMainSequence"});
   }
 }
 
@@ -183,7 +218,15 @@ void WaitForKey() {
 void AskArchiveName() {
   ArchiveName.clear();
   WriteText(" Enter the zipped file: ");
-  ReadEditedLine(ArchiveName, ArchiveNameCapacity);
+  if (NamedArchive) {
+    // The name from the command line, shown as its typing would echo it,
+    // Enter's line end included; no key is read.
+    ArchiveName = *NamedArchive;
+    WriteOutsideText(ArchiveName, TextEncoding::Utf8);
+    WriteLineEnd();
+  } else {
+    ReadEditedLine(ArchiveName, ArchiveNameCapacity);
+  }
   if (ArchiveName.empty()) FinishRun(zipdir::StatusCannotOpen);
   // The open test: the whole name as typed, for reading only; only a regular
   // file opens, and the open never waits (a FIFO gives status 3 at once).

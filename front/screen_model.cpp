@@ -4,6 +4,7 @@
 #include "front/screen_model.h"
 
 #include <algorithm>
+#include <array>
 
 #include "front/code_page_437.h"
 #include "front/screen_rendering.h"
@@ -11,19 +12,6 @@
 namespace front {
 
 namespace {
-
-// The blank of a fresh row. Cells are filled from this constant and written
-// field by field: GCC builds a cell written as one braced value on the stack
-// and reloads it across the stores that made it (a stalled store-to-load
-// forwarding), which cost most of a listing's time.
-constexpr ScreenCell StartupBlank{};
-
-void StoreCell(ScreenCell& cell, char32_t character, TextAttribute attribute, uint8_t width) {
-  cell.Character = character;
-  cell.Marks = {};
-  cell.Attribute = attribute;
-  cell.Width = width;
-}
 
 void Damage(ScreenModel& model, int row, int from, int to) {
   if (model.Shown == Rendering::None) return;
@@ -35,6 +23,24 @@ void Damage(ScreenModel& model, int row, int from, int to) {
     damage.From = static_cast<int16_t>(std::min<int>(damage.From, from));
     damage.To = static_cast<int16_t>(std::max<int>(damage.To, to));
   }
+}
+
+// A row of blank cells in the start-up attribute, as wide as any window:
+// copied whole, it blanks a row several times faster than a cell-by-cell fill
+// of the 22-byte cells.
+const std::array<ScreenCell, 256> BlankRow = [] {
+  std::array<ScreenCell, 256> row;
+  row.fill(ScreenCell{});
+  return row;
+}();
+
+// Field by field: a whole cell built on the stack and then copied costs a
+// store forwarding stall on every character.
+void SetCell(ScreenCell& cell, char32_t character, TextAttribute attribute, uint8_t width) {
+  cell.Character = character;
+  cell.Marks.fill(0);
+  cell.Attribute = attribute;
+  cell.Width = width;
 }
 
 ScreenCell BlankCell(const ScreenModel& model) {
@@ -108,12 +114,12 @@ bool LineFeed(ScreenModel& model) {
   }
   // The rows move up one; the new last row is blank in the start-up attribute,
   // as a terminal scrolls in an empty line.
-  ScreenCell* leaving = model.RowCells(1);
-  std::fill(leaving, leaving + model.Columns, StartupBlank);
+  std::copy_n(BlankRow.data(), model.Columns, model.RowCells(1));
   if (model.Shown != Rendering::None) model.DamageOf(1) = RowDamage{};
   model.TopRow = model.StoredRow(2);
   ++model.ScrollCount;
-  if (model.JoinRow > 0) --model.JoinRow;
+  // A cell that scrolls away takes no more marks.
+  if (model.JoinRow > 0) model.JoinRow = model.JoinRow == 1 ? ScreenModel::ScrolledAway : model.JoinRow - 1;
   return true;
 }
 
@@ -139,35 +145,6 @@ void PutOwnByte(ScreenModel& model, uint8_t byte) {
   }
 }
 
-void PutOwnText(ScreenModel& model, std::string_view text) {
-  auto acts = [](uint8_t byte) { return byte == 7 || byte == 8 || byte == 10 || byte == 13; };
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (acts(static_cast<uint8_t>(text[at]))) {
-      PutOwnByte(model, static_cast<uint8_t>(text[at++]));
-      continue;
-    }
-    // The bytes up to the next acting one or to the end of the cursor's row:
-    // only the run's two ends can split a wide character.
-    const int row = model.CursorRow, first = model.CursorColumn;
-    const std::size_t room = static_cast<std::size_t>(model.Columns - first + 1);
-    std::size_t end = at;
-    while (end < text.size() && end - at < room && !acts(static_cast<uint8_t>(text[end]))) ++end;
-    const int last = first + static_cast<int>(end - at) - 1;
-    BlankSplitHalves(model, row, first, last);
-    ScreenCell* cell = &model.At(row, first);
-    for (; at < end; ++at, ++cell) StoreCell(*cell, GlyphCharacter(static_cast<uint8_t>(text[at])), model.Attribute, 1);
-    Damage(model, row, first, last);
-    model.JoinRow = row;
-    model.JoinColumn = last;
-    if (last < model.Columns) {
-      model.CursorColumn = last + 1;
-    } else {
-      Wrap(model);
-    }
-  }
-}
-
 void PutCharacter(ScreenModel& model, char32_t character, int width) {
   if (width == 2 && model.Columns < 2) {
     // A window one column wide has no room for a wide character.
@@ -185,8 +162,8 @@ void PutCharacter(ScreenModel& model, char32_t character, int width) {
   const int last = column + width - 1;
   BlankSplitHalves(model, row, column, last);
   ScreenCell* cell = &model.At(row, column);
-  StoreCell(cell[0], character, model.Attribute, static_cast<uint8_t>(width));
-  if (width == 2) StoreCell(cell[1], 0, model.Attribute, 0);
+  SetCell(cell[0], character, model.Attribute, static_cast<uint8_t>(width));
+  if (width == 2) SetCell(cell[1], 0, model.Attribute, 0);
   Damage(model, row, column, last);
   model.JoinRow = row;
   model.JoinColumn = column;
@@ -203,6 +180,7 @@ void PutMark(ScreenModel& model, char32_t mark) {
     // Nothing to join: the mark stands on a blank.
     PutCharacter(model, U' ', 1);
   }
+  if (model.JoinRow == ScreenModel::ScrolledAway) return;
   ScreenCell& cell = model.At(model.JoinRow, model.JoinColumn);
   for (char32_t& slot : cell.Marks) {
     if (slot == 0) {
@@ -264,6 +242,64 @@ void ResizeModel(ScreenModel& model, int rows, int columns) {
   model.TerminalRow = 0;
   model.TerminalColumn = 0;
   model.PenKnown = false;
+}
+
+}  // namespace front
+
+namespace front {
+
+// Row by row: the cells a run covers on one row are written in one pass when
+// none of them is half of a wide character; otherwise character by character.
+void PutNarrowCharacters(ScreenModel& model, const char32_t* characters, std::size_t count) {
+  while (count > 0) {
+    const int row = model.CursorRow, column = model.CursorColumn;
+    const std::size_t room = static_cast<std::size_t>(model.Columns - column + 1);
+    const int run = static_cast<int>(count < room ? count : room);
+    ScreenCell* cells = &model.At(row, column);
+    bool narrow = true;
+    for (int k = 0; k < run; ++k) narrow &= cells[k].Width == 1;
+    if (!narrow) {
+      PutCharacter(model, *characters, 1);
+      ++characters;
+      --count;
+      continue;
+    }
+    const TextAttribute attribute = model.Attribute;
+    for (int k = 0; k < run; ++k) {
+      cells[k].Character = characters[k];
+      cells[k].Marks.fill(0);
+      cells[k].Attribute = attribute;
+    }
+    const int last = column + run - 1;
+    Damage(model, row, column, last);
+    model.JoinRow = row;
+    model.JoinColumn = last;
+    characters += run;
+    count -= static_cast<std::size_t>(run);
+    if (last < model.Columns) {
+      model.CursorColumn = last + 1;
+    } else {
+      Wrap(model);
+    }
+  }
+}
+
+void PutOwnBytes(ScreenModel& model, std::string_view bytes) {
+  char32_t glyphs[128];
+  std::size_t held = 0;
+  for (const char byte : bytes) {
+    const auto value = static_cast<uint8_t>(byte);
+    if (value == 7 || value == 8 || value == 10 || value == 13 || held == sizeof glyphs / sizeof *glyphs) {
+      PutNarrowCharacters(model, glyphs, held);
+      held = 0;
+    }
+    if (value == 7 || value == 8 || value == 10 || value == 13) {
+      PutOwnByte(model, value);
+    } else {
+      glyphs[held++] = value >= 0x20 && value < 0x7F ? value : GlyphCharacter(value);
+    }
+  }
+  PutNarrowCharacters(model, glyphs, held);
 }
 
 }  // namespace front

@@ -67,7 +67,9 @@ struct ScreenModel {
   // rows higher now.
   uint64_t ScrollCount = 0;
   // Where the last character was stored, while the cursor still stands right
-  // after it: the cell a combining mark joins. Row 0: none.
+  // after it: the cell a combining mark joins. Row 0: none; ScrolledAway:
+  // the cell has left the window, and its marks go with it.
+  static constexpr int ScrolledAway = -1;
   int JoinRow = 0;
   int JoinColumn = 0;
 
@@ -116,14 +118,16 @@ bool LineFeed(ScreenModel& model);
 // byte shows as its code page 437 glyph.
 void PutOwnByte(ScreenModel& model, uint8_t byte);
 
-// Writes text of the programs' own, byte by byte as PutOwnByte does; the bytes
-// that only show are stored a row's run at a time, the path of every listing
-// row.
-void PutOwnText(ScreenModel& model, std::string_view text);
-
 // Stores character at the cursor in the current attribute and advances the
 // cursor by its width (1 or 2), wrapping past the last column.
 void PutCharacter(ScreenModel& model, char32_t character, int width);
+
+// Writes count narrow characters at the cursor, as that many calls of
+// PutCharacter(model, character, 1) would, a row's share in one pass.
+void PutNarrowCharacters(ScreenModel& model, const char32_t* characters, std::size_t count);
+
+// Writes the bytes of the programs' own text, as PutOwnByte would one by one.
+void PutOwnBytes(ScreenModel& model, std::string_view bytes);
 
 // Joins a combining mark to the character written just before it; with none
 // (the cursor moved since, or nothing was written), the mark stands on a blank

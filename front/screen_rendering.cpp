@@ -147,8 +147,15 @@ void WritePlainRow(ScreenModel& model, int row) {
   while (last > 0 && IsBlankCell(cells[last - 1])) --last;
   char line[LargestSide * LongestCell + 2];
   char* end = line;
-  for (int column = 0; column < last; ++column)
-    if (cells[column].Width != 0) end = PutCell(end, cells[column]);
+  for (int column = 0; column < last; ++column) {
+    const ScreenCell& cell = cells[column];
+    if (cell.Width == 0) continue;
+    if (cell.Character < 0x80 && cell.Marks[0] == 0) {
+      *end++ = static_cast<char>(cell.Character);  // ASCII, the most of any listing
+    } else {
+      end = PutCell(end, cell);
+    }
+  }
   *end++ = '\r';
   *end++ = '\n';
   model.Output->append(line, static_cast<std::size_t>(end - line));

@@ -62,7 +62,7 @@ bool WriteAll(int descriptor, const uint8_t* data, std::size_t size) {
 void WalkDirectory() {
   zipdir::EntryRecord entry;
   zipdir::ListingRecord row;
-  for (uint32_t call = 0; call < zipdir::EndRec.TotalEntries; ++call) {
+  for (uint64_t call = 0; call < zipdir::DirectoryEntries; ++call) {
     const int64_t cursor = zipdir::NextEntryPos;
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(entry);
     if (status != zipdir::StatusOk) {
@@ -72,8 +72,20 @@ void WalkDirectory() {
     Check(zipdir::NextEntryPos == cursor + 46 + entry.Header.NameLength + entry.Header.ExtraLength +
                                       entry.Header.CommentLength,
           "the cursor did not advance past the whole entry");
+    Check(entry.CommentKept <= 255 && entry.Name.Length <= 255, "a text longer than its 255 bytes");
+    // Only a saturated field takes another value than the header's.
+    const zipdir::CentralHeader& header = entry.Header;
+    Check(header.UncompressedSize == zipdir::Saturated32 || entry.UncompressedSize == header.UncompressedSize,
+          "an unsaturated size replaced");
+    Check(header.CompressedSize == zipdir::Saturated32 || entry.CompressedSize == header.CompressedSize,
+          "an unsaturated size replaced");
+    Check(header.LocalHeaderOffset == zipdir::Saturated32 ||
+              entry.LocalHeaderOffset ==
+                  header.LocalHeaderOffset + static_cast<uint64_t>(zipdir::BytesBeforeArchive),
+          "the local header offset is not the header's moved by the data before the archive");
     zipdir::MakeListingRecord(entry, row);
     Check(row.Name.Length <= 65, "listing name longer than 65 bytes");
+    Check(row.NameIsUtf8 == entry.NameIsUtf8, "the listing row lost the name's mark");
   }
 }
 
@@ -95,13 +107,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     opened = true;
     Check(zipdir::EndRecordPosition == HighestSignature(data, size), "the scan found the wrong position");
     if (status == zipdir::StatusOk) {
-      Check(zipdir::NextEntryPos == zipdir::EndRec.CentralOffset, "cursor not at the directory");
+      // The directory's start: the Zip64 record's offset or the classic one,
+      // moved by the data found before the archive.
+      const uint64_t offset =
+          zipdir::Zip64InEffect ? zipdir::Zip64EndRec.CentralOffset : zipdir::EndRec.CentralOffset;
+      const int64_t stored = offset > static_cast<uint64_t>(zipdir::FarPosition) ? zipdir::FarPosition
+                                                                                 : static_cast<int64_t>(offset);
+      Check(zipdir::BytesBeforeArchive >= 0, "negative data before the archive");
+      Check(zipdir::CentralStart == stored + zipdir::BytesBeforeArchive, "the directory's start is off");
+      Check(zipdir::NextEntryPos == zipdir::CentralStart, "cursor not at the directory");
+      Check(zipdir::DirectoryEntries ==
+                (zipdir::Zip64InEffect ? zipdir::Zip64EndRec.TotalEntries : zipdir::EndRec.TotalEntries),
+            "the walk's count is neither record's");
       WalkDirectory();
     }
   } catch (const zipdir::IoStop& stop) {
     Check(stop.Routine != nullptr && stop.ErrorNumber != 0, "an I/O stop without its error");
-    // Only a file too short for one signature stops the opening of an in-memory file.
-    Check(opened || (size < 4 && stop.ErrorNumber == EINVAL), "the opening stopped");
+    // Nothing stops the opening of an in-memory file, also one under 4 bytes.
+    Check(opened, "the opening stopped");
   }
   if (status == zipdir::StatusOk) {
     try {
@@ -109,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       uint16_t length = 0;
       zipdir::ReadArchiveComment(comment, length);
       Check(length <= zipdir::ArchiveCommentLimit, "comment longer than its limit");
+      Check(zipdir::MarkArchiveComment(comment.get(), length).Length <= length, "more comment shown than read");
       if (length > 0) {
         const std::size_t start = static_cast<std::size_t>(zipdir::EndRecordPosition) + 22;
         Check(start + length <= size &&

@@ -2,4 +2,6 @@
 #include "front/program_frame.h"
 #include "marlune/detail_viewer.h"
 
-int main() { return front::RunMainSequence(front::Viewer::Detail, marlune::RunDetailViewer); }
+int main(int argc, char** argv) {
+  return front::RunMainSequence(front::Viewer::Detail, argc, argv, marlune::RunDetailViewer);
+}

@@ -12,8 +12,8 @@ namespace velnor {
 extern zipdir::EntryRecord CurrentEntry;
 // The one listing row of the run, refilled from CurrentEntry for every row.
 extern zipdir::ListingRecord CurrentRow;
-// The 1-based number of the entry being listed. Wide enough for every count the
-// end record's 16-bit TotalEntries can give.
+// The 1-based number of the entry being listed. Wide enough for every count a
+// Zip64 end record can give.
 extern uint64_t EntryNumber;
 
 // Banner, archive prompt, end record, summary, pause, then the listing. Never

@@ -2,4 +2,6 @@
 #include "front/program_frame.h"
 #include "velnor/listing_viewer.h"
 
-int main() { return front::RunMainSequence(front::Viewer::Listing, velnor::RunListingViewer); }
+int main(int argc, char** argv) {
+  return front::RunMainSequence(front::Viewer::Listing, argc, argv, velnor::RunListingViewer);
+}

@@ -3,6 +3,9 @@
 // record, and the data before the archive.
 #include "zipdir/archive_opening.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -46,20 +49,72 @@ ScanBlock AllocateScanBlock(std::size_t size) {
   return ScanBlock(static_cast<uint8_t*>(std::aligned_alloc(PageSize, rounded)));
 }
 
+// The search looks at the block through 16-bit words at even offsets. A
+// signature at an even offset p puts "PK" in the word at p; one at an odd
+// offset puts "K", 5 in the word at p + 1. Either pair is rare in compressed
+// data, where a lone "P" comes every 256 bytes, so a window of 64 bytes is
+// looked at offset by offset only when one of its words holds such a pair.
+// (A plain search, memrchr for each "P" and a compare, stops every 256 bytes
+// of such data: it scans 1 GiB in 2.0 x the time of reading it, this one in
+// 1.4 x; bench/simplification_benchmark.cpp measures both.)
+constexpr std::size_t WindowSize = 64;
+constexpr uint16_t EvenPair = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{0x50, 0x4B});  // "PK"
+constexpr uint16_t OddPair = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{0x4B, 0x05});   // "K", 5
+
+// Sixteen words compared at once; the compiler maps it to the machine's vector
+// unit: AVX2 where the processor has it (the search then keeps up better with
+// the reading), else two SSE2 or NEON halves, or plain code.
+using WordVector = uint16_t __attribute__((vector_size(32)));
+
+// The start of the highest window below window (a multiple of 64) in which a
+// word holds one of the two pairs, or -1: a signature may then lie at an offset
+// from -1 to 62 of that window.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+int64_t LastWindowWithPair(const uint8_t* block, int64_t window) {
+  while (window > 0) {
+    window -= WindowSize;
+    WordVector low, high;
+    std::memcpy(&low, block + window, sizeof low);
+    std::memcpy(&high, block + window + sizeof low, sizeof high);
+    const WordVector marks = (low == EvenPair) | (low == OddPair) | (high == EvenPair) | (high == OddPair);
+    uint64_t quarters[4];
+    static_assert(sizeof marks == sizeof quarters && 2 * sizeof low == WindowSize);
+    std::memcpy(quarters, &marks, sizeof quarters);
+    if ((quarters[0] | quarters[1] | quarters[2] | quarters[3]) != 0) return window;
+  }
+  return -1;
+}
+
+// Examines the offsets from high down to low, both included; -1 for none.
+int64_t LastSignatureBetween(const uint8_t* block, int64_t high, int64_t low) {
+  for (int64_t offset = high; offset >= low; --offset) {
+    if (std::memcmp(block + offset, EndSignatureBytes, SignatureSize) == 0) return offset;
+  }
+  return -1;
+}
+
 // The highest offset in block[0, length) at which the whole signature lies, or
-// -1: every offset from length - 4 down to 0 is examined, highest first. libc's
-// memrchr finds each "P" from the top; the three bytes after it are compared.
+// -1: every offset from length - 4 down to 0 is examined, highest first.
 int64_t LastSignatureIn(const uint8_t* block, std::size_t length) {
   if (length < SignatureSize) return -1;
-  std::size_t candidates = length - SignatureSize + 1;  // the offsets 0 to length - 4
-  while (candidates > 0) {
-    const void* found = memrchr(block, EndSignatureBytes[0], candidates);
-    if (found == nullptr) return -1;
-    const std::size_t offset = static_cast<std::size_t>(static_cast<const uint8_t*>(found) - block);
-    if (std::memcmp(block + offset, EndSignatureBytes, SignatureSize) == 0) {
-      return static_cast<int64_t>(offset);
+  const int64_t highest = static_cast<int64_t>(length - SignatureSize);
+  // Whole windows start at multiples of 64, and a window starting at w answers
+  // for the offsets w - 1 to w + 62. The offsets above those of the highest
+  // whole window are examined one by one first.
+  int64_t window = static_cast<int64_t>(length / WindowSize * WindowSize);  // one past the last whole window
+  if (const int64_t found = LastSignatureBetween(block, highest, std::max<int64_t>(window - 1, 0));
+      found >= 0) {
+    return found;
+  }
+  while (window > 0) {
+    window = LastWindowWithPair(block, window);
+    if (window >= 0) {
+      const int64_t found = LastSignatureBetween(block, std::min<int64_t>(window + WindowSize - 2, highest),
+                                                 std::max<int64_t>(window - 1, 0));
+      if (found >= 0) return found;
     }
-    candidates = offset;
   }
   return -1;
 }

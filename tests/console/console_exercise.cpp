@@ -18,11 +18,13 @@
 //   sleep <milliseconds>
 //   exit <status>             ends as FinishRun does (RunEnd)
 //   stop <error>              the I/O stop, as a failed file operation raises it
+//   throw                     an exception that no part of the programs expects
 //
-// In a text, \xHH is the byte HH and \\ a backslash. The run ends as the
-// program frame ends one: a RunEnd restores the terminal and exits with its
-// status; the I/O stop writes "Runtime error NNN at <routine>." to standard
-// error and exits with the error number.
+// In a text, \xHH is the byte HH and \\ a backslash. The script runs as the
+// main sequence of the program frame, which ends it as it ends the viewers': a
+// RunEnd restores the terminal and exits with its status; the I/O stop writes
+// "Runtime error NNN at <routine>." to standard error and exits with the error
+// number.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,9 +33,11 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "front/console.h"
+#include "front/program_frame.h"
 #include "front/run_end.h"
 #include "zipdir/io_stop.h"
 
@@ -147,10 +151,22 @@ void RunCommand(const std::string& line) {
     int error = 0;
     words >> error;
     zipdir::RaiseIoStop(error, "Exercise");
+  } else if (command == "throw") {
+    throw std::runtime_error("an exception the frame does not expect");
   } else {
     std::fprintf(stderr, "unknown command: %s\n", command.c_str());
     std::exit(120);
   }
+}
+
+std::string Script;
+
+// The script is the main sequence; its end is the end of a run with status 0.
+void RunScript() {
+  std::istringstream lines(Script);
+  std::string line;
+  while (std::getline(lines, line)) RunCommand(line);
+  throw front::RunEnd{0};
 }
 
 }  // namespace
@@ -160,30 +176,11 @@ int main(int argc, char** argv) {
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
 
-  std::string script;
   if (argc > 1) {
-    script = argv[1];
+    Script = argv[1];
   } else {
-    script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    Script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
-  front::StartConsole();
-  try {
-    std::istringstream lines(script);
-    std::string line;
-    while (std::getline(lines, line)) RunCommand(line);
-    front::FlushConsole();
-    front::RestoreConsole();
-    return 0;
-  } catch (const front::RunEnd& end) {
-    front::RestoreConsole();
-    return end.ExitStatus;
-  } catch (const zipdir::IoStop& stop) {
-    try {
-      front::FlushConsole();
-    } catch (const zipdir::IoStop&) {
-    }
-    std::fprintf(stderr, "Runtime error %03d at %s.\r\n", stop.ErrorNumber, stop.Routine);
-    front::RestoreConsole();
-    return stop.ErrorNumber;
-  }
+  // The script is no archive operand: the frame sees the program name alone.
+  return front::RunMainSequence(front::Viewer::Detail, 1, argv, RunScript);
 }

@@ -354,6 +354,7 @@ TEST(ConsoleTerminalTest, TerminalRestoredAfterEveryEnding) {
       {"clear\nbright\ntext x\nkeys 1", "\x1b", 0, "27"},                  // Esc, read as a key
       {"clear\nbright\ntext x\nstop 2", "", 2, "Runtime error 002 at Exercise."},  // the I/O stop
       {"clear\nbright\ntext x\nkeys 1", "\x03", 255, "^C"},                // the break key
+      {"clear\nbright\ntext x\nthrow", "", 217, "Runtime error 217 at RunMainSequence."},  // unexpected
   };
   for (const Ending& ending : endings) {
     TerminalRun run(ending.Script);

@@ -271,6 +271,22 @@ TEST(ScreenModelTest, WideCharactersHalvesAndMarks) {
   }
 }
 
+// In a one-row window the wrap after the last column scrolls the row away: a
+// mark that would join a cell of it is dropped, whether the cell held a
+// character or the blank that a mark with nothing to join stands on.
+TEST(ScreenModelTest, MarksForACellScrolledAwayAreDropped) {
+  const std::vector<std::vector<Step>> cases = {
+      {{-1, 0, 10}, {1, U'e'}, {0, 0x301}, {0, 0x302}},
+      {{-1, 0, 10}, {0, 0x301}, {0, 0x302}},
+  };
+  for (const std::vector<Step>& steps : cases) {
+    ScreenModel model = Model(1, 10);
+    Apply(model, steps);
+    EXPECT_EQ(RowOf(model, 1), "");
+    EXPECT_EQ(model.CursorColumn, 1);
+  }
+}
+
 TEST(ScreenModelTest, EraseBackToBlanksUpToTheCursorAcrossRows) {
   ScreenModel model = Model(3, 10);
   Put(model, "> ");
@@ -330,53 +346,79 @@ TEST(ScreenModelTest, ResizeKeepsWhatFits) {
   EXPECT_EQ(model.At(1, 5).Width, 1);
 }
 
-// The programs' own text written a run at a time is the same as written byte
-// by byte: cells, cursor, the cell a mark joins, changed spans and the
-// terminal bytes, over wraps, scrolls, acting bytes and wide characters
-// split at either end of a run.
-TEST(ScreenModelTest, OwnTextRunsEqualByteByByte) {
-  const std::string alphabet = std::string("abc \x07\x08\r\n") + "\xB0\xDB\x01";
-  uint32_t state = 7;
-  auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
+}  // namespace
+
+namespace {
+
+bool SameCells(const ScreenModel& a, const ScreenModel& b) {
+  for (int row = 1; row <= a.Rows; ++row) {
+    for (int column = 1; column <= a.Columns; ++column) {
+      const front::ScreenCell& x = a.At(row, column);
+      const front::ScreenCell& y = b.At(row, column);
+      if (x.Character != y.Character || x.Marks != y.Marks || x.Attribute != y.Attribute || x.Width != y.Width) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The runs written in one pass leave the model, and the plain text rendered
+// from it, exactly as the same characters written one by one: over wide
+// characters and their halves, across wraps and scrolls, after marks and moves.
+TEST(ScreenModelTest, RunsWriteAsCharacterByCharacter) {
+  uint32_t seed = 11;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
   };
-  for (int round = 0; round < 300; ++round) {
-    SCOPED_TRACE(round);
-    std::string byRun, byByte;
-    ScreenModel runs, bytes;
-    const int rows = 1 + static_cast<int>(next() % 4), columns = 1 + static_cast<int>(next() % 9);
-    front::ResetModel(runs, rows, columns, front::Rendering::Terminal, &byRun);
-    front::ResetModel(bytes, rows, columns, front::Rendering::Terminal, &byByte);
-    for (int step = 0; step < 12; ++step) {
-      if (next() % 3 == 0) {
-        // A wide character somewhere, to be split or overwritten whole.
-        const int column = 1 + static_cast<int>(next() % static_cast<uint32_t>(columns));
-        const int row = 1 + static_cast<int>(next() % static_cast<uint32_t>(rows));
-        for (ScreenModel* model : {&runs, &bytes}) {
-          front::MoveModelCursor(*model, column, row);
-          front::PutCharacter(*model, U'\u4e2d', 2);
+  for (int round = 0; round < 200; ++round) {
+    std::string byRuns, oneByOne;
+    ScreenModel runs, single;
+    front::ResetModel(runs, 5, 13, front::Rendering::Plain, &byRuns);
+    front::ResetModel(single, 5, 13, front::Rendering::Plain, &oneByOne);
+    for (int step = 0; step < 40; ++step) {
+      switch (next(6)) {
+        case 0: {
+          std::vector<char32_t> text(next(30));
+          for (char32_t& c : text) c = U'a' + next(26);
+          front::PutNarrowCharacters(runs, text.data(), text.size());
+          for (char32_t c : text) front::PutCharacter(single, c, 1);
+          break;
+        }
+        case 1: {
+          std::string bytes(next(20), ' ');
+          for (char& c : bytes) c = static_cast<char>(next(4) == 0 ? "\a\b\n\r"[next(4)] : 0x20 + next(200));
+          front::PutOwnBytes(runs, bytes);
+          for (char c : bytes) front::PutOwnByte(single, static_cast<uint8_t>(c));
+          break;
+        }
+        case 2:
+          front::PutCharacter(runs, U'\u65E5', 2);
+          front::PutCharacter(single, U'\u65E5', 2);
+          break;
+        case 3:
+          front::PutMark(runs, U'\u0301');
+          front::PutMark(single, U'\u0301');
+          break;
+        case 4: {
+          const int column = 1 + static_cast<int>(next(13)), row = 1 + static_cast<int>(next(5));
+          front::MoveModelCursor(runs, column, row);
+          front::MoveModelCursor(single, column, row);
+          break;
+        }
+        default: {
+          const auto attribute = static_cast<front::TextAttribute>(next(3));
+          runs.Attribute = single.Attribute = attribute;
+          break;
         }
       }
-      std::string text;
-      for (uint32_t length = next() % 14; length > 0; --length) text += alphabet[next() % alphabet.size()];
-      front::PutOwnText(runs, text);
-      for (char byte : text) front::PutOwnByte(bytes, static_cast<uint8_t>(byte));
-      ASSERT_EQ(runs.CursorRow, bytes.CursorRow);
-      ASSERT_EQ(runs.CursorColumn, bytes.CursorColumn);
-      ASSERT_EQ(runs.JoinRow, bytes.JoinRow);
-      if (runs.JoinRow != 0) {
-        ASSERT_EQ(runs.JoinColumn, bytes.JoinColumn);
-      }
-      for (int row = 1; row <= rows; ++row) {
-        ASSERT_EQ(RowOf(runs, row), RowOf(bytes, row)) << "row " << row;
-        for (int column = 1; column <= columns; ++column) {
-          ASSERT_EQ(runs.At(row, column).Width, bytes.At(row, column).Width) << row << "," << column;
-        }
-        ASSERT_EQ(runs.DamageOf(row).From, bytes.DamageOf(row).From) << "row " << row;
-        ASSERT_EQ(runs.DamageOf(row).To, bytes.DamageOf(row).To) << "row " << row;
-      }
-      ASSERT_EQ(byRun, byByte);
+      ASSERT_TRUE(SameCells(runs, single)) << "round " << round << ", step " << step;
+      ASSERT_EQ(runs.CursorRow, single.CursorRow);
+      ASSERT_EQ(runs.CursorColumn, single.CursorColumn);
+      ASSERT_EQ(runs.JoinRow, single.JoinRow);
+      ASSERT_EQ(runs.JoinColumn, single.JoinColumn);
+      ASSERT_EQ(byRuns, oneByOne);
     }
   }
 }

@@ -118,15 +118,17 @@ class Entry:
               "comment_length disk_start internal_attr external_attr "
               "local_header_offset").split()
 
-    def __init__(self, position, header, stored_name, extra):
+    def __init__(self, position, header, stored_name, extra, stored_comment=b""):
         self.position = position
         for field, value in zip(self.FIELDS, struct.unpack("<4sHHHHHHIIIHHHHHII", header)):
             setattr(self, field, value)
+        self.stored_name = stored_name
         kept = stored_name[:255]
         # The sizes shown: the header's, or the Zip64 block's where saturated.
         self.shown_uncompressed = self.uncompressed_size
         self.shown_compressed = self.compressed_size
         unicode_name = None
+        unicode_comment_block = None
         zip64_seen = False
         for block, data in extra_blocks(extra):
             if block == 0x0001 and not zip64_seen:
@@ -148,6 +150,8 @@ class Entry:
                 if (len(data) >= 5 and data[0] == 1 and len(stored_name) == self.name_length
                         and struct.unpack("<I", data[1:5])[0] == zlib.crc32(stored_name)):
                     unicode_name = data[5:]
+            elif block == 0x6375 and unicode_comment_block is None:
+                unicode_comment_block = data
         host = self.version_made_by >> 8
         cut = self.name_length > len(kept)
         whole_kept = without_cut_character(kept)
@@ -161,6 +165,17 @@ class Entry:
                 and is_utf8(whole_kept if cut else kept))
             if self.name_is_utf8 and cut:
                 self.name = whole_kept
+        # The comment shown: a Unicode Comment block's for the whole stored
+        # comment, else its first 255 bytes, UTF-8 by bit 11.
+        data = unicode_comment_block
+        if (data is not None and len(data) >= 5 and data[0] == 1 and self.comment_length > 0
+                and len(stored_comment) == self.comment_length
+                and struct.unpack("<I", data[1:5])[0] == zlib.crc32(stored_comment)):
+            self.comment = utf8_prefix(data[5:], 255)
+            self.comment_is_utf8 = True
+        else:
+            self.comment = stored_comment[:255]
+            self.comment_is_utf8 = bool(self.flags & 0x800)
 
     @property
     def listing_name(self):
@@ -184,12 +199,32 @@ class Outcome:
         self.total_entries = None
         self.central_offset = None
         self.comment_length = None
+        self.archive_comment = b""  # the bytes of it that marlune reads: at most 15
         self.zip64 = None          # (position, total entries, size, offset) of a Zip64 record
         self.bytes_before = 0      # data before the archive
         self.entry_count = None    # the walk's count
         self.central_start = None  # where the walk starts
         self.entries = []          # the entries read before the walk ended
         self.how = ""              # a short account of how the reader ended
+
+    @property
+    def archive_comment_text(self):
+        """The archive comment's bytes shown and whether they are UTF-8: they
+        are when they hold a byte above 127 and are valid UTF-8 without a
+        character that the 15-byte limit cuts, which is then left out."""
+        read = self.archive_comment
+        whole = without_cut_character(read) if self.comment_length > len(read) else read
+        if any(b > 127 for b in read) and is_utf8(whole):
+            return whole, True
+        return read, False
+
+    def utf8_texts(self):
+        """Every text the programs show as UTF-8."""
+        texts = [e.name for e in self.entries if e.name_is_utf8]
+        texts += [e.comment for e in self.entries if e.comment_is_utf8]
+        if self.opened and self.archive_comment_text[1]:
+            texts.append(self.archive_comment_text[0])
+        return texts
 
     @property
     def opened(self):
@@ -288,6 +323,9 @@ def examine(data):
     out.total_entries = total
     out.central_offset = offset
     out.comment_length = comment_length
+    out.archive_comment = data[position + 22:position + 22 + min(comment_length, 15)]
+    if len(out.archive_comment) < min(comment_length, 15):
+        out.archive_comment = b""
     out.entry_count = total
     out.central_start = offset
     zip64 = read_zip64(data, out, position)
@@ -329,10 +367,11 @@ def examine(data):
         start += name_length
         if extra_length > 0 and start + 4 > size:
             return _short_read(out, where, number, cursor, "extra block header")
-        entry = Entry(cursor, header, stored_name, data[start:start + extra_length])
+        extra = data[start:start + extra_length]
         start += extra_length
         if comment_length_entry > 0 and start + min(comment_length_entry, 255) > size:
             return _short_read(out, where, number, cursor, "comment")
+        entry = Entry(cursor, header, stored_name, extra, data[start:start + comment_length_entry])
         out.entries.append(entry)
         cursor = start + comment_length_entry
     out.status = 0
@@ -539,7 +578,7 @@ REMARKS = {
     "libzip/data/incons-central-file-comment-shorter.zip":
         "the walk goes by TotalEntries (1), so the comment bytes left inside CentralSize are never read as a header",
     "libzip/data/incons-ef-central-size-wrong.zip":
-        "only the first extra block's header is read; the extra field's inner lengths are not checked",
+        "the extra field is searched only for its Zip64 and Unicode blocks; its inner lengths are not checked",
     "libzip/data/incons-eocd64.zip":
         NOT_SATURATED + "; the plain end record says 0 entries, so the table is empty",
     "libzip/data/incons-eocd64-gap.zip":
@@ -564,17 +603,17 @@ REMARKS = {
     "libzip/data/testextrabytes.zip":
         "the comment length is not checked against the bytes after the end record",
     "libzip/data/extra_field_align_1-ef_ff.zip":
-        "only the first extra block's header is read; padding after it is not checked",
+        "only the first extra block is named; padding after it is not checked",
     "libzip/data/extra_field_align_1-ff.zip":
-        "only the first extra block's header is read (here it runs 3 bytes past the 1-byte field into the end record); the field's contents are not checked",
+        "the first extra block's header is read (here it runs 3 bytes past the 1-byte field into the end record); the field's contents are not checked",
     "libzip/data/extra_field_align_2-ef_ff.zip":
-        "only the first extra block's header is read; padding after it is not checked",
+        "only the first extra block is named; padding after it is not checked",
     "libzip/data/extra_field_align_2-ff.zip":
-        "only the first extra block's header is read (here it runs 2 bytes past the 2-byte field into the end record); the field's contents are not checked",
+        "the first extra block's header is read (here it runs 2 bytes past the 2-byte field into the end record); the field's contents are not checked",
     "libzip/data/extra_field_align_3-ef_ff.zip":
-        "only the first extra block's header is read; padding after it is not checked",
+        "only the first extra block is named; padding after it is not checked",
     "libzip/data/extra_field_align_3-ff.zip":
-        "only the first extra block's header is read (here it runs 1 byte past the 3-byte field into the end record); the field's contents are not checked",
+        "the first extra block's header is read (here it runs 1 byte past the 3-byte field into the end record); the field's contents are not checked",
     "libzip/data/filename_duplicate.zip":
         "duplicate names are listed as they stand",
     "libzip/data/filename_duplicate_empty.zip":
@@ -589,7 +628,7 @@ REMARKS = {
     "yauzl/failure/compressed uncompressed size mismatch for stored file 2147483647 5.zip":
         "sizes are shown as stored; nothing compares them",
     "yauzl/failure/extra field length exceeds extra field buffer size.zip":
-        "only the first extra block's header is read; later blocks' lengths are not checked",
+        "the extra field's block lengths are not checked: a block that runs past the field is cut at its end",
     "yauzl/failure/file data overflows file bounds 63 2147483647 308.zip":
         "sizes are shown as stored; nothing checks them against the file",
     "yauzl/failure/multi-disk zip files are not supported found disk number 1.zip":
@@ -607,7 +646,7 @@ REMARKS = {
     "yauzl/failure/zip64 extended information extra field does not include relative header offset.zip":
         SHORT_ZIP64_EXTRA,
     "zip-rs/data/extended_timestamp_bad.zip":
-        "only the first extra block's header is read; its data is not parsed",
+        "the extended timestamp block is named, not parsed",
 }
 
 # The archives where the peer fails only on reading the file data or the local

@@ -8,12 +8,13 @@ status of the table, velnor lists the table's number of rows and marlune
 pauses once per entry; both summary screens show the end record, and each of
 marlune's entry screens the entry's number, CRC, sizes, method and lengths;
 velnor's rows match what corpus_model.py reads from the
-archive's central headers and, where Python's zipfile reads the same directory
+archive's central headers, shown by the console's rules and, where Python's zipfile reads the same directory
 (the end record at the same place, the directory at the same offset, the same
 number of entries), the names as shown, methods, sizes, CRCs, stamps and
 attributes that zipfile gives; no run takes over 10 seconds, trips a sanitizer
-or writes a character that is not a code page 437 glyph, a carriage return or
-a line feed; the archive's bytes and modification time are unchanged.
+or writes a character that is not a code page 437 glyph, a carriage return, a
+line feed or a character of a name or comment it shows as UTF-8; the archive's
+bytes and modification time are unchanged.
 """
 
 import collections
@@ -56,18 +57,18 @@ def python_row(info, entry):
     year, month, day, hour, minute, _ = info.date_time
     date = (year - 1980) << 9 | month << 5 | day
     time_word = hour << 11 | minute << 5
-    return raw_name, viewer_runs.listing_row(listing_name, info.compress_type, info.file_size,
-                                             info.compress_size, date, time_word, info.CRC,
-                                             info.external_attr)
+    fields = (info.file_size, info.compress_size, date, time_word, info.CRC, info.external_attr)
+    return (raw_name, viewer_runs.listing_row(listing_name, entry.name_is_utf8, info.compress_type, *fields),
+            viewer_runs.listing_fields(*fields))
 
 
 def compare_with_python(rows, infos, entries, problems):
     for number, (row, info, entry) in enumerate(zip(rows, infos, entries), 1):
-        raw_name, expected = python_row(info, entry)
-        # zipfile shows the stored name; the viewers show a Unicode Path
+        raw_name, expected, fields = python_row(info, entry)
+        # zipfile gives the stored name; the viewers show a Unicode Path
         # block's name instead, so such a row is compared from column 26 on.
-        if raw_name[:255] != entry.name or any(b in raw_name[:65] for b in viewer_runs.ACTING_BYTES):
-            if not row.rstrip().endswith(expected[25:].rstrip()):
+        if raw_name[:255] != entry.name:
+            if not row.rstrip().endswith(fields.rstrip()):
                 problems.append("velnor: row %d %r, zipfile says %r" % (number, row, expected))
         elif row.rstrip() != expected.rstrip():
             problems.append("velnor: row %d %r, zipfile says %r" % (number, row, expected))
@@ -79,7 +80,7 @@ def check_archive(velnor, marlune, corpus, row):
     before = viewer_runs.file_state(path)
     outcome = corpus_model.examine(before[2])
     v, m = viewer_runs.run_both(velnor, marlune, path, len(outcome.entries))
-    viewer_runs.check_run(v, row["velnor"], int(row["velnor_exit"]), problems)
+    viewer_runs.check_run(v, row["velnor"], int(row["velnor_exit"]), problems, outcome.utf8_texts())
     rows = viewer_runs.check_listing(v, outcome, problems)
     viewer_runs.check_summary(v, outcome, problems)
     if len(rows) != int(row["rows"]):
@@ -89,7 +90,8 @@ def check_archive(velnor, marlune, corpus, row):
     if infos is not None and len(rows) == len(infos):
         compare_with_python(rows, infos, outcome.entries, problems)
         compared = True
-    viewer_runs.check_run(m, row["marlune"], int(row["marlune_exit"]), problems)
+    viewer_runs.check_run(m, row["marlune"], int(row["marlune_exit"]), problems,
+                          outcome.utf8_texts())
     viewer_runs.check_summary(m, outcome, problems)
     viewer_runs.check_detail_screens(m, outcome, problems)
     after = viewer_runs.file_state(path)

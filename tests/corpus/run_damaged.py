@@ -7,12 +7,14 @@ The four archives: one made here by Info-ZIP zip, one made here by Python's
 zipfile, two from the peer corpus, one of them a Zip64 archive. Of each: every
 truncation (lengths 0 to n-1), and a flip (xor 0xFF) of every byte of the end
 record and of the first central header, and of the Zip64 archive also of its
-Zip64 end record locator and Zip64 end record. velnor runs piped on every copy, marlune on every fifth. Each
-run must end with the outcome, exit status and rows that corpus_model.py works
-out from the damaged bytes (one of the programs' messages, or the I/O stop's
-message with its number as exit status), with the summary and entry screens
-that go with them, with no crash, sanitizer report or
-run over 10 seconds, and with nothing but code page 437 glyphs in its output.
+Zip64 end record locator and Zip64 end record. velnor runs piped on every
+copy, marlune on every fifth. Each run must end with the outcome, exit status
+and rows that corpus_model.py works out from the damaged bytes (one of the
+programs' messages, or the I/O stop's message with its number as exit
+status), with the summary and entry screens that go with them, with no crash,
+sanitizer report or run over 10 seconds, and with nothing in its output but
+code page 437 glyphs and the characters of the names and comments it shows as
+UTF-8.
 """
 
 import concurrent.futures
@@ -90,13 +92,14 @@ def check_copy(velnor, marlune, folder, name, data):
     outcome = corpus_model.examine(data)
     problems = []
     v = viewer_runs.run_program(velnor, viewer_runs.velnor_keys(name + ".zip"), folder)
-    viewer_runs.check_run(v, outcome.velnor, outcome.velnor_exit, problems)
+    viewer_runs.check_run(v, outcome.velnor, outcome.velnor_exit, problems, outcome.utf8_texts())
     viewer_runs.check_listing(v, outcome, problems)
     viewer_runs.check_summary(v, outcome, problems)
     if marlune:
         m = viewer_runs.run_program(marlune, viewer_runs.marlune_keys(name + ".zip", len(outcome.entries)),
                                     folder)
-        viewer_runs.check_run(m, outcome.marlune, outcome.marlune_exit, problems)
+        viewer_runs.check_run(m, outcome.marlune, outcome.marlune_exit, problems,
+                              outcome.utf8_texts())
         viewer_runs.check_summary(m, outcome, problems)
         viewer_runs.check_detail_screens(m, outcome, problems)
     os.remove(path)

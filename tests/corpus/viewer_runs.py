@@ -6,6 +6,8 @@ told to end a run with exit codes of their own, and their reports are looked
 for in standard error as well.
 """
 
+import ctypes
+import ctypes.util
 import os
 import re
 import subprocess
@@ -15,8 +17,8 @@ import time
 import corpus_model
 
 TIME_LIMIT = 10.0
-LINE_INPUT_LIMIT = 126
-SCREEN_WIDTH = 80  # piped runs have the 80x25 screen  # the console's line input takes at most this many characters
+LINE_INPUT_LIMIT = 126  # the console's line input takes at most this many characters
+SCREEN_WIDTH = 80  # piped runs have the 80x25 screen
 
 ASAN_EXIT = 222
 UBSAN_EXIT = 223
@@ -33,8 +35,8 @@ GLYPHS = (" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨�
           + "".join(chr(c) for c in range(32, 127)) + "⌂"
           + bytes(range(128, 256)).decode("cp437"))
 assert len(GLYPHS) == 256
-ALLOWED_CHARACTERS = set(GLYPHS) | {"\r", "\n"}
-ACTING_BYTES = (7, 8, 10, 13)
+GLYPH_SET = set(GLYPHS)
+ALLOWED_CHARACTERS = GLYPH_SET | {"\r", "\n"}
 
 PAUSE_PROMPT = "Press any key to continue Esc to stop."
 HEADER_RULE = "------------ ----------- ---------- ----------  -------- -----  ---------  ----"
@@ -45,9 +47,123 @@ ROW_FIELDS = re.compile(
     r"(?P<time>\d\d:\d\d)   (?P<crc>[0-9A-F]{8})(?: +(?P<attr>[whrs]{1,4}))? *$")
 
 
-def shown(data):
-    """Bytes as the console shows them, one glyph per byte."""
-    return "".join(GLYPHS[b] for b in data)
+# The console decodes UTF-8 and takes widths and categories from utf8proc; so
+# does this model, through the same library.
+def _load_utf8proc():
+    for name in (ctypes.util.find_library("utf8proc"), "libutf8proc.so.3", "libutf8proc.so.2"):
+        if not name:
+            continue
+        try:
+            library = ctypes.CDLL(name)
+        except OSError:
+            continue
+        library.utf8proc_iterate.restype = ctypes.c_ssize_t
+        library.utf8proc_iterate.argtypes = (ctypes.c_char_p, ctypes.c_ssize_t,
+                                             ctypes.POINTER(ctypes.c_int32))
+        library.utf8proc_charwidth.restype = ctypes.c_int
+        library.utf8proc_charwidth.argtypes = (ctypes.c_int32,)
+        library.utf8proc_category.restype = ctypes.c_int
+        library.utf8proc_category.argtypes = (ctypes.c_int32,)
+        return library
+    raise RuntimeError("libutf8proc is not installed")
+
+
+UTF8PROC = _load_utf8proc()
+# utf8proc's categories Cn, Zl, Zp, Cc, Cf, Cs and Co: shown as U+FFFD.
+REPLACED_CATEGORIES = {0, 24, 25, 26, 27, 28, 29}
+REPLACEMENT = "\ufffd"
+
+
+def shown_characters(data, utf8):
+    """(character, width) for each character that bytes show as: width 1 or 2,
+    0 for a combining mark. Code page 437: a glyph per byte. UTF-8: decoded,
+    a byte of no valid sequence (and every byte below 32) its glyph, DEL and
+    the replaced categories U+FFFD."""
+    shown_list = []
+    at = 0
+    decoded = ctypes.c_int32()
+    while at < len(data):
+        byte = data[at]
+        if not utf8 or byte < 0x20:
+            shown_list.append((GLYPHS[byte], 1))
+            at += 1
+            continue
+        if byte < 0x7F:
+            shown_list.append((chr(byte), 1))
+            at += 1
+            continue
+        if byte == 0x7F:
+            shown_list.append((REPLACEMENT, 1))
+            at += 1
+            continue
+        length = UTF8PROC.utf8proc_iterate(data[at:], len(data) - at, ctypes.byref(decoded))
+        if length <= 0:
+            shown_list.append((GLYPHS[byte], 1))
+            at += 1
+            continue
+        code = decoded.value
+        if UTF8PROC.utf8proc_category(code) in REPLACED_CATEGORIES:
+            shown_list.append((REPLACEMENT, 1))
+        else:
+            shown_list.append((chr(code), UTF8PROC.utf8proc_charwidth(code)))
+        at += length
+    return shown_list
+
+
+class Row:
+    """One row of the screen model: cells of text (a character and its marks)
+    and width (1, 2 the left half of a wide character, 0 its right half)."""
+
+    def __init__(self, columns=SCREEN_WIDTH):
+        self.cells = [[" ", 1] for _ in range(columns)]
+        self.cursor = 1
+        self.joined = None  # the column a combining mark joins
+
+    def _blank_split_halves(self, first, last):
+        if self.cells[first - 1][1] == 0 and first > 1:
+            self.cells[first - 2] = [" ", 1]
+        if self.cells[last - 1][1] == 2 and last < len(self.cells):
+            self.cells[last] = [" ", 1]
+
+    def put(self, character, width):
+        if width == 0:
+            if self.joined is None:
+                self.put(" ", 1)
+            self.cells[self.joined - 1][0] += character
+            return
+        column = self.cursor
+        last = column + width - 1
+        while len(self.cells) < last + 1:
+            self.cells.append([" ", 1])
+        self._blank_split_halves(column, last)
+        self.cells[column - 1] = [character, width]
+        if width == 2:
+            self.cells[column] = ["", 0]
+        self.joined = column
+        self.cursor = last + 1
+
+    def write(self, data, utf8=False):
+        for character, width in shown_characters(data, utf8):
+            self.put(character, width)
+
+    def move(self, column):
+        self.cursor = column
+        self.joined = None
+
+    def text(self):
+        return "".join(text for text, width in self.cells if width != 0)
+
+
+def columns_of(text):
+    """The columns a line of the output takes: a code page 437 glyph one, any
+    other character its utf8proc width."""
+    return sum(1 if character in GLYPH_SET else max(UTF8PROC.utf8proc_charwidth(ord(character)), 0)
+               for character in text)
+
+
+def shown(data, utf8=False):
+    """Bytes as the console shows them."""
+    return "".join(character for character, _ in shown_characters(data, utf8))
 
 
 def attr_letters(attributes):
@@ -55,21 +171,31 @@ def attr_letters(attributes):
                    if attributes & bit)
 
 
-def listing_row(name, method, uncompressed, compressed, date, time_word, crc, attributes):
-    """The 79 columns of velnor's row for one entry (the listing name's bytes)."""
-    columns = list(shown(name).ljust(25))
-    method_text = corpus_model.method_name(method)
-    columns[13:13 + len(method_text)] = method_text
+def listing_row(name, name_is_utf8, method, uncompressed, compressed, date, time_word, crc,
+                attributes):
+    """velnor's row for one entry (the listing name's bytes): the name written
+    whole, the method written over it from column 14 and the fields from
+    column 26, by the console's rules of overwriting."""
+    row = Row()
+    row.write(name, name_is_utf8)
+    row.move(14)
+    row.write(corpus_model.method_name(method).encode())
+    row.move(26)
+    row.write(listing_fields(uncompressed, compressed, date, time_word, crc, attributes).encode())
+    return row.text()
+
+
+def listing_fields(uncompressed, compressed, date, time_word, crc, attributes):
+    """The row from column 26 on: sizes, stamp, CRC and attributes."""
     stamp = "%02d-%02d-%02d %02d:%02d" % ((date >> 5) & 0xF, date & 0x1F,
                                           (1980 + (date >> 9)) % 100,
                                           time_word >> 11, (time_word >> 5) & 0x3F)
-    fields = "%10d %10d %15s %10s %5s" % (uncompressed, compressed, stamp, "%08X" % crc,
-                                          attr_letters(attributes))
-    return "".join(columns[:25]) + fields
+    return "%10d %10d %15s %10s %5s" % (uncompressed, compressed, stamp, "%08X" % crc,
+                                        attr_letters(attributes))
 
 
 def model_row(entry):
-    return listing_row(entry.listing_name, entry.method, entry.shown_uncompressed,
+    return listing_row(entry.listing_name, entry.name_is_utf8, entry.method, entry.shown_uncompressed,
                        entry.shown_compressed, entry.date, entry.time, entry.crc32,
                        entry.external_attr)
 
@@ -90,18 +216,20 @@ class Run:
         return [line[:-1] if line.endswith("\r") else line for line in self.text().split("\n")]
 
 
-def run_program(program, keys, cwd):
+def run_program(program, keys, cwd, time_limit=TIME_LIMIT):
     env = dict(os.environ)
     env.update(SANITIZER_ENV)
     started = time.monotonic()
     try:
         done = subprocess.run([program], input=keys, cwd=cwd, env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=TIME_LIMIT)
+                              timeout=time_limit)
         status, stdout, stderr = done.returncode, done.stdout, done.stderr
     except subprocess.TimeoutExpired as expired:
         status, stdout, stderr = None, expired.stdout or b"", expired.stderr or b""
-    return Run(os.path.basename(program), status, stdout, stderr, time.monotonic() - started)
+    run = Run(os.path.basename(program), status, stdout, stderr, time.monotonic() - started)
+    run.time_limit = time_limit
+    return run
 
 
 class TypedName:
@@ -135,26 +263,29 @@ def marlune_keys(name, screens):
     return b" " + name.encode() + b"\nn" + b" " * (screens + 2)
 
 
-def run_both(velnor, marlune, path, screens):
+def run_both(velnor, marlune, path, screens, time_limit=TIME_LIMIT):
     typed = TypedName(path)
     try:
-        v = run_program(velnor, velnor_keys(typed.name), typed.folder)
-        m = run_program(marlune, marlune_keys(typed.name, screens), typed.folder) if marlune else None
+        v = run_program(velnor, velnor_keys(typed.name), typed.folder, time_limit)
+        m = run_program(marlune, marlune_keys(typed.name, screens), typed.folder,
+                        time_limit) if marlune else None
     finally:
         typed.close()
     return v, m
 
 
-def check_run(run, outcome, exit_status, problems):
+def check_run(run, outcome, exit_status, problems, utf8_texts=()):
     """The checks every run gets: outcome, exit status, output, sanitizers, time.
 
-    outcome is the message the run must end with, or "I/O stop N at Routine".
+    outcome is the message the run must end with, or "I/O stop N at Routine";
+    utf8_texts the names and comments the run shows as UTF-8, whose characters
+    it may write beside the code page 437 glyphs.
     """
     name = run.program
     if run.timed_out:
-        problems.append("%s: no end within %g s" % (name, TIME_LIMIT))
+        problems.append("%s: no end within %g s" % (name, run.time_limit))
         return
-    if run.seconds > TIME_LIMIT:
+    if run.seconds > run.time_limit:
         problems.append("%s: took %.1f s" % (name, run.seconds))
     stderr = run.stderr.decode("utf-8", errors="replace")
     for mark in SANITIZER_MARKS:
@@ -166,9 +297,12 @@ def check_run(run, outcome, exit_status, problems):
         problems.append("%s: killed by signal %d" % (name, -run.exit_status))
     try:
         text = run.stdout.decode("utf-8")
-        strange = sorted(set(text) - ALLOWED_CHARACTERS)
+        allowed = set(ALLOWED_CHARACTERS)
+        for utf8_text in utf8_texts:
+            allowed.update(character for character, _ in shown_characters(utf8_text, True))
+        strange = sorted(set(text) - allowed)
         if strange:
-            problems.append("%s: characters outside code page 437: %s" % (
+            problems.append("%s: characters neither code page 437 nor of a UTF-8 text: %s" % (
                 name, " ".join("U+%04X" % ord(c) for c in strange[:8])))
     except UnicodeDecodeError as error:
         problems.append("%s: output is not UTF-8 (%s)" % (name, error))
@@ -210,7 +344,7 @@ def listed_rows(run):
     index = 0
     while index < len(lines):
         line = piece = lines[index]
-        while len(piece) >= SCREEN_WIDTH and index + 1 < len(lines):
+        while columns_of(piece) >= SCREEN_WIDTH and index + 1 < len(lines):
             index += 1
             piece = lines[index]
             line += piece
@@ -227,11 +361,6 @@ def check_listing(run, model_outcome, problems):
         problems.append("velnor: %d rows, expected %d" % (len(rows), len(entries)))
         return rows
     for number, (row, entry) in enumerate(zip(rows, entries), 1):
-        if any(b in entry.listing_name for b in ACTING_BYTES):
-            expected_fields = model_row(entry)[25:].rstrip()
-            if not row.rstrip().endswith(expected_fields):
-                problems.append("velnor: row %d fields %r, expected %r" % (number, row, expected_fields))
-            continue
         expected = model_row(entry)
         if row.rstrip() != expected.rstrip():
             problems.append("velnor: row %d is %r, expected %r" % (number, row, expected))

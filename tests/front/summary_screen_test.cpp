@@ -76,6 +76,62 @@ TEST(Summary, RowByRowInBothPrograms) {
   }
 }
 
+// A Zip64 end record in effect adds its four lines after the classic eight,
+// which show the classic record as stored; data before the archive adds its
+// line after them. Both programs show the same screen.
+TEST(Summary, Zip64RecordAndDataBeforeTheArchive) {
+  testsupport::CentralEntry entry;
+  entry.Name = "inside.txt";
+  const std::size_t directorySize = testsupport::CentralHeaderBytes(entry).size();
+  const std::string stub(300, '\x90');
+  const std::string local = "LOCAL";
+  struct Case {
+    const char* Label;
+    Program Which;
+    std::string Archive;
+    std::vector<std::string> Values;
+    std::vector<std::string> AddedRows;
+  };
+  const std::string zip64Position = std::to_string(local.size() + directorySize);
+  const std::vector<std::string> saturated = {"06054B50", "0", "0", "65535", "65535", "4294967295", "4294967295", "0"};
+  const std::vector<std::string> zip64Rows = {
+      "      Zip64 end record at     : " + zip64Position,
+      "      Zip64 total entries     : 1",
+      "      Zip64 size of central   : " + std::to_string(directorySize),
+      "      Zip64 offset of central : 5",
+  };
+  std::vector<std::string> withBoth = {
+      "      Zip64 end record at     : " + std::to_string(stub.size() + local.size() + directorySize)};
+  withBoth.insert(withBoth.end(), zip64Rows.begin() + 1, zip64Rows.end());
+  withBoth.push_back("      Bytes before archive    : 300");
+  const std::string size = std::to_string(directorySize);
+  const Case cases[] = {
+      {"Zip64, velnor", Program::Velnor, testsupport::Zip64DirectoryArchive({entry}, local), saturated, zip64Rows},
+      {"Zip64, marlune", Program::Marlune, testsupport::Zip64DirectoryArchive({entry}, local), saturated,
+       zip64Rows},
+      {"Zip64 after a stub", Program::Velnor, stub + testsupport::Zip64DirectoryArchive({entry}, local),
+       saturated, withBoth},
+      {"classic after a stub", Program::Velnor, stub + testsupport::DirectoryArchive({entry}, local),
+       {"06054B50", "0", "0", "1", "1", size, "5", "0"},
+       {"      Bytes before archive    : 300"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TempFile file(c.Archive);
+    TerminalRun run(c.Which, file.Directory);
+    ASSERT_TRUE(run.AtSummaryPause());
+    std::vector<std::string> expected = {"", Heading, "             For file: archive.zip", ""};
+    for (const std::string& row : FieldRows(c.Values)) expected.push_back(row);
+    for (const std::string& row : c.AddedRows) expected.push_back(row);
+    for (const std::string& row : {std::string(), ClosingRule, std::string(), std::string(PausePrompt)}) {
+      expected.push_back(row);
+    }
+    EXPECT_EQ(Rows(run.Session, 1, static_cast<int>(expected.size())), expected);
+    run.Session.SendKeys("\x1b");
+    EXPECT_TRUE(run.EndsWith("", c.Which == Program::Velnor ? 4 : 0));
+  }
+}
+
 // The 23 characters before the name and a name of 57 reach the last column:
 // the cursor wraps, and the line end after it leaves one extra empty row.
 TEST(Summary, LongNamesPushTheRowsDown) {
@@ -113,6 +169,35 @@ TEST(Summary, LongNamesPushTheRowsDown) {
     EXPECT_FALSE(run.Session.Cell(3, 13).Bold);
     run.Session.SendKeys("\x1b");
     EXPECT_TRUE(run.EndsWith("User request: program termintaion..", 4));
+  }
+}
+
+// The window is the terminal's real size: in 100 columns the 57-character name
+// ends before the last column and leaves no extra row; in 60 columns each row
+// of the listing's header, 79 characters, takes two rows.
+TEST(Summary, TheWindowIsTheTerminalsRealSize) {
+  const std::string name57 = std::string(53, 'b') + ".zip";
+  {
+    TempFile file(EndRecordBytes({}), name57);
+    TerminalRun run(Program::Velnor, file.Directory, 25, {}, 100);
+    ASSERT_TRUE(run.AtSummaryPause(name57));
+    EXPECT_EQ(Rows(run.Session, 3, 5),
+              (std::vector<std::string>{"             For file: " + name57, "", FieldRows({"06054B50"})[0]}));
+    EXPECT_EQ(run.Session.RowText(16), PausePrompt);
+  }
+  {
+    TempFile file(EndRecordBytes({}));
+    TerminalRun run(Program::Velnor, file.Directory, 25, {}, 60);
+    ASSERT_TRUE(run.AtSummaryPause());
+    run.Session.SendKeys(" ");
+    ASSERT_TRUE(run.EndsWith("End of demo.. no errors", 0));
+    const std::string header1 = " Filename    Method      Orig. Size Comp. Size  Date     Time   CRC-32     Attr";
+    const std::string header2 = "------------ ----------- ---------- ----------  -------- -----  ---------  ----";
+    const std::string screen = run.Session.ScreenText();
+    EXPECT_NE(screen.find(header1.substr(0, 60) + "\n" + header1.substr(60) + "\n" + header2.substr(0, 60) + "\n" +
+                          header2.substr(60) + "\n"),
+              std::string::npos)
+        << screen;
   }
 }
 

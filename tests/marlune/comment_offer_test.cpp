@@ -126,6 +126,30 @@ TEST(CommentOffer, CommentBytesShowAsGlyphs) {
   EXPECT_FALSE(run.Session.Cell(QuestionRow + 1, 7).Bold);
 }
 
+// The archive comment's 15 bytes show as UTF-8 when they are that, less a
+// character the limit cuts; other bytes above 127 as code page 437.
+TEST(CommentOffer, CommentShowsAsUtf8WhenItsBytesAreUtf8) {
+  const struct {
+    std::string Comment;
+    std::string Shown;
+  } cases[] = {
+      {"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC", "caf\u00E9 \u65E5\u672C"},
+      {"0123456789ab\xE6\x97\xA5\xE6\x9C\xAC", "0123456789ab\u65E5"},
+      {"0123456789abc\xE6\x97\xA5", "0123456789abc"},
+      {"caf\x82 \xE6", "caf\u00E9 \u00B5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    TerminalRun run(ArchiveWithComment(c.Comment));
+    ASSERT_TRUE(run.OpenToSummary());
+    run.Session.SendKeys("y");
+    ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
+    run.Session.Settle(50);
+    EXPECT_EQ(Rows(run.Session, QuestionRow + 1, QuestionRow + 2),
+              (std::vector<std::string>{c.Shown, ClosingLine}));
+  }
+}
+
 // The comment is read from right after the end record, wherever the central
 // directory's declared size would put it.
 TEST(CommentOffer, CommentIsReadFromAfterTheEndRecord) {

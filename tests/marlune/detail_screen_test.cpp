@@ -399,6 +399,34 @@ TEST(DetailScreen, ArchiveBytesShowAsGlyphsNotControlSequences) {
   EXPECT_EQ(run.Session.RowText(1), " File: archive.zip");
 }
 
+// An entry of today's writers: a UTF-8 name and comment (bit 11), sizes from
+// the Zip64 extra block with the ratio worked from them, and the extra line
+// naming the block. Name length stays the stored field.
+TEST(DetailScreen, Zip64SizesAndUtf8Texts) {
+  CentralEntry entry = PlainEntry("\xE6\x97\xA5\xE6\x9C\xAC/caf\xC3\xA9.iso");  // 日本/café.iso
+  entry.Flags = 0x0800;
+  entry.Comment = "na\xC3\xAFve \xE2\x80\xAE!";  // "naïve", an RLO override, "!"
+  entry.CompressedSize = entry.UncompressedSize = 0xFFFFFFFF;
+  entry.Extra = ExtraBlock(0x0001, testsupport::Zip64ExtraData({8000000000ULL, 2000000000ULL}));
+  TerminalRun run(DirectoryArchive({entry}));
+  ASSERT_TRUE(run.OpenToSummary());
+  ASSERT_TRUE(run.NextScreen(1, 1));
+  EXPECT_EQ(Rows(run.Session, 12, 21),
+            (std::vector<std::string>{
+                Label("Compressed size  : 2000000000"),
+                Label("Uncompressed size: 8000000000"),
+                Label("Ratio            : 75%"),
+                Label("Name length      : 16"),
+                Label("Extra            : 20"),
+                Label("Commentlen       : 11"),
+                Label("FileName         : \u65E5\u672C/caf\u00E9.iso"),
+                "          *Extra name       : Zip64, 16 bytes.",
+                Label("File Comment     : na\u00EFve \uFFFD!"),
+                Label("Attr             : A"),
+            }));
+  ASSERT_TRUE(run.FinishWith("No Errors", 1));
+}
+
 TEST(DetailScreen, EscAtADetailPauseEndsSilently) {
   TerminalRun run(DirectoryArchive({PlainEntry("one"), PlainEntry("two")}));
   ASSERT_TRUE(run.OpenToSummary());

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <thread>
 
 namespace viewertest {
@@ -31,8 +32,9 @@ const char* PathOf(Program program) { return program == Program::Velnor ? VELNOR
 
 const char* NameOf(Program program) { return program == Program::Velnor ? "velnor" : "marlune"; }
 
-TerminalRun::TerminalRun(Program program, const std::string& directory, int rows)
-    : Which(program), Session(PathOf(program), {}, rows, 80, directory) {}
+TerminalRun::TerminalRun(Program program, const std::string& directory, int rows,
+                         std::vector<std::string> arguments, int columns)
+    : Which(program), Session(PathOf(program), std::move(arguments), rows, columns, directory) {}
 
 ::testing::AssertionResult TerminalRun::AtBanner() {
   if (!Session.WaitForText(PausePrompt)) {
@@ -107,11 +109,19 @@ std::string AttributeBefore(const std::string& rawOutput, const std::string& tex
 }
 
 PipedResult RunPiped(Program program, const std::string& directory, const std::string& keys, User user) {
+  return RunPipedWithArguments(program, directory, keys, {}, user);
+}
+
+PipedResult RunPipedWithArguments(Program program, const std::string& directory, const std::string& keys,
+                                  const std::vector<std::string>& arguments, User user) {
   const std::string keysPath = directory + "/keys.in";
   const std::string outPath = directory + "/screen.out";
   const std::string errPath = directory + "/screen.err";
   WriteWholeFile(keysPath, keys);
   const char* path = PathOf(program);
+  std::vector<char*> argv{const_cast<char*>(path)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
 
   PipedResult result;
   const pid_t child = fork();
@@ -129,7 +139,7 @@ PipedResult RunPiped(Program program, const std::string& directory, const std::s
       if (setgroups(0, nullptr) != 0 || setgid(NobodyGroup) != 0 || setuid(NobodyUser) != 0) _exit(125);
     }
     if (access(path, X_OK) != 0 || access(".", X_OK) != 0) _exit(125);
-    execl(path, path, static_cast<char*>(nullptr));
+    execv(path, argv.data());
     _exit(127);
   }
   if (child < 0) return result;

@@ -20,9 +20,10 @@ const char* NameOf(Program program);
 inline constexpr const char* PausePrompt = "Press any key to continue Esc to stop.";
 inline constexpr const char* NamePrompt = " Enter the zipped file: ";
 
-// A program in a terminal of rows x 80, started in directory.
+// A program in a terminal of rows x columns, started in directory with arguments.
 struct TerminalRun {
-  TerminalRun(Program program, const std::string& directory, int rows = 25);
+  TerminalRun(Program program, const std::string& directory, int rows = 25,
+              std::vector<std::string> arguments = {}, int columns = 80);
 
   // Waits for the banner's pause.
   ::testing::AssertionResult AtBanner();
@@ -60,6 +61,9 @@ struct PipedResult {
 // runs as the user nobody when the test runs as root.
 PipedResult RunPiped(Program program, const std::string& directory, const std::string& keys,
                      User user = User::Self);
+// The same with arguments after the program's name.
+PipedResult RunPipedWithArguments(Program program, const std::string& directory, const std::string& keys,
+                                  const std::vector<std::string>& arguments, User user = User::Self);
 
 // The keys of a whole velnor run: a key at the banner, the name and Enter, a key
 // after the summary.

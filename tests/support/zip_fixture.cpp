@@ -59,6 +59,10 @@ std::string Le32(uint32_t value) {
   return bytes;
 }
 
+std::string Le64(uint64_t value) {
+  return Le32(static_cast<uint32_t>(value)) + Le32(static_cast<uint32_t>(value >> 32));
+}
+
 std::string CentralHeaderBytes(const CentralEntry& entry) {
   std::string bytes;
   bytes += Le32(entry.Signature);
@@ -117,6 +121,65 @@ std::string DirectoryArchive(const std::vector<CentralEntry>& entries, const std
   end.CentralSize = static_cast<uint32_t>(directory.size());
   end.CentralOffset = static_cast<uint32_t>(prefix.size());
   return prefix + directory + EndRecordBytes(end);
+}
+
+std::string Zip64EndRecordBytes(const Zip64EndFields& record) {
+  std::string bytes;
+  bytes += Le32(record.Signature);
+  bytes += Le64(record.RecordSize);
+  bytes += Le16(record.VersionMadeBy);
+  bytes += Le16(record.VersionNeeded);
+  bytes += Le32(record.DiskNumber);
+  bytes += Le32(record.StartDisk);
+  bytes += Le64(record.DiskEntries);
+  bytes += Le64(record.TotalEntries);
+  bytes += Le64(record.CentralSize);
+  bytes += Le64(record.CentralOffset);
+  return bytes;
+}
+
+std::string Zip64LocatorBytes(uint64_t offset, uint32_t signature) {
+  return Le32(signature) + Le32(0) + Le64(offset) + Le32(1);
+}
+
+std::string Zip64ExtraData(const std::vector<uint64_t>& values, int64_t disk) {
+  std::string data;
+  for (const uint64_t value : values) data += Le64(value);
+  if (disk >= 0) data += Le32(static_cast<uint32_t>(disk));
+  return data;
+}
+
+uint32_t Crc32Of(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const char byte : bytes) {
+    crc ^= static_cast<uint8_t>(byte);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) != 0 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+std::string UnicodeBlock(uint16_t headerId, const std::string& stored, const std::string& utf8, int64_t crc) {
+  const uint32_t value = crc < 0 ? Crc32Of(stored) : static_cast<uint32_t>(crc);
+  return ExtraBlock(headerId, std::string(1, '\1') + Le32(value) + utf8);
+}
+
+std::string Zip64DirectoryArchive(const std::vector<CentralEntry>& entries, const std::string& prefix,
+                                  EndFields end) {
+  std::string directory;
+  for (const CentralEntry& entry : entries) directory += CentralHeaderBytes(entry);
+  Zip64EndFields zip64;
+  zip64.DiskEntries = zip64.TotalEntries = entries.size();
+  zip64.CentralSize = directory.size();
+  zip64.CentralOffset = prefix.size();
+  const uint64_t zip64Position = prefix.size() + directory.size();
+  end.DiskNumber = 0;
+  end.StartDisk = 0;
+  end.DiskEntries = 0xFFFF;
+  end.TotalEntries = 0xFFFF;
+  end.CentralSize = 0xFFFFFFFF;
+  end.CentralOffset = 0xFFFFFFFF;
+  return prefix + directory + Zip64EndRecordBytes(zip64) + Zip64LocatorBytes(zip64Position) +
+         EndRecordBytes(end);
 }
 
 TempFile::TempFile(const std::string& contents, const std::string& name) {

@@ -45,8 +45,23 @@ struct EndFields {
   std::string Comment;
 };
 
+// A Zip64 end record's fields; RecordSize counts the 44 bytes after it.
+struct Zip64EndFields {
+  uint32_t Signature = 0x06064B50;
+  uint64_t RecordSize = 44;
+  uint16_t VersionMadeBy = 0x032D;
+  uint16_t VersionNeeded = 0x002D;
+  uint32_t DiskNumber = 0;
+  uint32_t StartDisk = 0;
+  uint64_t DiskEntries = 0;
+  uint64_t TotalEntries = 0;
+  uint64_t CentralSize = 0;
+  uint64_t CentralOffset = 0;
+};
+
 std::string Le16(uint16_t value);
 std::string Le32(uint32_t value);
+std::string Le64(uint64_t value);
 
 // The 46 header bytes followed by name, extra field and comment.
 std::string CentralHeaderBytes(const CentralEntry& entry);
@@ -56,11 +71,31 @@ std::string ExtraBlock(uint16_t headerId, const std::string& data);
 // The 22 end-record bytes followed by the comment.
 std::string EndRecordBytes(const EndFields& end);
 
+// The 56 bytes of a Zip64 end record.
+std::string Zip64EndRecordBytes(const Zip64EndFields& record);
+// The 20 bytes of a Zip64 end record locator pointing at offset.
+std::string Zip64LocatorBytes(uint64_t offset, uint32_t signature = 0x07064B50);
+// The data of a Zip64 extra block: the given 64-bit values, then the disk when
+// given (pass only the fields the header saturates, in APPNOTE order).
+std::string Zip64ExtraData(const std::vector<uint64_t>& values, int64_t disk = -1);
+// An Info-ZIP Unicode Path (0x7075) or Comment (0x6375) block for stored,
+// version 1, holding utf8 and the CRC-32 of stored (or crc when given).
+std::string UnicodeBlock(uint16_t headerId, const std::string& stored, const std::string& utf8,
+                         int64_t crc = -1);
+uint32_t Crc32Of(const std::string& bytes);
+
 // An archive of only a directory: prefix (e.g. local data, may be empty), the
 // central headers, then an end record whose counts, size and offset describe
 // them; end's Comment and DeclaredCommentLength are kept, its other fields set.
 std::string DirectoryArchive(const std::vector<CentralEntry>& entries,
                              const std::string& prefix = "", EndFields end = {});
+
+// The same with a Zip64 end record and locator after the directory, and a
+// classic end record whose counts, size and offset are saturated (0xFFFF,
+// 0xFFFFFFFF); end's Comment is kept. The Zip64 record describes the
+// directory, its offset counting the prefix.
+std::string Zip64DirectoryArchive(const std::vector<CentralEntry>& entries,
+                                  const std::string& prefix = "", EndFields end = {});
 
 // A file in a fresh temporary directory, removed with it on destruction.
 struct TempFile {

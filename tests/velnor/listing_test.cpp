@@ -143,6 +143,70 @@ TEST(Listing, RowsOfEveryKind) {
   EXPECT_EQ(Rows(session, row, row + 3), (std::vector<std::string>{ClosingRule, "", Success, ""}));
 }
 
+// Names the reader marks UTF-8 show as characters: a wide character whose
+// right half the method name overwrites at column 14 leaves column 13 blank, a
+// combining mark joins its letter, and what is left of the name after the
+// method shows as ever. Sizes from the Zip64 extra block are the real ones. An
+// unmarked name from a DOS writer shows as code page 437, as it always has.
+TEST(Listing, NamesMarkedUtf8AndZip64Sizes) {
+  const uint16_t day = DosDate(2024, 5, 6);
+  auto marked = [&](const std::string& name, uint16_t madeBy, uint16_t flags, const std::string& extra) {
+    CentralEntry entry = Entry(name, 0, 3, 3, day, 0, 7, 0x20);
+    entry.VersionMadeBy = madeBy;
+    entry.Flags = flags;
+    entry.Extra = extra;
+    return entry;
+  };
+  // 日本語のファイル名.txt: the 7th character, イ, takes columns 13 and 14;
+  // "stored" covers columns 14 to 19, and "txt" is left of the name.
+  const std::string japanese =
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4"
+      "\xE3\x83\xAB\xE5\x90\x8D.txt";
+  CentralEntry big = Entry("big.iso", 8, 0xFFFFFFFF, 0xFFFFFFFF, day, 0, 7, 0x20);
+  big.Extra = testsupport::ExtraBlock(0x0001, testsupport::Zip64ExtraData({6000000000ULL, 5900000000ULL}));
+  const std::vector<std::pair<CentralEntry, std::string>> cases = {
+      {marked(japanese, 0x0014, 0x0800, ""),
+       "日本語のファ storedtxt            3          3  05-06-24 00:00   00000007     w"},
+      {marked("cafe\xCC\x81-na\xC3\xAFve-long.txt", 0x031E, 0, ""),
+       "cafe\u0301-na\u00efve-lostored               3          3  05-06-24 00:00   00000007     w"},
+      {marked("caf\x82.txt", 0x0014, 0,
+              testsupport::UnicodeBlock(0x7075, "caf\x82.txt", "\xF0\x9F\x93\x84 caf\xC3\xA9.txt")),
+       "📄 café.txt  stored               3          3  05-06-24 00:00   00000007     w"},
+      {marked("caf\x82.txt", 0x0014, 0, ""),
+       "caf\u00e9.txt     stored               3          3  05-06-24 00:00   00000007     w"},
+      {big, "big.iso      deflated    6000000000 5900000000  05-06-24 00:00   00000007     w"},
+  };
+  std::vector<CentralEntry> entries;
+  for (const auto& c : cases) entries.push_back(c.first);
+  ListingRun listing(DirectoryArchive(entries));
+  ASSERT_TRUE(listing.ListTo(Success, 0));
+  const testsupport::TerminalSession& session = listing.Run.Session;
+  int row = 3;
+  for (const auto& c : cases) {
+    EXPECT_EQ(session.RowText(row), c.second) << "row " << row;
+    ++row;
+  }
+  EXPECT_EQ(Columns(session, 3, 13, 14), " s");
+  EXPECT_EQ(Rows(session, row, row + 3), (std::vector<std::string>{ClosingRule, "", Success, ""}));
+}
+
+// A size wider than its 10 columns is written whole: the fields after it move
+// right, and a row that fills column 80 wraps at once, so its line end leaves
+// an empty row.
+TEST(Listing, SizesWiderThanTheirColumnAreWrittenWhole) {
+  CentralEntry wide = Entry("wide.iso", 0, 0xFFFFFFFF, 0xFFFFFFFF, DosDate(2024, 5, 6), 0, 7, 0x20);
+  wide.Extra = testsupport::ExtraBlock(0x0001, testsupport::Zip64ExtraData({12345678901ULL, 9876543210ULL}));
+  ListingRun listing(DirectoryArchive({wide, ExampleEntry()}));
+  ASSERT_TRUE(listing.ListTo(Success, 0));
+  EXPECT_EQ(Rows(listing.Run.Session, 3, 6),
+            (std::vector<std::string>{
+                "wide.iso     stored      12345678901 9876543210  05-06-24 00:00   00000007     w",
+                "",
+                "readme.txt   deflated         12345       6789  03-07-90 14:05   1234ABCD     w",
+                ClosingRule,
+            }));
+}
+
 std::vector<CentralEntry> NumberedEntries(int count) {
   std::vector<CentralEntry> entries;
   for (int i = 1; i <= count; ++i) {

@@ -19,6 +19,10 @@ using testsupport::CentralHeaderBytes;
 using testsupport::EndFields;
 using testsupport::EndRecordBytes;
 using testsupport::ExtraBlock;
+using testsupport::Zip64EndFields;
+using testsupport::Zip64EndRecordBytes;
+using testsupport::Zip64ExtraData;
+using testsupport::Zip64LocatorBytes;
 
 constexpr int64_t FourGiB = int64_t{1} << 32;
 
@@ -94,6 +98,57 @@ TEST_F(LargeArchiveTest, DirectoryAcrossFourGiB) {
   zipdir::ReadArchiveComment(comment, length);
   ASSERT_EQ(length, 15);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(comment.get()), length), "comment above 4");
+}
+
+// A Zip64 archive as writers make it past 4 GiB: the directory starts at
+// 5 GiB, the classic record's offset and size are saturated, the locator leads
+// to the Zip64 end record, and the entry's sizes and local header offset come
+// from its Zip64 extra block.
+TEST_F(LargeArchiveTest, Zip64DirectoryPastFourGiB) {
+  const int64_t directory = FourGiB + FourGiB / 4;
+  CentralEntry big;
+  big.Name = "big.bin";
+  big.UncompressedSize = big.CompressedSize = big.LocalHeaderOffset = 0xFFFFFFFF;
+  big.Extra = ExtraBlock(0x5455, std::string("\x03") + "abcd") +
+              ExtraBlock(0x0001, Zip64ExtraData({6000000000ULL, 5000000000ULL, 0x100000000ULL}));
+  CentralEntry small;
+  small.Name = "small.txt";
+  small.UncompressedSize = 12;
+  small.LocalHeaderOffset = 0xFFFFFFFF;
+  small.Extra = ExtraBlock(0x0001, Zip64ExtraData({static_cast<uint64_t>(directory - 100)}));
+  std::string bytes = CentralHeaderBytes(big) + CentralHeaderBytes(small);
+  Zip64EndFields zip64;
+  zip64.DiskEntries = zip64.TotalEntries = 2;
+  zip64.CentralSize = bytes.size();
+  zip64.CentralOffset = static_cast<uint64_t>(directory);
+  const int64_t zip64Position = directory + static_cast<int64_t>(bytes.size());
+  EndFields end;
+  end.DiskEntries = end.TotalEntries = 2;
+  end.CentralSize = static_cast<uint32_t>(bytes.size());
+  end.CentralOffset = 0xFFFFFFFF;
+  bytes += Zip64EndRecordBytes(zip64) + Zip64LocatorBytes(static_cast<uint64_t>(zip64Position)) +
+           EndRecordBytes(end);
+  UseSparseArchive(directory + static_cast<int64_t>(bytes.size()), directory, bytes);
+
+  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  EXPECT_TRUE(zipdir::Zip64InEffect);
+  EXPECT_EQ(zipdir::Zip64EndRecordPosition, zip64Position);
+  EXPECT_EQ(zipdir::CentralStart, directory);
+  EXPECT_EQ(zipdir::DirectoryEntries, 2u);
+  EXPECT_EQ(zipdir::BytesBeforeArchive, 0);
+  zipdir::EntryRecord record;
+  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  EXPECT_EQ(record.Name.View(), "big.bin");
+  EXPECT_EQ(record.UncompressedSize, 6000000000u);
+  EXPECT_EQ(record.CompressedSize, 5000000000u);
+  EXPECT_EQ(record.LocalHeaderOffset, 0x100000000u);
+  EXPECT_EQ(record.Extra.IdName.View(), "Ext. time");
+  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  EXPECT_EQ(record.Name.View(), "small.txt");
+  EXPECT_EQ(record.UncompressedSize, 12u);
+  EXPECT_EQ(record.LocalHeaderOffset, static_cast<uint64_t>(directory - 100));
+  EXPECT_EQ(zipdir::ReadNextEntry(record), 1);  // the Zip64 end record
+  EXPECT_EQ(zipdir::NextEntryPos, zip64Position);
 }
 
 // The scan starts above 4 GiB and runs through megabytes of holes to a record

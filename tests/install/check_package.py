@@ -1,0 +1,97 @@
+"""cpack -G DEB in the build directory: the package holds the files that
+cmake --install puts in place, under /usr; its dependencies are those that
+dpkg-shlibdeps computed from the programs; and dpkg-deb -x of it gives
+programs that run as the built ones do.
+
+Usage: check_package.py BUILD_DIR SOURCE_DIR
+Exits with 77 (skipped) where cpack or dpkg-deb is missing."""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import check_install
+import tool_runs
+
+SKIPPED = 77
+
+
+def main():
+    build_dir, source_dir = sys.argv[1:3]
+    for tool in ("cpack", "dpkg-deb"):
+        if shutil.which(tool) is None:
+            print("%s is not installed: the package is not built" % tool)
+            return SKIPPED
+    if shutil.which("dpkg-shlibdeps") is None:
+        print("dpkg-shlibdeps is missing (Debian package dpkg-dev): the dependencies cannot be computed")
+        return 1
+    problems = []
+    with tempfile.TemporaryDirectory() as work:
+        result = subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(build_dir, "CPackConfig.cmake"),
+                                 "-B", work], capture_output=True, text=True)
+        packages = glob.glob(os.path.join(work, "*.deb"))
+        if result.returncode != 0 or len(packages) != 1:
+            print(result.stdout, result.stderr)
+            return 1
+        package = packages[0]
+        if os.path.basename(package) != "marlune-viewers_1.0_%s.deb" % architecture():
+            problems.append("package file %s" % os.path.basename(package))
+
+        fields = {name: field(package, name) for name in ("Package", "Version", "Depends", "Section")}
+        if fields["Package"] != "marlune-viewers" or fields["Version"] != "1.0":
+            problems.append("package %s version %s" % (fields["Package"], fields["Version"]))
+        depends = {d.split()[0] for d in fields["Depends"].split(", ")} if fields["Depends"] else set()
+        # Every shared library the programs load comes from a package named there.
+        for needed in sorted(library_packages(build_dir)):
+            if needed not in depends:
+                problems.append("Depends: %r lacks %s" % (fields["Depends"], needed))
+
+        root = os.path.join(work, "root")
+        subprocess.run(["dpkg-deb", "-x", package, root], check=True)
+        found = tool_runs.files_under(root)
+        expected = {"usr/" + f for f in tool_runs.installed_files(source_dir)}
+        if found != expected:
+            problems.append("package holds %s, expected %s" % (sorted(found), sorted(expected)))
+        else:
+            problems += check_install.compare_built(build_dir, os.path.join(root, "usr", "bin"), source_dir)
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+def library_packages(build_dir):
+    """The Debian packages that hold the shared libraries the built programs
+    load, as ldd resolves them and dpkg knows them (by the path or, where /lib
+    is a link to /usr/lib, by the path it stands for)."""
+    packages = set()
+    for program in tool_runs.PROGRAMS:
+        listing = subprocess.run(["ldd", os.path.join(build_dir, program, program)], capture_output=True, text=True,
+                                 check=True).stdout
+        for line in listing.splitlines():
+            parts = line.split()
+            if len(parts) < 3 or parts[1] != "=>":
+                continue
+            for path in (parts[2], os.path.realpath(parts[2])):
+                owner = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
+                if owner.returncode == 0:
+                    packages.add(owner.stdout.split(":", 1)[0])
+                    break
+            else:
+                raise RuntimeError("no package holds %s" % parts[2])
+    return packages
+
+
+def field(package, name):
+    return subprocess.run(["dpkg-deb", "-f", package, name], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def architecture():
+    return subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
