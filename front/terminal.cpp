@@ -160,12 +160,13 @@ TerminalFacts SetUpTerminal() {
   facts.Columns = DefaultColumns;
   if (facts.OutputIsTerminal) WindowSize(facts.Rows, facts.Columns);
 
-  // With SIGINT ignored (a background job of a script), Ctrl-C stays a key
-  // that the keyboard reads as the break; so it does on a keyboard's terminal
-  // that is not the process's controlling terminal with its group in the
-  // foreground, which would send the signal to no one.
+  // Ctrl-C is SIGINT only where the terminal sends it to this program: not
+  // with SIGINT ignored (a background job of a script), nor from a terminal
+  // that is not the program's controlling one, whose SIGINT goes to another
+  // process group or to none. There it stays a key that the keyboard reads
+  // as the break.
   const bool breakBySignal =
-      !WasIgnored(SIGINT) && facts.InputIsTerminal && tcgetpgrp(STDIN_FILENO) == getpgrp();
+      !WasIgnored(SIGINT) && (!facts.InputIsTerminal || tcgetpgrp(STDIN_FILENO) == getpgrp());
 
   // The keyboard's terminal in raw mode; output post-processing off on the
   // screen's terminal, so that a line feed only moves down.
@@ -209,7 +210,7 @@ TerminalFacts SetUpTerminal() {
   }
 
   signal(SIGPIPE, SIG_IGN);
-  if (breakBySignal) InstallHandler(SIGINT, OnBreakSignal);
+  if (!WasIgnored(SIGINT)) InstallHandler(SIGINT, OnBreakSignal);
   for (int ending : EndingSignals)
     if (!WasIgnored(ending)) InstallHandler(ending, OnEndingSignal);
   if (facts.OutputTakesEscapes) InstallHandler(SIGWINCH, OnWindowSignal);

@@ -7,8 +7,9 @@
 // keys on with Ctrl-C as the only one, so Ctrl-C is SIGINT the moment it is
 // typed, whatever the program is doing, and the terminal drops the keys typed
 // before it. Every other key, Ctrl-Z and Ctrl-\ included, arrives as a byte;
-// so does Ctrl-C when SIGINT was ignored at start, and the keyboard then reads
-// it as the break.
+// so does Ctrl-C when SIGINT was ignored at start or the keyboard's terminal is
+// not the program's controlling one, and the keyboard then reads it as the
+// break.
 //
 // Every catchable signal whose default ends the process (SIGTERM, SIGHUP,
 // SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
