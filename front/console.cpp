@@ -1,6 +1,6 @@
 // Screen output: the console's operations on the screen model, and the one
 // buffer that carries its rendering to standard output, written with one
-// write loop before every key read that has to wait, when it passes 64 KiB,
+// write loop before every key read that has to wait, when it passes 256 KiB,
 // and at the end; the window's changes of size, and the progress line of a
 // long scan.
 #include "front/console.h"
