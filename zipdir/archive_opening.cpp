@@ -167,9 +167,7 @@ bool CentralSignatureAt(int64_t position) {
   uint8_t bytes[SignatureSize];
   const CountedRead result = ReadCounted(ArchiveFile, bytes, sizeof bytes);
   if (result.Error != 0) RaiseIoStop(result.Error, "FindArchiveStart");
-  return result.Count == sizeof bytes &&
-         (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24) ==
-             CentralSignature;
+  return result.Count == sizeof bytes && Le32At(bytes, 0) == CentralSignature;
 }
 
 }  // namespace

@@ -32,16 +32,10 @@ constexpr uint8_t MacOsHost = 19;
 uint16_t ReadWord() {
   uint8_t bytes[2];
   ReadComplete(ArchiveFile, bytes, sizeof bytes, Operation);
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  return Le16At(bytes, 0);
 }
 
-uint64_t LeAt(std::string_view bytes, std::size_t offset, std::size_t width) {
-  uint64_t value = 0;
-  for (std::size_t k = 0; k < width; ++k) {
-    value |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[offset + k])) << (8 * k);
-  }
-  return value;
-}
+const uint8_t* BytesOf(std::string_view text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 
 // Reads a text of length bytes at the current position into storage: the
 // first kept bytes must all arrive (fewer is the I/O stop with error 100), the
@@ -66,8 +60,8 @@ struct ExtraBlockView {
 template <typename Visit>
 void ForEachExtraBlock(std::string_view field, Visit visit) {
   while (field.size() >= 4) {
-    const uint16_t id = static_cast<uint16_t>(LeAt(field, 0, 2));
-    const std::size_t size = static_cast<std::size_t>(LeAt(field, 2, 2));
+    const uint16_t id = Le16At(BytesOf(field), 0);
+    const std::size_t size = Le16At(BytesOf(field), 2);
     field.remove_prefix(4);
     const std::size_t held = size < field.size() ? size : field.size();
     if (!visit(ExtraBlockView{id, field.substr(0, held)})) return;
@@ -88,7 +82,8 @@ void TakeZip64Values(std::string_view data, EntryRecord& entry) {
       at = data.size() + 1;  // nothing after a missing field is taken
       return;
     }
-    value = static_cast<std::remove_reference_t<decltype(value)>>(LeAt(data, at, width));
+    const uint64_t read = width == 8 ? Le64At(BytesOf(data), at) : Le32At(BytesOf(data), at);
+    value = static_cast<std::remove_reference_t<decltype(value)>>(read);
     at += width;
   };
   take(header.UncompressedSize == Saturated32, 8, entry.UncompressedSize);
@@ -102,7 +97,7 @@ void TakeZip64Values(std::string_view data, EntryRecord& entry) {
 // stands for the stored text as it is.
 bool UnicodeText(std::string_view data, std::string_view stored, bool storedWhole, std::string_view& text) {
   if (data.size() < 5 || static_cast<uint8_t>(data[0]) != 1 || !storedWhole) return false;
-  if (static_cast<uint32_t>(LeAt(data, 1, 4)) != Crc32(stored)) return false;
+  if (Le32At(BytesOf(data), 1) != Crc32(stored)) return false;
   text = data.substr(5);
   return true;
 }

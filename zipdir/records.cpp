@@ -4,8 +4,6 @@
 
 namespace zipdir {
 
-namespace {
-
 uint16_t Le16At(const uint8_t* bytes, std::size_t offset) {
   return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
@@ -20,8 +18,6 @@ uint64_t Le64At(const uint8_t* bytes, std::size_t offset) {
   return static_cast<uint64_t>(Le32At(bytes, offset)) |
          (static_cast<uint64_t>(Le32At(bytes, offset + 4)) << 32);
 }
-
-}  // namespace
 
 EndRecord DecodeEndRecord(const uint8_t (&bytes)[EndRecordSize]) {
   EndRecord record;

@@ -11,6 +11,11 @@
 
 namespace zipdir {
 
+// The little-endian numbers at offset of bytes.
+uint16_t Le16At(const uint8_t* bytes, std::size_t offset);
+uint32_t Le32At(const uint8_t* bytes, std::size_t offset);
+uint64_t Le64At(const uint8_t* bytes, std::size_t offset);
+
 inline constexpr uint32_t EndSignature = 0x06054B50;  // "PK\5\6"; 22 bytes + comment
 inline constexpr std::size_t EndRecordSize = 22;
 
