@@ -58,6 +58,12 @@ int ShownWidth(std::string_view text, TextEncoding encoding) {
   return width;
 }
 
+void AppendUtf8(std::string& text, char32_t character) {
+  utf8proc_uint8_t bytes[4];
+  const utf8proc_ssize_t length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(character), bytes);
+  text.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
 std::size_t Utf8SequenceLength(const unsigned char* bytes, std::size_t count) {
   utf8proc_int32_t character = 0;
   const utf8proc_ssize_t length = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(count), &character);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace front {
@@ -30,6 +31,9 @@ ShownCharacter NextShownCharacter(std::string_view text, std::size_t at, TextEnc
 
 // The columns that text takes when written on an empty row wide enough.
 int ShownWidth(std::string_view text, TextEncoding encoding);
+
+// Appends the UTF-8 bytes of character to text.
+void AppendUtf8(std::string& text, char32_t character);
 
 // The length of the UTF-8 sequence that begins bytes (count of them at hand),
 // or 1 when they begin none: then the first byte stands alone.

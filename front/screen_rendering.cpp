@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <utf8proc.h>
+
 #include "front/code_page_437.h"
 
 namespace front {
@@ -14,20 +16,9 @@ constexpr int LargestSide = 255;  // rows and columns of the model
 char* PutUtf8(char* out, char32_t character) {
   if (character < 0x80) {
     *out++ = static_cast<char>(character);
-  } else if (character < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (character >> 6));
-    *out++ = static_cast<char>(0x80 | (character & 0x3F));
-  } else if (character < 0x10000) {
-    *out++ = static_cast<char>(0xE0 | (character >> 12));
-    *out++ = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (character & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xF0 | (character >> 18));
-    *out++ = static_cast<char>(0x80 | ((character >> 12) & 0x3F));
-    *out++ = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (character & 0x3F));
+    return out;
   }
-  return out;
+  return out + utf8proc_encode_char(static_cast<utf8proc_int32_t>(character), reinterpret_cast<utf8proc_uint8_t*>(out));
 }
 
 // A cell's character and marks; at most 4 + 4 x MarksPerCell bytes at out.

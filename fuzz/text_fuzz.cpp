@@ -32,24 +32,6 @@ void Check(bool holds, const char* what) {
   }
 }
 
-void AppendUtf8(std::string& text, char32_t c) {
-  if (c < 0x80) {
-    text += static_cast<char>(c);
-  } else if (c < 0x800) {
-    text += static_cast<char>(0xC0 | (c >> 6));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    text += static_cast<char>(0xE0 | (c >> 12));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (c >> 18));
-    text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Typed text as the line input takes it: a UTF-8 sequence or a lone byte is
 // one key; 127 erases the last key, ESC the line, CR ends nothing here; other
 // control bytes are ignored.
@@ -114,7 +96,7 @@ int EmulatorWidth(char32_t character) {
   VTermScreen* screen = vterm_obtain_screen(terminal);
   vterm_screen_reset(screen, 1);
   std::string bytes = "a";
-  AppendUtf8(bytes, character);
+  front::AppendUtf8(bytes, character);
   vterm_input_write(terminal, bytes.data(), bytes.size());
   VTermPos cursor{};
   vterm_state_get_cursorpos(vterm_obtain_state(terminal), &cursor);

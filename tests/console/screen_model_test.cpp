@@ -9,27 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "front/outside_text.h"
+
 namespace {
 
 using front::ScreenModel;
-
-void AppendUtf8(std::string& text, char32_t c) {
-  if (c < 0x80) {
-    text += static_cast<char>(c);
-  } else if (c < 0x800) {
-    text += static_cast<char>(0xC0 | (c >> 6));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    text += static_cast<char>(0xE0 | (c >> 12));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (c >> 18));
-    text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The row's characters and marks in UTF-8 (a wide character once), trailing
 // blanks trimmed.
@@ -38,9 +22,9 @@ std::string RowOf(const ScreenModel& model, int row) {
   for (int column = 1; column <= model.Columns; ++column) {
     const front::ScreenCell& cell = model.At(row, column);
     if (cell.Width == 0) continue;
-    AppendUtf8(text, cell.Character);
+    front::AppendUtf8(text, cell.Character);
     for (char32_t mark : cell.Marks)
-      if (mark != 0) AppendUtf8(text, mark);
+      if (mark != 0) front::AppendUtf8(text, mark);
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
