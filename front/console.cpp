@@ -34,10 +34,6 @@ namespace {
 // about 300 writes.
 constexpr std::size_t OutputFlushSize = 256 * 1024;
 
-// What the end of a run sends a terminal: the start-up attribute and the
-// cursor visible.
-constexpr char ResetSequence[] = "\x1b[0m\x1b[?25h";
-
 struct ConsoleState {
   bool Started = false;
   bool OutputIsTerminal = false;  // a terminal that takes escape sequences
@@ -240,7 +236,7 @@ void TakeBreak() {
   EraseProgressLine();
   DiscardTypedKeys();
   try {
-    for (char byte : std::string_view("^C\r\n")) PutOwnByte(Console.Model, static_cast<uint8_t>(byte));
+    PutOwnBytes(Console.Model, "^C\r\n");
     RenderChanges(Console.Model);
     WriteAll("Break");
   } catch (const zipdir::IoStop&) {

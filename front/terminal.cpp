@@ -22,10 +22,6 @@ constexpr int DefaultRows = 25;
 constexpr int DefaultColumns = 80;
 constexpr int LargestSide = 255;  // positions are 8-bit
 
-// What an ending by signal writes before the modes go back: the start-up
-// attribute and the cursor visible.
-constexpr char ResetSequence[] = "\x1b[0m\x1b[?25h";
-
 // The catchable signals whose default action ends the process.
 constexpr int EndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                                  SIGXCPU, SIGXFSZ, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGSYS};
@@ -74,6 +70,17 @@ void EnterRawModesNow() {
   ModesChanged = TerminalCount > 0;
 }
 
+// Inside the handler of signal: its default action now, unblocked (ending or
+// stopping the process); async-signal-safe.
+void RaiseWithDefaultAction(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+}
+
 void OnBreakSignal(int) { BreakRequested = 1; }
 
 void OnWindowSignal(int) { WindowChanged = 1; }
@@ -83,12 +90,7 @@ void OnWindowSignal(int) { WindowChanged = 1; }
 // handler's mask), so that one restore runs at a time.
 void OnEndingSignal(int signal) {
   RestoreModesNow();
-  ::signal(signal, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
+  RaiseWithDefaultAction(signal);
   _exit(128 + signal);
 }
 
@@ -106,12 +108,7 @@ void OnStopSignal(int) {
   int savedErrno = errno;
   bool wasRaw = ModesChanged;
   RestoreModesNow();
-  ::signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);
+  RaiseWithDefaultAction(SIGTSTP);
   // Continued.
   InstallHandler(SIGTSTP, OnStopSignal);
   if (wasRaw && RawWanted && !ModesChanged) EnterRawModesNow();

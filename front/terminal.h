@@ -23,6 +23,10 @@
 
 namespace front {
 
+// What a terminal gets at every end, by signal too, before its modes go back:
+// the start-up attribute and the cursor visible.
+inline constexpr char ResetSequence[] = "\x1b[0m\x1b[?25h";
+
 struct TerminalFacts {
   bool InputIsTerminal = false;
   bool OutputIsTerminal = false;
