@@ -126,7 +126,7 @@ std::string HelpText() {
           "Keys at a pause: Esc stops the run; any other key goes on.\n"
           "At the prompt: Enter ends the name; Backspace erases a character, Esc the line.\n";
   text += OtherKeys();
-  text += "Ctrl-C ends the run at the next key read or write.\n"
+  text += "Ctrl-C ends the run at any moment, a listing or the end-record scan included.\n"
           "\n"
           "Exit status:\n";
   text += ExitStatuses();
