@@ -15,33 +15,26 @@ using testsupport::DirectoryArchive;
 using testsupport::EndFields;
 using testsupport::EndRecordBytes;
 using testsupport::ExtraBlock;
-
-CentralEntry Entry(const std::string& name, const std::string& extra = "", const std::string& comment = "") {
-  CentralEntry entry;
-  entry.Name = name;
-  entry.Extra = extra;
-  entry.Comment = comment;
-  return entry;
-}
+using testsupport::NamedEntry;
 
 std::vector<std::pair<std::string, std::string>> Seeds() {
   std::vector<std::pair<std::string, std::string>> seeds;
   seeds.emplace_back("empty", EndRecordBytes({}));
-  seeds.emplace_back("one-entry", DirectoryArchive({Entry("a.txt")}, "LOCAL"));
+  seeds.emplace_back("one-entry", DirectoryArchive({NamedEntry("a.txt")}, "LOCAL"));
   {
     EndFields end;
     end.Comment = "archive comment PK\5\6 inside";
-    seeds.emplace_back("comment-with-signature", DirectoryArchive({Entry("x")}, "", end));
+    seeds.emplace_back("comment-with-signature", DirectoryArchive({NamedEntry("x")}, "", end));
   }
   seeds.emplace_back("extras",
-                     DirectoryArchive({Entry("two-blocks", ExtraBlock(9, "os2") + ExtraBlock(7, "av"), "c"),
-                                       Entry("empty-block", ExtraBlock(12, "")),
-                                       Entry("short-extra", std::string("\7\0", 2), std::string("\5\0xy", 4)),
-                                       Entry("overlong", ExtraBlock(0xFFFF, 60000, "q"))}));
-  seeds.emplace_back("long-texts", DirectoryArchive({Entry(std::string(300, 'n'), "", std::string(400, 'c')),
-                                                     Entry("")}));
+                     DirectoryArchive({NamedEntry("two-blocks", ExtraBlock(9, "os2") + ExtraBlock(7, "av"), "c"),
+                                       NamedEntry("empty-block", ExtraBlock(12, "")),
+                                       NamedEntry("short-extra", std::string("\7\0", 2), std::string("\5\0xy", 4)),
+                                       NamedEntry("overlong", ExtraBlock(0xFFFF, 60000, "q"))}));
+  seeds.emplace_back("long-texts", DirectoryArchive({NamedEntry(std::string(300, 'n'), "", std::string(400, 'c')),
+                                                     NamedEntry("")}));
   {
-    std::string archive = DirectoryArchive({Entry("one")});
+    std::string archive = DirectoryArchive({NamedEntry("one")});
     archive[archive.size() - 12] = 2;  // TotalEntries one too many
     seeds.emplace_back("count-too-high", archive);
   }
@@ -49,11 +42,11 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
     EndFields end;
     end.TotalEntries = 2;
     end.CentralOffset = 22;
-    seeds.emplace_back("cut-header", EndRecordBytes(end) + CentralHeaderBytes(Entry("first")) +
-                                         CentralHeaderBytes(Entry("cut")).substr(0, 30));
+    seeds.emplace_back("cut-header", EndRecordBytes(end) + CentralHeaderBytes(NamedEntry("first")) +
+                                         CentralHeaderBytes(NamedEntry("cut")).substr(0, 30));
   }
   {
-    CentralEntry lying = Entry("lies");
+    CentralEntry lying = NamedEntry("lies");
     lying.DeclaredNameLength = 0xFFFF;
     lying.DeclaredExtraLength = 0xFFFF;
     lying.DeclaredCommentLength = 0xFFFF;
@@ -61,7 +54,7 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
     end.DeclaredCommentLength = 0xFFFF;
     seeds.emplace_back("lying-lengths", DirectoryArchive({lying}, "", end));
   }
-  seeds.emplace_back("short-tail", DirectoryArchive({Entry("t")}) + "PK\5\6");
+  seeds.emplace_back("short-tail", DirectoryArchive({NamedEntry("t")}) + "PK\5\6");
   seeds.emplace_back("signature-only", "PK\5\6");
   return seeds;
 }

@@ -63,6 +63,14 @@ std::string Le64(uint64_t value) {
   return Le32(static_cast<uint32_t>(value)) + Le32(static_cast<uint32_t>(value >> 32));
 }
 
+CentralEntry NamedEntry(const std::string& name, const std::string& extra, const std::string& comment) {
+  CentralEntry entry;
+  entry.Name = name;
+  entry.Extra = extra;
+  entry.Comment = comment;
+  return entry;
+}
+
 std::string CentralHeaderBytes(const CentralEntry& entry) {
   std::string bytes;
   bytes += Le32(entry.Signature);

@@ -63,6 +63,8 @@ std::string Le16(uint16_t value);
 std::string Le32(uint32_t value);
 std::string Le64(uint64_t value);
 
+// A central header of the defaults with the given name, extra field and comment.
+CentralEntry NamedEntry(const std::string& name, const std::string& extra = "", const std::string& comment = "");
 // The 46 header bytes followed by name, extra field and comment.
 std::string CentralHeaderBytes(const CentralEntry& entry);
 // A 4-byte block header (id, declared size) followed by data.

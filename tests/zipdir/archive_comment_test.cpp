@@ -16,13 +16,8 @@ using readertest::ReaderTest;
 using testsupport::CentralEntry;
 using testsupport::DirectoryArchive;
 using testsupport::EndFields;
+using testsupport::NamedEntry;
 using zipdir::ReadArchiveComment;
-
-CentralEntry Entry(const std::string& name) {
-  CentralEntry entry;
-  entry.Name = name;
-  return entry;
-}
 
 struct CommentCase {
   std::string Name;
@@ -36,7 +31,7 @@ std::string Archive(const std::string& comment, int32_t declared = -1, const std
   EndFields end;
   end.Comment = comment;
   end.DeclaredCommentLength = declared;
-  return DirectoryArchive({Entry("a"), Entry("b")}, prefix, end);
+  return DirectoryArchive({NamedEntry("a"), NamedEntry("b")}, prefix, end);
 }
 
 std::vector<CommentCase> CommentCases() {

@@ -18,18 +18,13 @@ using testsupport::CentralEntry;
 using testsupport::DirectoryArchive;
 using testsupport::EndFields;
 using testsupport::EndRecordBytes;
+using testsupport::NamedEntry;
 using zipdir::EndRec;
 using zipdir::IoStop;
 using zipdir::NoEndRecord;
 using zipdir::OpenArchive;
 
 const std::string Signature("PK\5\6", 4);
-
-CentralEntry Entry(const std::string& name) {
-  CentralEntry entry;
-  entry.Name = name;
-  return entry;
-}
 
 // The reference answer: the highest position at which the whole signature
 // lies, from size - 4 down to 0.
@@ -60,13 +55,13 @@ void PrintTo(const OpeningCase& c, std::ostream* out) { *out << c.Name; }
 std::vector<OpeningCase> OpeningCases() {
   std::vector<OpeningCase> cases;
   {
-    const std::string archive = DirectoryArchive({Entry("a.txt"), Entry("b/")}, "LOCALDATA");
+    const std::string archive = DirectoryArchive({NamedEntry("a.txt"), NamedEntry("b/")}, "LOCALDATA");
     cases.push_back({"FoundAtSizeMinus22", archive, 0, static_cast<int64_t>(archive.size()) - 22, 9, 2, 0});
   }
   {
     EndFields end;
     end.Comment = std::string(65535, 'c');
-    const std::string archive = DirectoryArchive({Entry("a")}, "", end);
+    const std::string archive = DirectoryArchive({NamedEntry("a")}, "", end);
     cases.push_back({"CommentOf65535Bytes", archive, 0,
                      static_cast<int64_t>(archive.size()) - 22 - 65535, 0, 1, 65535});
   }
@@ -79,19 +74,19 @@ std::vector<OpeningCase> OpeningCases() {
     inner.DeclaredCommentLength = 3;
     EndFields end;
     end.Comment = "xx" + EndRecordBytes(inner) + "tail";
-    const std::string archive = DirectoryArchive({Entry("a")}, "", end);
+    const std::string archive = DirectoryArchive({NamedEntry("a")}, "", end);
     const int64_t inner_position = static_cast<int64_t>(archive.size()) - 4 - 22;
     cases.push_back({"SignatureInTheComment", archive, 0, inner_position, 1234, 7, 3});
   }
   {
     EndFields end;
     end.Comment = "comment PK\5\6 short";
-    const std::string archive = DirectoryArchive({Entry("a")}, "", end);
+    const std::string archive = DirectoryArchive({NamedEntry("a")}, "", end);
     const int64_t position = static_cast<int64_t>(archive.size()) - static_cast<int64_t>(end.Comment.size()) + 8;
     cases.push_back({"SignatureInTheCommentTooNearTheEnd", archive, 2, position, std::nullopt});
   }
   {
-    const std::string archive = DirectoryArchive({Entry("a")}) + "123456789" + Signature;
+    const std::string archive = DirectoryArchive({NamedEntry("a")}) + "123456789" + Signature;
     cases.push_back({"SignatureInTheLastFourBytes", archive, 2,
                      static_cast<int64_t>(archive.size()) - 4, std::nullopt});
   }
@@ -166,7 +161,7 @@ TEST_F(ReaderTest, ShortRecordReadKeepsTheRestOfTheRecord) {
 }
 
 TEST_F(ReaderTest, WrongSignatureAtTheGivenPositionIsStatus1) {
-  const std::string archive = DirectoryArchive({Entry("a")});
+  const std::string archive = DirectoryArchive({NamedEntry("a")});
   UseArchive(archive);
   EXPECT_EQ(zipdir::ReadEndRecord(0), 1);
   EXPECT_EQ(EndRec.Signature, 0x02014B50u);

@@ -16,18 +16,10 @@ using testsupport::DirectoryArchive;
 using testsupport::EndFields;
 using testsupport::EndRecordBytes;
 using testsupport::ExtraBlock;
+using testsupport::NamedEntry;
 using zipdir::EntryRecord;
 using zipdir::IoStop;
 using zipdir::ReadNextEntry;
-
-CentralEntry Entry(const std::string& name, const std::string& extra = "",
-                   const std::string& comment = "") {
-  CentralEntry entry;
-  entry.Name = name;
-  entry.Extra = extra;
-  entry.Comment = comment;
-  return entry;
-}
 
 std::string Text(const std::string& seed, std::size_t size) {
   std::string text;
@@ -75,7 +67,7 @@ std::vector<WalkCase> WalkCases() {
   std::vector<WalkCase> cases;
   {
     const std::string name = Text("long-name/", 300);
-    const std::vector<CentralEntry> entries = {Entry(name, "", "c1"), Entry("next")};
+    const std::vector<CentralEntry> entries = {NamedEntry(name, "", "c1"), NamedEntry("next")};
     const auto at = HeaderPositions(entries, "DATA");
     cases.push_back({"NameOf300Bytes", DirectoryArchive(entries, "DATA"), {0, 0}, {at[1], at[2]},
                      [name](const std::vector<Step>& steps) {
@@ -86,7 +78,7 @@ std::vector<WalkCase> WalkCases() {
                      }});
   }
   {
-    const std::vector<CentralEntry> entries = {Entry("first"), Entry("")};
+    const std::vector<CentralEntry> entries = {NamedEntry("first"), NamedEntry("")};
     const auto at = HeaderPositions(entries);
     cases.push_back({"EmptyName", DirectoryArchive(entries), {0, 0}, {at[1], at[2]},
                      [](const std::vector<Step>& steps) {
@@ -96,7 +88,7 @@ std::vector<WalkCase> WalkCases() {
   }
   {
     const std::string extra = ExtraBlock(0x0009, "os2data") + ExtraBlock(0x5455, "\1\2\3\4\5");
-    const std::vector<CentralEntry> entries = {Entry("two-blocks", extra, "after both"), Entry("n")};
+    const std::vector<CentralEntry> entries = {NamedEntry("two-blocks", extra, "after both"), NamedEntry("n")};
     const auto at = HeaderPositions(entries);
     const int64_t dataPos = at[0] + 46 + 10 + 4;
     cases.push_back({"TwoExtraBlocks", DirectoryArchive(entries), {0, 0}, {at[1], at[2]},
@@ -112,8 +104,8 @@ std::vector<WalkCase> WalkCases() {
   }
   {
     // The first entry leaves a DataPos that the second's empty block must not touch.
-    const std::vector<CentralEntry> entries = {Entry("a", ExtraBlock(7, "xyz")),
-                                               Entry("b", ExtraBlock(0x000C, "") + ExtraBlock(1, "q"), "cmt")};
+    const std::vector<CentralEntry> entries = {NamedEntry("a", ExtraBlock(7, "xyz")),
+                                               NamedEntry("b", ExtraBlock(0x000C, "") + ExtraBlock(1, "q"), "cmt")};
     const auto at = HeaderPositions(entries);
     const int64_t firstDataPos = at[0] + 46 + 1 + 4;
     cases.push_back({"ExtraBlockOfDataSize0", DirectoryArchive(entries), {0, 0}, {at[1], at[2]},
@@ -130,7 +122,8 @@ std::vector<WalkCase> WalkCases() {
   {
     // The 4 block header bytes take the 2 comment bytes after the 2-byte field
     // as the data size; the comment is still read from the field's end.
-    const std::vector<CentralEntry> entries = {Entry("short-extra", std::string("\x07\x00", 2), std::string("\x05\x00rest", 6)), Entry("z")};
+    const std::vector<CentralEntry> entries = {
+        NamedEntry("short-extra", std::string("\x07\x00", 2), std::string("\x05\x00rest", 6)), NamedEntry("z")};
     const auto at = HeaderPositions(entries);
     const int64_t dataPos = at[0] + 46 + 11 + 4;
     cases.push_back({"ExtraFieldOf2Bytes", DirectoryArchive(entries), {0, 0}, {at[1], at[2]},
@@ -146,7 +139,7 @@ std::vector<WalkCase> WalkCases() {
   }
   {
     const std::vector<CentralEntry> entries = {
-        Entry("overlong-block", ExtraBlock(0xFFFF, 60000, "only-this"), "comment"), Entry("y")};
+        NamedEntry("overlong-block", ExtraBlock(0xFFFF, 60000, "only-this"), "comment"), NamedEntry("y")};
     const auto at = HeaderPositions(entries);
     cases.push_back({"FirstBlockDeclaresMoreThanTheField", DirectoryArchive(entries), {0, 0}, {at[1], at[2]},
                      [](const std::vector<Step>& steps) {
@@ -157,7 +150,7 @@ std::vector<WalkCase> WalkCases() {
   }
   {
     const std::string comment = Text("comment ", 400);
-    const std::vector<CentralEntry> entries = {Entry("c", "", comment), Entry("after")};
+    const std::vector<CentralEntry> entries = {NamedEntry("c", "", comment), NamedEntry("after")};
     const auto at = HeaderPositions(entries);
     cases.push_back({"CommentOf400Bytes", DirectoryArchive(entries), {0, 0}, {at[1], at[2]},
                      [comment](const std::vector<Step>& steps) {
@@ -167,8 +160,8 @@ std::vector<WalkCase> WalkCases() {
                      }});
   }
   {
-    const std::vector<CentralEntry> entries = {Entry("with", ExtraBlock(9, "abcd"), "old comment"),
-                                               Entry("without")};
+    const std::vector<CentralEntry> entries = {NamedEntry("with", ExtraBlock(9, "abcd"), "old comment"),
+                                               NamedEntry("without")};
     const auto at = HeaderPositions(entries);
     cases.push_back({"StaleExtraAndCommentAfterAnEntryWithout", DirectoryArchive(entries), {0, 0},
                      {at[1], at[2]}, [](const std::vector<Step>& steps) {
@@ -186,7 +179,7 @@ std::vector<WalkCase> WalkCases() {
     // The extra call reads the end record where the next header would be.
     EndFields end;
     end.Comment = Text("archive comment ", 30);
-    const std::vector<CentralEntry> entries = {Entry("one"), Entry("two")};
+    const std::vector<CentralEntry> entries = {NamedEntry("one"), NamedEntry("two")};
     const auto at = HeaderPositions(entries);
     std::string archive = DirectoryArchive(entries, "", end);
     archive[at[2] + 10] = 3;  // TotalEntries
@@ -198,7 +191,7 @@ std::vector<WalkCase> WalkCases() {
   }
   {
     // Without a comment fewer than 46 bytes follow the end record.
-    const std::vector<CentralEntry> entries = {Entry("one")};
+    const std::vector<CentralEntry> entries = {NamedEntry("one")};
     const auto at = HeaderPositions(entries);
     std::string archive = DirectoryArchive(entries);
     archive[at[1] + 10] = 2;
@@ -214,9 +207,9 @@ std::vector<WalkCase> WalkCases() {
     EndFields end;
     end.TotalEntries = 2;
     end.CentralOffset = 22;
-    const CentralEntry first = Entry("first", ExtraBlock(7, "x"), "c");
+    const CentralEntry first = NamedEntry("first", ExtraBlock(7, "x"), "c");
     const std::string firstBytes = CentralHeaderBytes(first);
-    const std::string archive = EndRecordBytes(end) + firstBytes + CentralHeaderBytes(Entry("cut")).substr(0, 30);
+    const std::string archive = EndRecordBytes(end) + firstBytes + CentralHeaderBytes(NamedEntry("cut")).substr(0, 30);
     const int64_t second = 22 + static_cast<int64_t>(firstBytes.size());
     cases.push_back({"DirectoryCutInAFixedHeader", archive, {0, 2}, {second, second},
                      [](const std::vector<Step>& steps) {
@@ -225,10 +218,10 @@ std::vector<WalkCase> WalkCases() {
                      }});
   }
   {
-    CentralEntry bad = Entry("bad");
+    CentralEntry bad = NamedEntry("bad");
     bad.Signature = 0x02014B51;
     bad.Method = 99;
-    const std::vector<CentralEntry> entries = {Entry("good"), bad};
+    const std::vector<CentralEntry> entries = {NamedEntry("good"), bad};
     const auto at = HeaderPositions(entries);
     cases.push_back({"WrongHeaderSignature", DirectoryArchive(entries), {0, 1}, {at[1], at[1]},
                      [](const std::vector<Step>& steps) {
@@ -240,7 +233,7 @@ std::vector<WalkCase> WalkCases() {
   {
     // A skip past the end of the file is no failure by itself; the next header
     // read there comes up short.
-    CentralEntry skipping = Entry(Text("n", 260));
+    CentralEntry skipping = NamedEntry(Text("n", 260));
     skipping.DeclaredNameLength = 300;
     EndFields end;
     end.TotalEntries = 2;
@@ -252,7 +245,7 @@ std::vector<WalkCase> WalkCases() {
   }
   {
     // Every field of the fixed header is handed over as read.
-    CentralEntry full = Entry("fields.bin");
+    CentralEntry full = NamedEntry("fields.bin");
     full.VersionMadeBy = 0x0B17;
     full.VersionNeeded = 0x002D;
     full.Flags = 0x0809;
@@ -325,11 +318,11 @@ TEST_F(ReaderTest, TextsRunningPastTheEndAreTheIoStop) {
     std::size_t Keep;  // bytes of the entry that the file holds
   };
   std::vector<Case> cases;
-  cases.push_back({"name", Entry(Text("name", 50)), 46 + 10});
-  cases.push_back({"extra block header", Entry("n", ExtraBlock(7, "data")), 46 + 1 + 3});
-  cases.push_back({"second word of the extra block header", Entry("n", std::string("\x07\x00", 2)), 46 + 1 + 2});
-  cases.push_back({"comment", Entry("n", "", Text("comment", 40)), 46 + 1 + 20});
-  cases.push_back({"long comment", Entry("n", "", Text("comment", 400)), 46 + 1 + 254});
+  cases.push_back({"name", NamedEntry(Text("name", 50)), 46 + 10});
+  cases.push_back({"extra block header", NamedEntry("n", ExtraBlock(7, "data")), 46 + 1 + 3});
+  cases.push_back({"second word of the extra block header", NamedEntry("n", std::string("\x07\x00", 2)), 46 + 1 + 2});
+  cases.push_back({"comment", NamedEntry("n", "", Text("comment", 40)), 46 + 1 + 20});
+  cases.push_back({"long comment", NamedEntry("n", "", Text("comment", 400)), 46 + 1 + 254});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EndFields end;

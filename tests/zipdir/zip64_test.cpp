@@ -15,6 +15,7 @@ using testsupport::DirectoryArchive;
 using testsupport::EndFields;
 using testsupport::EndRecordBytes;
 using testsupport::ExtraBlock;
+using testsupport::NamedEntry;
 using testsupport::Zip64DirectoryArchive;
 using testsupport::Zip64EndFields;
 using testsupport::Zip64EndRecordBytes;
@@ -23,13 +24,7 @@ using testsupport::Zip64LocatorBytes;
 using zipdir::EntryRecord;
 using zipdir::ReadNextEntry;
 
-CentralEntry Named(const std::string& name) {
-  CentralEntry entry;
-  entry.Name = name;
-  return entry;
-}
-
-std::vector<CentralEntry> ThreeEntries() { return {Named("first"), Named("second"), Named("third")}; }
+std::vector<CentralEntry> ThreeEntries() { return {NamedEntry("first"), NamedEntry("second"), NamedEntry("third")}; }
 
 std::string DirectoryBytes(const std::vector<CentralEntry>& entries) {
   std::string bytes;
@@ -113,7 +108,7 @@ TEST_F(ReaderTest, SaturatedRecordWithoutALocatorKeepsTheClassicValues) {
   end.DiskNumber = 0xFFFF;
   end.TotalEntries = 1;
   end.DiskEntries = 1;
-  const std::string directory = DirectoryBytes({Named("only")});
+  const std::string directory = DirectoryBytes({NamedEntry("only")});
   end.CentralSize = static_cast<uint32_t>(directory.size());
   UseArchive(directory + EndRecordBytes(end));
   ASSERT_EQ(zipdir::OpenArchive(), 0);
@@ -234,7 +229,7 @@ TEST_F(ReaderTest, Zip64ExtraBlockGivesTheSaturatedFields) {
   for (int mask = 0; mask < 16; ++mask) {
     for (const bool afterAnother : {false, true}) {
       SCOPED_TRACE(std::to_string(mask) + (afterAnother ? " after another block" : " first"));
-      CentralEntry entry = Named("big");
+      CentralEntry entry = NamedEntry("big");
       entry.UncompressedSize = 1000;
       entry.CompressedSize = 500;
       entry.LocalHeaderOffset = 7;
@@ -282,10 +277,10 @@ TEST_F(ReaderTest, ShortOrMissingZip64ExtraBlockLeavesTheStoredValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Label);
-    CentralEntry entry = Named("big");
+    CentralEntry entry = NamedEntry("big");
     entry.UncompressedSize = entry.CompressedSize = 0xFFFFFFFF;
     entry.Extra = c.Extra;
-    UseArchive(DirectoryArchive({entry, Named("next")}));
+    UseArchive(DirectoryArchive({entry, NamedEntry("next")}));
     ASSERT_EQ(zipdir::OpenArchive(), 0);
     EntryRecord record;
     ASSERT_EQ(ReadNextEntry(record), 0);
@@ -300,7 +295,7 @@ TEST_F(ReaderTest, ShortOrMissingZip64ExtraBlockLeavesTheStoredValues) {
 // 70,000 entries: more than the classic count holds. Every one is walked.
 TEST_F(ReaderTest, SeventyThousandEntries) {
   std::vector<CentralEntry> entries;
-  for (int k = 0; k < 70000; ++k) entries.push_back(Named("f" + std::to_string(k)));
+  for (int k = 0; k < 70000; ++k) entries.push_back(NamedEntry("f" + std::to_string(k)));
   UseArchive(Zip64DirectoryArchive(entries));
   ASSERT_EQ(zipdir::OpenArchive(), 0);
   EXPECT_EQ(zipdir::DirectoryEntries, 70000u);
