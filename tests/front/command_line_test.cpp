@@ -20,8 +20,6 @@ using testsupport::CentralEntry;
 using testsupport::DirectoryArchive;
 using testsupport::TempFile;
 
-const Program BothPrograms[] = {Program::Marlune, Program::Velnor};
-
 std::string OneEntryArchive() {
   CentralEntry entry;
   entry.Name = "readme.txt";

@@ -22,8 +22,6 @@ using testsupport::CentralEntry;
 using testsupport::DirectoryArchive;
 using testsupport::TempFile;
 
-const Program BothPrograms[] = {Program::Marlune, Program::Velnor};
-
 const std::string Rule63(63, '-');
 
 std::string Trimmed(std::string text) {

@@ -13,6 +13,7 @@
 namespace viewertest {
 
 enum class Program { Marlune, Velnor };
+inline constexpr Program BothPrograms[] = {Program::Marlune, Program::Velnor};
 
 const char* PathOf(Program program);
 const char* NameOf(Program program);
