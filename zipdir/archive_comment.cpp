@@ -31,19 +31,14 @@ void ReadArchiveComment(std::unique_ptr<uint8_t[]>& buffer, uint16_t& length) {
   }
 }
 
-}  // namespace zipdir
-
-namespace zipdir {
-
 // A comment longer than the bytes read may end in the first bytes of a
 // character; that character is left out when the rest is UTF-8, and it counts
 // as the byte above 127 (as for a name cut at its limit), so that a comment
 // of ASCII and one cut character shows no glyphs of half a character.
 ArchiveCommentText MarkArchiveComment(const uint8_t* bytes, uint16_t length) {
   const std::string_view read(reinterpret_cast<const char*>(bytes), length);
-  const std::string_view whole =
-      EndRec.CommentLength > length ? read.substr(0, WithoutCutCharacter(read)) : read;
-  if (HasByteAbove127(read) && IsUtf8(whole)) return {static_cast<uint16_t>(whole.size()), true};
+  const bool cut = EndRec.CommentLength > length;
+  if (IsUnmarkedUtf8(read, cut)) return {static_cast<uint16_t>(ShownUtf8Length(read, cut)), true};
   return {length, false};
 }
 

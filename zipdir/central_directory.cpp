@@ -163,7 +163,6 @@ ZipStatus ReadNextEntry(EntryRecord& entry) {
   // a byte above 127. A name cut at 255 bytes loses a character cut with it.
   const uint8_t host = static_cast<uint8_t>(header.VersionMadeBy >> 8);
   const std::string_view keptName = entry.Name.View();
-  const std::string_view wholeKept = keptName.substr(0, WithoutCutCharacter(keptName));
   const bool nameCut = nameLength > keptName.size();
   if (hasUnicodeName) {
     entry.Name.Assign(unicodeName.substr(0, Utf8PrefixLength(unicodeName, EntryTextLimit)));
@@ -171,10 +170,11 @@ ZipStatus ReadNextEntry(EntryRecord& entry) {
   } else if ((header.Flags & Utf8Flag) != 0) {
     entry.NameIsUtf8 = true;
   } else {
-    entry.NameIsUtf8 = (host == UnixHost || host == MacOsHost) && HasByteAbove127(keptName) &&
-                       IsUtf8(nameCut ? wholeKept : keptName);
+    entry.NameIsUtf8 = (host == UnixHost || host == MacOsHost) && IsUnmarkedUtf8(keptName, nameCut);
   }
-  if (entry.NameIsUtf8 && !hasUnicodeName && nameCut) entry.Name.Assign(wholeKept);
+  if (entry.NameIsUtf8 && !hasUnicodeName && nameCut) {
+    entry.Name.Assign(keptName.substr(0, ShownUtf8Length(keptName, nameCut)));
+  }
 
   const uint16_t commentLength = header.CommentLength;
   entry.CommentKept = 0;

@@ -1,6 +1,7 @@
 // UTF-8 validity, character boundaries and CRC-32.
 #include "zipdir/utf8_text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zipdir {
@@ -54,20 +55,20 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
-bool HasByteAbove127(std::string_view text) {
-  for (const char byte : text) {
-    if (static_cast<uint8_t>(byte) > 127) return true;
+std::size_t ShownUtf8Length(std::string_view kept, bool cut) {
+  if (!cut) return kept.size();
+  for (std::size_t back = 1; back <= 3 && back <= kept.size(); ++back) {
+    const uint8_t byte = static_cast<uint8_t>(kept[kept.size() - back]);
+    if (IsContinuation(byte)) continue;
+    return SequenceLength(byte) > back ? kept.size() - back : kept.size();
   }
-  return false;
+  return kept.size();
 }
 
-std::size_t WithoutCutCharacter(std::string_view text) {
-  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
-    const uint8_t byte = static_cast<uint8_t>(text[text.size() - back]);
-    if (IsContinuation(byte)) continue;
-    return SequenceLength(byte) > back ? text.size() - back : text.size();
-  }
-  return text.size();
+bool IsUnmarkedUtf8(std::string_view kept, bool cut) {
+  const bool above127 =
+      std::any_of(kept.begin(), kept.end(), [](char byte) { return static_cast<uint8_t>(byte) > 127; });
+  return above127 && IsUtf8(kept.substr(0, ShownUtf8Length(kept, cut)));
 }
 
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t limit) {

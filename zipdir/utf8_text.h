@@ -14,11 +14,15 @@ namespace zipdir {
 // surrogates, nothing above U+10FFFF.
 bool IsUtf8(std::string_view text);
 
-bool HasByteAbove127(std::string_view text);
+// How much of kept shows as UTF-8. kept is a whole text, or when cut its first
+// bytes up to a byte limit; a last character whose sequence the cut splits is
+// then left out.
+std::size_t ShownUtf8Length(std::string_view kept, bool cut);
 
-// The length of text without a last character whose sequence the end of text
-// cuts short (a text cut at a byte limit); text.size() when none is cut.
-std::size_t WithoutCutCharacter(std::string_view text);
+// Whether a text without a UTF-8 mark is UTF-8 by its bytes: one of them is
+// above 127, and they are valid UTF-8 once a character the cut splits is left
+// out (kept and cut as for ShownUtf8Length).
+bool IsUnmarkedUtf8(std::string_view kept, bool cut);
 
 // The longest prefix of at most limit bytes that does not end inside a UTF-8
 // sequence of text.
