@@ -244,10 +244,6 @@ void ResizeModel(ScreenModel& model, int rows, int columns) {
   model.PenKnown = false;
 }
 
-}  // namespace front
-
-namespace front {
-
 // Row by row: the cells a run covers on one row are written in one pass when
 // none of them is half of a wide character; otherwise character by character.
 void PutNarrowCharacters(ScreenModel& model, const char32_t* characters, std::size_t count) {
@@ -265,11 +261,7 @@ void PutNarrowCharacters(ScreenModel& model, const char32_t* characters, std::si
       continue;
     }
     const TextAttribute attribute = model.Attribute;
-    for (int k = 0; k < run; ++k) {
-      cells[k].Character = characters[k];
-      cells[k].Marks.fill(0);
-      cells[k].Attribute = attribute;
-    }
+    for (int k = 0; k < run; ++k) SetCell(cells[k], characters[k], attribute, 1);
     const int last = column + run - 1;
     Damage(model, row, column, last);
     model.JoinRow = row;
@@ -289,11 +281,12 @@ void PutOwnBytes(ScreenModel& model, std::string_view bytes) {
   std::size_t held = 0;
   for (const char byte : bytes) {
     const auto value = static_cast<uint8_t>(byte);
-    if (value == 7 || value == 8 || value == 10 || value == 13 || held == sizeof glyphs / sizeof *glyphs) {
+    const bool acts = value == 7 || value == 8 || value == 10 || value == 13;
+    if (acts || held == sizeof glyphs / sizeof *glyphs) {
       PutNarrowCharacters(model, glyphs, held);
       held = 0;
     }
-    if (value == 7 || value == 8 || value == 10 || value == 13) {
+    if (acts) {
       PutOwnByte(model, value);
     } else {
       glyphs[held++] = value >= 0x20 && value < 0x7F ? value : GlyphCharacter(value);

@@ -1,3 +1,4 @@
+// The terminal and plain-text renderings of the screen model.
 #include "front/screen_rendering.h"
 
 #include <string>
@@ -36,6 +37,14 @@ constexpr std::size_t LongestCell = 4 + 4 * MarksPerCell;
 // any other character it may count the width otherwise than the model does.
 bool WidthIsCertain(const ScreenCell& cell) {
   return cell.Width == 1 && cell.Marks[0] == 0 && (cell.Character < 0x80 || CodePage437Byte(cell.Character) >= 0);
+}
+
+// The last column of a row that is not a blank in the start-up form; 0 for a
+// blank row.
+int LastShownColumn(const ScreenCell* cells, int columns) {
+  int last = columns;
+  while (last > 0 && IsBlankCell(cells[last - 1])) --last;
+  return last;
 }
 
 // ---- Terminal ----
@@ -83,6 +92,14 @@ void SetPen(ScreenModel& model, TextAttribute wanted) {
   }
   model.Pen = wanted;
   model.PenKnown = true;
+}
+
+// Clears the terminal's screen in the pen given and homes its cursor.
+void ClearTerminal(ScreenModel& model, TextAttribute pen) {
+  SetPen(model, pen);
+  *model.Output += "\x1b[H\x1b[2J";
+  model.TerminalRow = 1;
+  model.TerminalColumn = 1;
 }
 
 // The changed cells of one row. A span that begins on the right half of a wide
@@ -134,8 +151,7 @@ void RenderAllToTerminal(ScreenModel& model) {
 void WritePlainRow(ScreenModel& model, int row) {
   model.DamageOf(row) = RowDamage{};
   const ScreenCell* cells = model.RowCells(row);
-  int last = model.Columns;
-  while (last > 0 && IsBlankCell(cells[last - 1])) --last;
+  const int last = LastShownColumn(cells, model.Columns);
   char line[LargestSide * LongestCell + 2];
   char* end = line;
   for (int column = 0; column < last; ++column) {
@@ -177,10 +193,7 @@ void RenderClear(ScreenModel& model) {
     case Rendering::None:
       return;
     case Rendering::Terminal:
-      SetPen(model, model.Attribute);
-      *model.Output += "\x1b[H\x1b[2J";
-      model.TerminalRow = 1;
-      model.TerminalColumn = 1;
+      ClearTerminal(model, model.Attribute);
       return;
     case Rendering::Plain:
       RenderChangedRows(model);
@@ -213,14 +226,9 @@ void RenderChangedRows(ScreenModel& model) {
 void Repaint(ScreenModel& model) {
   if (model.Shown != Rendering::Terminal) return;
   model.PenKnown = false;
-  SetPen(model, TextAttribute::Startup);
-  *model.Output += "\x1b[H\x1b[2J";
-  model.TerminalRow = 1;
-  model.TerminalColumn = 1;
+  ClearTerminal(model, TextAttribute::Startup);
   for (int row = 1; row <= model.Rows; ++row) {
-    const ScreenCell* cells = model.RowCells(row);
-    int last = model.Columns;
-    while (last > 0 && IsBlankCell(cells[last - 1])) --last;
+    const int last = LastShownColumn(model.RowCells(row), model.Columns);
     model.DamageOf(row) = last == 0 ? RowDamage{} : RowDamage{1, static_cast<int16_t>(last)};
   }
   RenderChanges(model);
