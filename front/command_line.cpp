@@ -100,8 +100,12 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
   if (operands.size() > 1) return Misuse("one archive at most, " + std::to_string(operands.size()) + " named");
   CommandLine line;
   if (operands.size() == 1) {
-    if (operands[0].size() > LongestNamedArchive) {
-      return Misuse("the archive name is longer than " + std::to_string(LongestNamedArchive) + " bytes");
+    // The line input stops at 126 characters because that is what its line
+    // holds; a name given whole has no such bound, and cutting it would open
+    // another file than the one named, so one longer than ArchiveName holds is
+    // refused instead.
+    if (operands[0].size() > ArchiveNameCapacity) {
+      return Misuse("the archive name is longer than " + std::to_string(ArchiveNameCapacity) + " bytes");
     }
     line.Archive = std::string(operands[0]);
   }

@@ -20,7 +20,6 @@
 
 #include <sysexits.h>
 
-#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -35,12 +34,6 @@ struct CommandLine {
 };
 
 inline constexpr int UsageStatus = EX_USAGE;
-
-// The longest name the command line takes: what ArchiveName holds. The line
-// input stops at 126 characters because that is what its line holds; a name
-// given whole has no such bound, and cutting it would open another file than
-// the one named, so a longer one is refused instead.
-inline constexpr std::size_t LongestNamedArchive = 255;
 
 // Reads argv[1] to argv[argc - 1]. Texts name the program by CurrentViewer.
 CommandLine ReadCommandLine(int argc, const char* const* argv);

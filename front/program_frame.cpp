@@ -66,9 +66,6 @@ constexpr std::string_view BannerText[] = {
 // purpose: Turbo Pascal's number for an unhandled exception.
 constexpr int UnexpectedExceptionError = 217;
 
-// The console's line input gives at most 126 characters; the name may hold 255.
-constexpr std::size_t ArchiveNameCapacity = 255;
-
 std::string_view MessageFor(zipdir::ZipStatus status) {
   switch (status) {
     case zipdir::StatusOk:

@@ -2,6 +2,7 @@
 // test, FinishRun, and the one place where every ending of a run is handled.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,8 @@ struct PerViewer {
 
 // The archive name exactly as typed.
 extern std::string ArchiveName;
+// The most bytes ArchiveName holds, typed or named on the command line.
+inline constexpr std::size_t ArchiveNameCapacity = 255;
 // Listing viewer: the open test succeeded.
 extern bool ArchiveIsOpen;
 
