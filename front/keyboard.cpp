@@ -121,7 +121,9 @@ std::size_t Utf8KeyLength(uint8_t lead, std::size_t leadOffset) {
     if (next < 0x80 || next > 0xBF) return 1;
     bytes[i] = static_cast<unsigned char>(next);
   }
-  return Utf8SequenceLength(bytes, length);
+  // Never more than the bytes examined; saying so lets the compiler see that
+  // the key's 4 bytes hold it.
+  return std::min(Utf8SequenceLength(bytes, length), length);
 }
 
 // The code a typed character gives: itself for one byte, else its code page
