@@ -33,8 +33,8 @@ void BM_ListingRowFormatting(benchmark::State& state) {
     benchmark::DoNotOptimize(&entry);
     zipdir::MakeListingRecord(entry, row);
     std::string method = front::MethodName(row.Method);
-    std::string original = front::NumberField(row.UncompressedSize, 10);
-    std::string compressed = front::NumberField(row.CompressedSize, 10);
+    std::string original = front::DecimalText(row.UncompressedSize);
+    std::string compressed = front::DecimalText(row.CompressedSize);
     std::string stamp = front::DosStampText(row.Stamp);
     std::string crc = front::HexLong(row.Crc32);
     std::string letters = front::AttrLetters(row.ExternalAttr, front::LetterSet::Listing);

@@ -64,8 +64,8 @@ void BM_DirectoryWalkWithRows(benchmark::State& state) {
   TimeWalk(state, [&row](const zipdir::EntryRecord& entry) {
     zipdir::MakeListingRecord(entry, row);
     std::size_t characters = front::MethodName(row.Method).size();
-    characters += front::NumberField(row.UncompressedSize, 10).size();
-    characters += front::NumberField(row.CompressedSize, 10).size();
+    characters += front::DecimalText(row.UncompressedSize).size();
+    characters += front::DecimalText(row.CompressedSize).size();
     characters += front::DosStampText(row.Stamp).size();
     characters += front::HexLong(row.Crc32).size();
     characters += front::AttrLetters(row.ExternalAttr, front::LetterSet::Listing).size();
