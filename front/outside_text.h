@@ -18,6 +18,11 @@ enum class TextEncoding : uint8_t {
                 // a byte of no valid sequence shows as its code page 437 glyph
 };
 
+// The encoding of a name or comment by the reader's mark.
+inline constexpr TextEncoding EncodingByMark(bool markedUtf8) {
+  return markedUtf8 ? TextEncoding::Utf8 : TextEncoding::CodePage437;
+}
+
 inline constexpr char32_t ReplacementCharacter = 0xFFFD;
 
 struct ShownCharacter {

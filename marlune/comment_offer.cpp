@@ -37,7 +37,7 @@ void OfferArchiveComment() {
     // The bytes as stored, as UTF-8 when they are that: shown, never obeyed.
     const zipdir::ArchiveCommentText shown = zipdir::MarkArchiveComment(buffer.get(), length);
     front::WriteOutsideText(std::string_view(reinterpret_cast<const char*>(buffer.get()), shown.Length),
-                            shown.IsUtf8 ? front::TextEncoding::Utf8 : front::TextEncoding::CodePage437);
+                            front::EncodingByMark(shown.IsUtf8));
     buffer.reset();
   }
   front::WriteLineEnd();

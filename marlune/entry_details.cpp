@@ -30,10 +30,6 @@ void WriteLine(std::string_view label, uint64_t value) {
   front::WriteLineEnd();
 }
 
-front::TextEncoding TextEncodingOf(bool isUtf8) {
-  return isUtf8 ? front::TextEncoding::Utf8 : front::TextEncoding::CodePage437;
-}
-
 }  // namespace
 
 std::string_view HostSystemName(uint16_t code) {
@@ -163,7 +159,7 @@ void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   WriteLine("           Extra            : ", header.ExtraLength);
   WriteLine("           Commentlen       : ", header.CommentLength);
   WriteLabel("           FileName         : ");
-  front::WriteOutsideText(entry.Name.View(), TextEncodingOf(entry.NameIsUtf8));
+  front::WriteOutsideText(entry.Name.View(), front::EncodingByMark(entry.NameIsUtf8));
   front::WriteLineEnd();
 
   // Extra and Comment hold what an earlier entry left unless this entry has
@@ -171,7 +167,7 @@ void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   if (header.ExtraLength != 0) ShowExtraLine(entry.Extra);
   if (header.CommentLength != 0) {
     WriteLabel("           File Comment     : ");
-    ShowEntryComment(entry.Comment, entry.CommentKept, TextEncodingOf(entry.CommentIsUtf8));
+    ShowEntryComment(entry.Comment, entry.CommentKept, front::EncodingByMark(entry.CommentIsUtf8));
   }
 
   WriteLine("           Attr             : ",

@@ -25,8 +25,7 @@ void ShowListingRow() {
   // the method name overwrite a name longer than 13 characters, and the move to
   // column 26 lets the fields overwrite what is left of it. The columns a move
   // skips keep what the console shows there: blanks on a fresh row.
-  front::WriteOutsideText(CurrentRow.Name.View(), CurrentRow.NameIsUtf8 ? front::TextEncoding::Utf8
-                                                                        : front::TextEncoding::CodePage437);
+  front::WriteOutsideText(CurrentRow.Name.View(), front::EncodingByMark(CurrentRow.NameIsUtf8));
   front::MoveCursor(14, front::CursorRow());
   front::WriteText(front::MethodName(CurrentRow.Method));
   front::MoveCursor(26, front::CursorRow());
