@@ -30,9 +30,9 @@ void ListEntries() {
   front::ClearScreen();
   ShowListingHeader();
   // The walk's count comes from the end record (the Zip64 one when in
-  // effect), not from the directory itself:
-  // a count larger than the directory meets the end record's signature and
-  // stops with status 1. No key is read between rows.
+  // effect), not from the directory itself: a count larger than the directory
+  // meets the end record's signature and stops with status 1. No key is read
+  // between rows.
   const uint64_t bound = zipdir::DirectoryEntries;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
