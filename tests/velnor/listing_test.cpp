@@ -67,6 +67,25 @@ struct ListingRun {
   TerminalRun Run;
 };
 
+// Entries and the rows they must list as, in table order.
+using RowCases = std::vector<std::pair<CentralEntry, std::string>>;
+
+std::vector<CentralEntry> EntriesOf(const RowCases& cases) {
+  std::vector<CentralEntry> entries;
+  for (const auto& c : cases) entries.push_back(c.first);
+  return entries;
+}
+
+// Each case's row from row 3 on, then the closing rule and the message.
+void ExpectListedRows(const testsupport::TerminalSession& session, const RowCases& cases) {
+  int row = 3;
+  for (const auto& c : cases) {
+    EXPECT_EQ(session.RowText(row), c.second) << "row " << row;
+    ++row;
+  }
+  EXPECT_EQ(Rows(session, row, row + 3), (std::vector<std::string>{ClosingRule, "", Success, ""}));
+}
+
 TEST(Listing, ExampleRowColumnByColumn) {
   ListingRun listing(DirectoryArchive({ExampleEntry()}));
   ASSERT_TRUE(listing.ListTo(Success, 0));
@@ -101,7 +120,7 @@ TEST(Listing, ExampleRowColumnByColumn) {
 // that are control characters.
 TEST(Listing, RowsOfEveryKind) {
   const uint16_t firstDay = DosDate(1980, 1, 1);
-  const std::vector<std::pair<CentralEntry, std::string>> cases = {
+  const RowCases cases = {
       {ExampleEntry(), "readme.txt   deflated         12345       6789  03-07-90 14:05   1234ABCD     w"},
       {Entry("thirteen.char", 8, 100, 50, firstDay, 0, 0xDEADBEEF, 0x20),
        "thirteen.chardeflated           100         50  01-01-80 00:00   DEADBEEF     w"},
@@ -130,17 +149,9 @@ TEST(Listing, RowsOfEveryKind) {
       {Entry("a\x1b[2J\x01\xe9.txt", 99, 5, 5, DosDate(2024, 1, 2), DosTime(3, 4, 6), 1, 0x20),
        "a\u2190[2J\u263a\u0398.txt  aes                  5          5  01-02-24 03:04   00000001     w"},
   };
-  std::vector<CentralEntry> entries;
-  for (const auto& c : cases) entries.push_back(c.first);
-  ListingRun listing(DirectoryArchive(entries));
+  ListingRun listing(DirectoryArchive(EntriesOf(cases)));
   ASSERT_TRUE(listing.ListTo(Success, 0));
-  const testsupport::TerminalSession& session = listing.Run.Session;
-  int row = 3;
-  for (const auto& c : cases) {
-    EXPECT_EQ(session.RowText(row), c.second) << "row " << row;
-    ++row;
-  }
-  EXPECT_EQ(Rows(session, row, row + 3), (std::vector<std::string>{ClosingRule, "", Success, ""}));
+  ExpectListedRows(listing.Run.Session, cases);
 }
 
 // Names the reader marks UTF-8 show as characters: a wide character whose
@@ -164,7 +175,7 @@ TEST(Listing, NamesMarkedUtf8AndZip64Sizes) {
       "\xE3\x83\xAB\xE5\x90\x8D.txt";
   CentralEntry big = Entry("big.iso", 8, 0xFFFFFFFF, 0xFFFFFFFF, day, 0, 7, 0x20);
   big.Extra = testsupport::ExtraBlock(0x0001, testsupport::Zip64ExtraData({6000000000ULL, 5900000000ULL}));
-  const std::vector<std::pair<CentralEntry, std::string>> cases = {
+  const RowCases cases = {
       {marked(japanese, 0x0014, 0x0800, ""),
        "日本語のファ storedtxt            3          3  05-06-24 00:00   00000007     w"},
       {marked("cafe\xCC\x81-na\xC3\xAFve-long.txt", 0x031E, 0, ""),
@@ -176,18 +187,10 @@ TEST(Listing, NamesMarkedUtf8AndZip64Sizes) {
        "caf\u00e9.txt     stored               3          3  05-06-24 00:00   00000007     w"},
       {big, "big.iso      deflated    6000000000 5900000000  05-06-24 00:00   00000007     w"},
   };
-  std::vector<CentralEntry> entries;
-  for (const auto& c : cases) entries.push_back(c.first);
-  ListingRun listing(DirectoryArchive(entries));
+  ListingRun listing(DirectoryArchive(EntriesOf(cases)));
   ASSERT_TRUE(listing.ListTo(Success, 0));
-  const testsupport::TerminalSession& session = listing.Run.Session;
-  int row = 3;
-  for (const auto& c : cases) {
-    EXPECT_EQ(session.RowText(row), c.second) << "row " << row;
-    ++row;
-  }
-  EXPECT_EQ(Columns(session, 3, 13, 14), " s");
-  EXPECT_EQ(Rows(session, row, row + 3), (std::vector<std::string>{ClosingRule, "", Success, ""}));
+  ExpectListedRows(listing.Run.Session, cases);
+  EXPECT_EQ(Columns(listing.Run.Session, 3, 13, 14), " s");
 }
 
 // A size wider than its 10 columns is written whole: the fields after it move
