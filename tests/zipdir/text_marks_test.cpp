@@ -17,6 +17,7 @@ using testsupport::CentralEntry;
 using testsupport::DirectoryArchive;
 using testsupport::EndFields;
 using testsupport::ExtraBlock;
+using testsupport::NamedEntry;
 using testsupport::UnicodeBlock;
 using zipdir::EntryRecord;
 
@@ -69,12 +70,9 @@ TEST_F(TextMarksTest, NamesUnderEachMark) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Label);
-    CentralEntry entry;
+    CentralEntry entry = NamedEntry(c.Name, c.Extra, "kept");
     entry.VersionMadeBy = c.MadeBy;
     entry.Flags = c.Flags;
-    entry.Name = c.Name;
-    entry.Extra = c.Extra;
-    entry.Comment = "kept";
     const EntryRecord record = ReadFirst(entry);
     EXPECT_EQ(record.Name.View(), c.Shown);
     EXPECT_EQ(record.NameIsUtf8, c.Utf8);
@@ -114,11 +112,9 @@ TEST_F(TextMarksTest, LongNamesAreCutOnACharacterBoundary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Label);
-    CentralEntry entry;
+    CentralEntry entry = NamedEntry(c.Name, c.Extra);
     entry.VersionMadeBy = c.MadeBy;
     entry.Flags = c.Flags;
-    entry.Name = c.Name;
-    entry.Extra = c.Extra;
     const EntryRecord record = ReadFirst(entry);
     EXPECT_EQ(record.Name.View().size(), c.Kept);
     EXPECT_EQ(record.NameIsUtf8, c.Utf8);
@@ -146,12 +142,9 @@ TEST_F(TextMarksTest, CommentsUnderEachMark) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Label);
-    CentralEntry entry;
+    CentralEntry entry = NamedEntry("n", c.Extra, stored);
     entry.Flags = c.Flags;
     entry.VersionMadeBy = Dos;
-    entry.Name = "n";
-    entry.Extra = c.Extra;
-    entry.Comment = stored;
     const EntryRecord record = ReadFirst(entry);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.Comment.data()), record.CommentKept), c.Shown);
     EXPECT_EQ(record.CommentIsUtf8, c.Utf8);
