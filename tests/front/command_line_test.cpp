@@ -16,17 +16,8 @@
 namespace viewertest {
 namespace {
 
-using testsupport::CentralEntry;
-using testsupport::DirectoryArchive;
+using testsupport::OneEntryArchive;
 using testsupport::TempFile;
-
-std::string OneEntryArchive() {
-  CentralEntry entry;
-  entry.Name = "readme.txt";
-  entry.CompressedSize = 50;
-  entry.UncompressedSize = 100;
-  return DirectoryArchive({entry});
-}
 
 std::string Trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);

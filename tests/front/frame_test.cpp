@@ -20,6 +20,7 @@ namespace {
 
 using testsupport::CentralEntry;
 using testsupport::DirectoryArchive;
+using testsupport::OneEntryArchive;
 using testsupport::TempFile;
 
 const std::string Rule63(63, '-');
@@ -27,14 +28,6 @@ const std::string Rule63(63, '-');
 std::string Trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
-}
-
-std::string OneEntryArchive() {
-  CentralEntry entry;
-  entry.Name = "readme.txt";
-  entry.CompressedSize = 50;
-  entry.UncompressedSize = 100;
-  return DirectoryArchive({entry});
 }
 
 TEST(Banner, RowByRowWithIntensities) {

@@ -217,4 +217,11 @@ TempFile::TempFile(const std::string& contents, const std::string& name) {
 
 TempFile::~TempFile() { RemoveTree(Directory); }
 
+std::string OneEntryArchive() {
+  CentralEntry entry = NamedEntry("readme.txt");
+  entry.CompressedSize = 50;
+  entry.UncompressedSize = 100;
+  return DirectoryArchive({entry});
+}
+
 }  // namespace testsupport

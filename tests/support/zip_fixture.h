@@ -91,6 +91,8 @@ uint32_t Crc32Of(const std::string& bytes);
 // them; end's Comment and DeclaredCommentLength are kept, its other fields set.
 std::string DirectoryArchive(const std::vector<CentralEntry>& entries,
                              const std::string& prefix = "", EndFields end = {});
+// A directory archive of one entry, readme.txt, deflated from 100 bytes to 50.
+std::string OneEntryArchive();
 
 // The same with a Zip64 end record and locator after the directory, and a
 // classic end record whose counts, size and offset are saturated (0xFFFF,
