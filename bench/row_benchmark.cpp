@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "front/field_formatting.h"
+#include "frame/field_formatting.h"
 #include "zipdir/listing_record.h"
 
 namespace {
@@ -32,12 +32,12 @@ void BM_ListingRowFormatting(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(&entry);
     zipdir::MakeListingRecord(entry, row);
-    std::string method = front::MethodName(row.Method);
-    std::string original = front::DecimalText(row.UncompressedSize);
-    std::string compressed = front::DecimalText(row.CompressedSize);
-    std::string stamp = front::DosStampText(row.Stamp);
-    std::string crc = front::HexLong(row.Crc32);
-    std::string letters = front::AttrLetters(row.ExternalAttr, front::LetterSet::Listing);
+    std::string method = frame::MethodName(row.Method);
+    std::string original = frame::DecimalText(row.UncompressedSize);
+    std::string compressed = frame::DecimalText(row.CompressedSize);
+    std::string stamp = frame::DosStampText(row.Stamp);
+    std::string crc = frame::HexLong(row.Crc32);
+    std::string letters = frame::AttrLetters(row.ExternalAttr, frame::LetterSet::Listing);
     benchmark::DoNotOptimize(method.data());
     benchmark::DoNotOptimize(original.data());
     benchmark::DoNotOptimize(compressed.data());

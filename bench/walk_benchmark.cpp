@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_inputs.h"
-#include "front/field_formatting.h"
+#include "frame/field_formatting.h"
 #include "zipdir/archive_opening.h"
 #include "zipdir/central_directory.h"
 #include "zipdir/io_stop.h"
@@ -63,12 +63,12 @@ void BM_DirectoryWalkWithRows(benchmark::State& state) {
   zipdir::ListingRecord row;
   TimeWalk(state, [&row](const zipdir::EntryRecord& entry) {
     zipdir::MakeListingRecord(entry, row);
-    std::size_t characters = front::MethodName(row.Method).size();
-    characters += front::DecimalText(row.UncompressedSize).size();
-    characters += front::DecimalText(row.CompressedSize).size();
-    characters += front::DosStampText(row.Stamp).size();
-    characters += front::HexLong(row.Crc32).size();
-    characters += front::AttrLetters(row.ExternalAttr, front::LetterSet::Listing).size();
+    std::size_t characters = frame::MethodName(row.Method).size();
+    characters += frame::DecimalText(row.UncompressedSize).size();
+    characters += frame::DecimalText(row.CompressedSize).size();
+    characters += frame::DosStampText(row.Stamp).size();
+    characters += frame::HexLong(row.Crc32).size();
+    characters += frame::AttrLetters(row.ExternalAttr, frame::LetterSet::Listing).size();
     benchmark::DoNotOptimize(characters);
   });
 }

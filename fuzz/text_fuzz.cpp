@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "front/outside_text.h"
-#include "front/screen_model.h"
-#include "front/screen_rendering.h"
+#include "console/outside_text.h"
+#include "console/screen_model.h"
+#include "console/screen_rendering.h"
 
 namespace {
 
@@ -35,20 +35,20 @@ void Check(bool holds, const char* what) {
 // Typed text as the line input takes it: a UTF-8 sequence or a lone byte is
 // one key; 127 erases the last key, ESC the line, CR ends nothing here; other
 // control bytes are ignored.
-void Type(front::ScreenModel& model, std::string_view bytes) {
+void Type(console::ScreenModel& model, std::string_view bytes) {
   const int startRow = model.CursorRow, startColumn = model.CursorColumn;
   const uint64_t startScrolls = model.ScrollCount;
   std::string line;
   std::basic_string<uint8_t> lengths;
   auto redraw = [&]() {
     const auto row = static_cast<int64_t>(startRow) - static_cast<int64_t>(model.ScrollCount - startScrolls);
-    front::EraseBackTo(model, row < 1 ? 0 : static_cast<int>(row), startColumn);
-    front::PutOutsideText(model, line, front::TextEncoding::Utf8);
+    console::EraseBackTo(model, row < 1 ? 0 : static_cast<int>(row), startColumn);
+    console::PutOutsideText(model, line, console::TextEncoding::Utf8);
   };
   for (std::size_t at = 0; at < bytes.size();) {
     const auto byte = static_cast<uint8_t>(bytes[at]);
     const std::size_t length =
-        front::Utf8SequenceLength(reinterpret_cast<const unsigned char*>(bytes.data() + at), bytes.size() - at);
+        console::Utf8SequenceLength(reinterpret_cast<const unsigned char*>(bytes.data() + at), bytes.size() - at);
     const std::string_view key = bytes.substr(at, length);
     at += length;
     if (byte == 127) {
@@ -63,24 +63,24 @@ void Type(front::ScreenModel& model, std::string_view bytes) {
     } else if (length > 1 || byte >= 32) {
       line += key;
       lengths.push_back(static_cast<uint8_t>(length));
-      front::PutOutsideText(model, key, front::TextEncoding::Utf8);
+      console::PutOutsideText(model, key, console::TextEncoding::Utf8);
     }
   }
 }
 
-void Drive(front::ScreenModel& model, const uint8_t* data, std::size_t size) {
+void Drive(console::ScreenModel& model, const uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t third = size / 3;
-  front::ClearModel(model);
-  model.Attribute = (data[0] & 1) ? front::TextAttribute::Bright : front::TextAttribute::Startup;
-  front::PutOutsideText(model, input.substr(1, third), front::TextEncoding::CodePage437);
-  front::PutOwnByte(model, 13);
-  front::PutOwnByte(model, 10);
-  model.Attribute = (data[0] & 2) ? front::TextAttribute::Dim : front::TextAttribute::Bright;
-  front::PutOutsideText(model, input.substr(1 + third, third), front::TextEncoding::Utf8);
+  console::ClearModel(model);
+  model.Attribute = (data[0] & 1) ? console::TextAttribute::Bright : console::TextAttribute::Startup;
+  console::PutOutsideText(model, input.substr(1, third), console::TextEncoding::CodePage437);
+  console::PutOwnByte(model, 13);
+  console::PutOwnByte(model, 10);
+  model.Attribute = (data[0] & 2) ? console::TextAttribute::Dim : console::TextAttribute::Bright;
+  console::PutOutsideText(model, input.substr(1 + third, third), console::TextEncoding::Utf8);
   // The listing's move back over a name.
-  front::MoveModelCursor(model, 1 + data[0] % model.Columns, model.CursorRow);
-  model.Attribute = front::TextAttribute::Startup;
+  console::MoveModelCursor(model, 1 + data[0] % model.Columns, model.CursorRow);
+  model.Attribute = console::TextAttribute::Startup;
   Type(model, input.substr(1 + 2 * third));
 }
 
@@ -96,7 +96,7 @@ int EmulatorWidth(char32_t character) {
   VTermScreen* screen = vterm_obtain_screen(terminal);
   vterm_screen_reset(screen, 1);
   std::string bytes = "a";
-  front::AppendUtf8(bytes, character);
+  console::AppendUtf8(bytes, character);
   vterm_input_write(terminal, bytes.data(), bytes.size());
   VTermPos cursor{};
   vterm_state_get_cursorpos(vterm_obtain_state(terminal), &cursor);
@@ -113,7 +113,7 @@ int EmulatorWidth(char32_t character) {
 // combining in one and not the other: outputs that hold one are not compared.
 bool WidthsAgree(const std::string& out) {
   for (std::size_t at = 0; at < out.size();) {
-    const front::ShownCharacter shown = front::NextShownCharacter(out, at, front::TextEncoding::Utf8);
+    const console::ShownCharacter shown = console::NextShownCharacter(out, at, console::TextEncoding::Utf8);
     if (shown.Character >= 0x80 && EmulatorWidth(shown.Character) != shown.Width) return false;
     at += shown.Length;
   }
@@ -158,7 +158,7 @@ void CheckPlainBytes(const std::string& out) {
   }
 }
 
-void CheckEmulatorShowsModel(const front::ScreenModel& model, const std::string& out) {
+void CheckEmulatorShowsModel(const console::ScreenModel& model, const std::string& out) {
   VTerm* terminal = vterm_new(model.Rows, model.Columns);
   vterm_set_utf8(terminal, 1);
   VTermScreen* screen = vterm_obtain_screen(terminal);
@@ -166,7 +166,7 @@ void CheckEmulatorShowsModel(const front::ScreenModel& model, const std::string&
   vterm_input_write(terminal, out.data(), out.size());
   for (int row = 1; row <= model.Rows; ++row) {
     for (int column = 1; column <= model.Columns; ++column) {
-      const front::ScreenCell& cell = model.At(row, column);
+      const console::ScreenCell& cell = model.At(row, column);
       if (cell.Width == 0) continue;
       VTermScreenCell shown{};
       vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &shown);
@@ -175,7 +175,7 @@ void CheckEmulatorShowsModel(const front::ScreenModel& model, const std::string&
         std::fprintf(stderr, "row %d column %d: the emulator shows U+%04X, the model holds U+%04X\n", row, column,
                      static_cast<unsigned>(character), static_cast<unsigned>(cell.Character));
       Check(character == cell.Character, "a cell's character");
-      for (int i = 0; i < front::MarksPerCell; ++i) {
+      for (int i = 0; i < console::MarksPerCell; ++i) {
         const auto mark = static_cast<char32_t>(shown.chars[i + 1]);
         if (mark != cell.Marks[static_cast<std::size_t>(i)])
           std::fprintf(stderr, "row %d column %d: mark %d is U+%04X in the emulator, U+%04X in the model\n", row,
@@ -184,7 +184,7 @@ void CheckEmulatorShowsModel(const front::ScreenModel& model, const std::string&
         Check(mark == cell.Marks[static_cast<std::size_t>(i)], "a cell's marks");
       }
       Check(shown.width == cell.Width, "a cell's width");
-      if (!front::IsBlankCell(cell)) Check((shown.attrs.bold != 0) == front::IsBold(cell.Attribute), "bold");
+      if (!console::IsBlankCell(cell)) Check((shown.attrs.bold != 0) == console::IsBold(cell.Attribute), "bold");
     }
   }
   VTermPos cursor{};
@@ -203,18 +203,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int columns = 3 + data[1] / 6 % 20;
 
   std::string terminalBytes;
-  front::ScreenModel model;
-  front::ResetModel(model, rows, columns, front::Rendering::Terminal, &terminalBytes);
+  console::ScreenModel model;
+  console::ResetModel(model, rows, columns, console::Rendering::Terminal, &terminalBytes);
   Drive(model, data, size);
-  front::RenderChanges(model);
+  console::RenderChanges(model);
   CheckTerminalBytes(terminalBytes);
   if (WidthsAgree(terminalBytes)) CheckEmulatorShowsModel(model, terminalBytes);
 
   std::string plainBytes;
-  front::ScreenModel plain;
-  front::ResetModel(plain, rows, columns, front::Rendering::Plain, &plainBytes);
+  console::ScreenModel plain;
+  console::ResetModel(plain, rows, columns, console::Rendering::Plain, &plainBytes);
   Drive(plain, data, size);
-  front::RenderChangedRows(plain);
+  console::RenderChangedRows(plain);
   CheckPlainBytes(plainBytes);
   Check(plain.Cells.size() == model.Cells.size(), "the two models");
   for (std::size_t i = 0; i < plain.Cells.size(); ++i)

@@ -4,26 +4,26 @@
 #include <memory>
 #include <string>
 
-#include "front/console.h"
+#include "console/console.h"
 #include "zipdir/archive_comment.h"
 
 namespace marlune {
 
 bool AskYesNo(std::string_view question) {
-  front::BrightText();
+  console::BrightText();
   std::string prompt(question);
   prompt += " Y/N?";
-  front::WriteText(prompt);
-  front::NormalText();
+  console::WriteText(prompt);
+  console::NormalText();
   // A key that comes as two codes (0, then its scan code) is taken code by code.
   char answer = 0;
   while (answer != 'Y' && answer != 'N') {
-    uint8_t key = front::ReadKeyNoEcho();
+    uint8_t key = console::ReadKeyNoEcho();
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     answer = static_cast<char>(key);
   }
-  front::WriteChar(answer);
-  front::WriteLineEnd();
+  console::WriteChar(answer);
+  console::WriteLineEnd();
   return answer == 'Y';
 }
 
@@ -36,13 +36,13 @@ void OfferArchiveComment() {
   if (length != 0) {
     // The bytes as stored, as UTF-8 when they are that: shown, never obeyed.
     const zipdir::ArchiveCommentText shown = zipdir::MarkArchiveComment(buffer.get(), length);
-    front::WriteOutsideText(std::string_view(reinterpret_cast<const char*>(buffer.get()), shown.Length),
-                            front::EncodingByMark(shown.IsUtf8));
+    console::WriteOutsideText(std::string_view(reinterpret_cast<const char*>(buffer.get()), shown.Length),
+                            console::EncodingByMark(shown.IsUtf8));
     buffer.reset();
   }
-  front::WriteLineEnd();
-  front::WriteText("-------------- End of comment --------------------");
-  front::WriteLineEnd();
+  console::WriteLineEnd();
+  console::WriteText("-------------- End of comment --------------------");
+  console::WriteLineEnd();
 }
 
 }  // namespace marlune

@@ -1,7 +1,7 @@
 #include "marlune/detail_viewer.h"
 
-#include "front/program_frame.h"
-#include "front/summary_screen.h"
+#include "frame/program_frame.h"
+#include "frame/summary_screen.h"
 #include "marlune/comment_offer.h"
 #include "marlune/entry_details.h"
 #include "zipdir/archive_opening.h"
@@ -14,13 +14,13 @@ zipdir::EntryRecord CurrentEntry;
 uint64_t EntryNumber = 0;
 
 void RunDetailViewer() {
-  front::ShowBanner();
-  front::AskArchiveName();
+  frame::ShowBanner();
+  frame::AskArchiveName();
   zipdir::ZipStatus status = zipdir::OpenArchive();
-  if (status != zipdir::StatusOk) front::FinishRun(status);
-  front::ShowSummary();
+  if (status != zipdir::StatusOk) frame::FinishRun(status);
+  frame::ShowSummary();
   if (zipdir::EndRec.CommentLength != 0) OfferArchiveComment();
-  front::WaitForKey();
+  frame::WaitForKey();
   WalkEntries();
 }
 
@@ -31,11 +31,11 @@ void WalkEntries() {
   const uint64_t bound = zipdir::DirectoryEntries;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
-    if (status != zipdir::StatusOk) front::FinishRun(status);
+    if (status != zipdir::StatusOk) frame::FinishRun(status);
     ShowEntryDetails(CurrentEntry);
-    front::WaitForKey();
+    frame::WaitForKey();
   }
-  front::FinishRun(zipdir::StatusOk);
+  frame::FinishRun(zipdir::StatusOk);
 }
 
 }  // namespace marlune

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "front/console.h"
-#include "front/field_formatting.h"
-#include "front/program_frame.h"
+#include "console/console.h"
+#include "frame/field_formatting.h"
+#include "frame/program_frame.h"
 #include "marlune/detail_viewer.h"
 #include "zipdir/archive_opening.h"
 
@@ -16,18 +16,18 @@ namespace {
 constexpr std::string_view Rule = "------------------------------------------------------";
 
 // Every label is 30 characters, so the values start in column 31.
-void WriteLabel(std::string_view label) { front::WriteText(label); }
+void WriteLabel(std::string_view label) { console::WriteText(label); }
 
 void WriteLine(std::string_view label, std::string_view value) {
   WriteLabel(label);
-  front::WriteText(value);
-  front::WriteLineEnd();
+  console::WriteText(value);
+  console::WriteLineEnd();
 }
 
 void WriteLine(std::string_view label, uint64_t value) {
   WriteLabel(label);
-  front::WriteNumber(value);
-  front::WriteLineEnd();
+  console::WriteNumber(value);
+  console::WriteLineEnd();
 }
 
 }  // namespace
@@ -65,115 +65,115 @@ void FlagDescription() {
   const uint16_t method = CurrentEntry.Header.Method;
   const bool bit1 = (flags & 0x02) != 0;
   const bool bit2 = (flags & 0x04) != 0;
-  if ((flags & 0x01) != 0) front::WriteText("Encrupted ");
+  if ((flags & 0x01) != 0) console::WriteText("Encrupted ");
   if (method == 6) {
     // Imploding: bit 1 picks the sliding dictionary's size, bit 2 the number of
     // Shannon-Fano trees.
-    front::WriteText(bit1 ? " 8K sliding dictionary " : " 4K sliding dictionary ");
-    front::WriteText(bit2 ? "3 Shannon-Fano trees" : "2 Shannon-Fano trees");
+    console::WriteText(bit1 ? " 8K sliding dictionary " : " 4K sliding dictionary ");
+    console::WriteText(bit2 ? "3 Shannon-Fano trees" : "2 Shannon-Fano trees");
   } else if (method == 8) {
     // Deflating: bits 2 and 1 give the compression option the writer used.
     if (bit2 && bit1) {
-      front::WriteText("Super fast compression ");
+      console::WriteText("Super fast compression ");
     } else if (bit2) {
-      front::WriteText("Fast compression ");
+      console::WriteText("Fast compression ");
     } else if (bit1) {
-      front::WriteText("Maximum compression ");
+      console::WriteText("Maximum compression ");
     } else {
-      front::WriteText("Normal compression ");
+      console::WriteText("Normal compression ");
     }
   }
-  front::WriteLineEnd();
+  console::WriteLineEnd();
 }
 
 void ShowExtraLine(zipdir::ExtraSummary summary) {
-  front::BrightText();
-  front::WriteText("          *");
-  front::DimText();
-  front::WriteText("Extra name       : ");
-  front::WriteText(summary.IdName.View());
-  front::WriteText(", ");
-  front::WriteNumber(summary.DataSize);
-  front::WriteText(" bytes.");
-  front::WriteLineEnd();
+  console::BrightText();
+  console::WriteText("          *");
+  console::DimText();
+  console::WriteText("Extra name       : ");
+  console::WriteText(summary.IdName.View());
+  console::WriteText(", ");
+  console::WriteNumber(summary.DataSize);
+  console::WriteText(" bytes.");
+  console::WriteLineEnd();
 }
 
 void ShowEntryComment(std::array<uint8_t, zipdir::EntryTextLimit> bytes, uint16_t count,
-                      front::TextEncoding encoding) {
+                      console::TextEncoding encoding) {
   // The record keeps the first 255 bytes of a longer comment; those are shown.
   const std::size_t kept = count < bytes.size() ? count : bytes.size();
   // Shown, never obeyed: nothing reaches the terminal as a control sequence.
-  front::WriteOutsideText(std::string_view(reinterpret_cast<const char*>(bytes.data()), kept), encoding);
-  front::WriteLineEnd();
+  console::WriteOutsideText(std::string_view(reinterpret_cast<const char*>(bytes.data()), kept), encoding);
+  console::WriteLineEnd();
 }
 
 void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   const zipdir::CentralHeader& header = entry.Header;
-  front::ClearScreen();
+  console::ClearScreen();
 
   WriteLabel(" File: ");
-  front::WriteOutsideText(front::ArchiveName, front::TextEncoding::Utf8);
-  front::WriteLineEnd();
+  console::WriteOutsideText(frame::ArchiveName, console::TextEncoding::Utf8);
+  console::WriteLineEnd();
 
   WriteLabel("           File Number: ");
-  front::WriteNumber(EntryNumber);
-  front::WriteText(" of ");
-  front::WriteNumber(zipdir::DirectoryEntries);
-  front::WriteLineEnd();
+  console::WriteNumber(EntryNumber);
+  console::WriteText(" of ");
+  console::WriteNumber(zipdir::DirectoryEntries);
+  console::WriteLineEnd();
 
-  front::WriteText(Rule);
-  front::WriteLineEnd();
+  console::WriteText(Rule);
+  console::WriteLineEnd();
 
-  WriteLine("           Signature        : ", front::HexLong(header.Signature));
+  WriteLine("           Signature        : ", frame::HexLong(header.Signature));
   // The host system is read from the high byte of the version needed, not from
   // the version made by.
   WriteLine("           Operating system : ", HostSystemName(header.VersionNeeded >> 8));
 
   const uint8_t version = static_cast<uint8_t>(header.VersionNeeded & 0xFF);
   WriteLabel("           Pkware version   : ");
-  front::WriteNumber(version / 10);
-  front::WriteText(".");
-  front::WriteNumber(version % 10);
-  front::WriteLineEnd();
+  console::WriteNumber(version / 10);
+  console::WriteText(".");
+  console::WriteNumber(version % 10);
+  console::WriteLineEnd();
 
   WriteLabel("           General purpose  : ");
-  front::WriteNumber(header.Flags);
-  front::WriteText(" ");
+  console::WriteNumber(header.Flags);
+  console::WriteText(" ");
   FlagDescription();
 
-  WriteLine("           Compression      : ", front::MethodName(header.Method));
+  WriteLine("           Compression      : ", frame::MethodName(header.Method));
   // The DOS time and date words as stored, not converted.
   WriteLine("           Time             : ", header.Time);
   WriteLine("           Date             : ", header.Date);
-  WriteLine("           CRC 32           : ", front::HexLong(header.Crc32));
+  WriteLine("           CRC 32           : ", frame::HexLong(header.Crc32));
   // The sizes a Zip64 extra block gives where the header's fields are saturated.
   WriteLine("           Compressed size  : ", entry.CompressedSize);
   WriteLine("           Uncompressed size: ", entry.UncompressedSize);
 
   WriteLabel("           Ratio            : ");
-  front::WriteFixed(PercentSaved(entry.CompressedSize, entry.UncompressedSize), 2, 0);
-  front::WriteText("%");
-  front::WriteLineEnd();
+  console::WriteFixed(PercentSaved(entry.CompressedSize, entry.UncompressedSize), 2, 0);
+  console::WriteText("%");
+  console::WriteLineEnd();
 
   WriteLine("           Name length      : ", header.NameLength);
   WriteLine("           Extra            : ", header.ExtraLength);
   WriteLine("           Commentlen       : ", header.CommentLength);
   WriteLabel("           FileName         : ");
-  front::WriteOutsideText(entry.Name.View(), front::EncodingByMark(entry.NameIsUtf8));
-  front::WriteLineEnd();
+  console::WriteOutsideText(entry.Name.View(), console::EncodingByMark(entry.NameIsUtf8));
+  console::WriteLineEnd();
 
   // Extra and Comment hold what an earlier entry left unless this entry has
   // them, so the lengths decide.
   if (header.ExtraLength != 0) ShowExtraLine(entry.Extra);
   if (header.CommentLength != 0) {
     WriteLabel("           File Comment     : ");
-    ShowEntryComment(entry.Comment, entry.CommentKept, front::EncodingByMark(entry.CommentIsUtf8));
+    ShowEntryComment(entry.Comment, entry.CommentKept, console::EncodingByMark(entry.CommentIsUtf8));
   }
 
   WriteLine("           Attr             : ",
-            front::AttrLetters(header.ExternalAttr, front::LetterSet::Detail));
-  front::WriteText(Rule);
-  front::WriteLineEnd();
+            frame::AttrLetters(header.ExternalAttr, frame::LetterSet::Detail));
+  console::WriteText(Rule);
+  console::WriteLineEnd();
 }
 
 }  // namespace marlune

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "front/console.h"
+#include "console/console.h"
 #include "zipdir/records.h"
 
 namespace marlune {
@@ -30,7 +30,7 @@ void ShowExtraLine(zipdir::ExtraSummary summary);
 // Writes the kept comment bytes as stored (at most the 255 the record holds,
 // whatever count says) in the encoding its mark gives, and ends the line.
 void ShowEntryComment(std::array<uint8_t, zipdir::EntryTextLimit> bytes, uint16_t count,
-                      front::TextEncoding encoding);
+                      console::TextEncoding encoding);
 
 // The share of the uncompressed size that compression saved, in percent;
 // negative when the compressed data is larger, 0 for an empty entry.

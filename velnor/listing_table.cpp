@@ -3,20 +3,20 @@
 // run ends, so tens of thousands of rows cost a handful of system calls.
 #include "velnor/listing_table.h"
 
-#include "front/console.h"
-#include "front/field_formatting.h"
+#include "console/console.h"
+#include "frame/field_formatting.h"
 #include "velnor/listing_viewer.h"
 #include "zipdir/listing_record.h"
 
 namespace velnor {
 
 void ShowListingHeader() {
-  front::BrightText();
-  front::WriteText(" Filename    Method      Orig. Size Comp. Size  Date     Time   CRC-32     Attr");
-  front::WriteLineEnd();
-  front::WriteText("------------ ----------- ---------- ----------  -------- -----  ---------  ----");
-  front::WriteLineEnd();
-  front::NormalText();
+  console::BrightText();
+  console::WriteText(" Filename    Method      Orig. Size Comp. Size  Date     Time   CRC-32     Attr");
+  console::WriteLineEnd();
+  console::WriteText("------------ ----------- ---------- ----------  -------- -----  ---------  ----");
+  console::WriteLineEnd();
+  console::NormalText();
 }
 
 void ShowListingRow() {
@@ -25,26 +25,26 @@ void ShowListingRow() {
   // the method name overwrite a name longer than 13 characters, and the move to
   // column 26 lets the fields overwrite what is left of it. The columns a move
   // skips keep what the console shows there: blanks on a fresh row.
-  front::WriteOutsideText(CurrentRow.Name.View(), front::EncodingByMark(CurrentRow.NameIsUtf8));
-  front::MoveCursor(14, front::CursorRow());
-  front::WriteText(front::MethodName(CurrentRow.Method));
-  front::MoveCursor(26, front::CursorRow());
+  console::WriteOutsideText(CurrentRow.Name.View(), console::EncodingByMark(CurrentRow.NameIsUtf8));
+  console::MoveCursor(14, console::CursorRow());
+  console::WriteText(frame::MethodName(CurrentRow.Method));
+  console::MoveCursor(26, console::CursorRow());
   // A size wider than its 10 columns is written whole.
-  front::WriteNumber(CurrentRow.UncompressedSize, 10);
-  front::WriteChar(' ');
-  front::WriteNumber(CurrentRow.CompressedSize, 10);
-  front::WriteChar(' ');
-  front::WriteText(front::DosStampText(CurrentRow.Stamp), 15);
-  front::WriteChar(' ');
-  front::WriteText(front::HexLong(CurrentRow.Crc32), 10);
-  front::WriteChar(' ');
-  front::WriteText(front::AttrLetters(CurrentRow.ExternalAttr, front::LetterSet::Listing), 5);
-  front::WriteLineEnd();
+  console::WriteNumber(CurrentRow.UncompressedSize, 10);
+  console::WriteChar(' ');
+  console::WriteNumber(CurrentRow.CompressedSize, 10);
+  console::WriteChar(' ');
+  console::WriteText(frame::DosStampText(CurrentRow.Stamp), 15);
+  console::WriteChar(' ');
+  console::WriteText(frame::HexLong(CurrentRow.Crc32), 10);
+  console::WriteChar(' ');
+  console::WriteText(frame::AttrLetters(CurrentRow.ExternalAttr, frame::LetterSet::Listing), 5);
+  console::WriteLineEnd();
 }
 
 void ShowClosingRule() {
-  front::WriteText("-------------------------------------------------------------------------------");
-  front::WriteLineEnd();
+  console::WriteText("-------------------------------------------------------------------------------");
+  console::WriteLineEnd();
 }
 
 }  // namespace velnor

@@ -1,9 +1,9 @@
 // The listing viewer's main sequence and its walk over the central directory.
 #include "velnor/listing_viewer.h"
 
-#include "front/console.h"
-#include "front/program_frame.h"
-#include "front/summary_screen.h"
+#include "console/console.h"
+#include "frame/program_frame.h"
+#include "frame/summary_screen.h"
 #include "velnor/listing_table.h"
 #include "zipdir/archive_opening.h"
 #include "zipdir/central_directory.h"
@@ -16,18 +16,18 @@ zipdir::ListingRecord CurrentRow;
 uint64_t EntryNumber = 0;
 
 void RunListingViewer() {
-  front::ShowBanner();
-  front::AskArchiveName();
+  frame::ShowBanner();
+  frame::AskArchiveName();
   const zipdir::ZipStatus status = zipdir::OpenArchive();
-  if (status != zipdir::StatusOk) front::FinishRun(status);
+  if (status != zipdir::StatusOk) frame::FinishRun(status);
   // The listing viewer never offers or reads the archive comment.
-  front::ShowSummary();
-  front::WaitForKey();
+  frame::ShowSummary();
+  frame::WaitForKey();
   ListEntries();
 }
 
 void ListEntries() {
-  front::ClearScreen();
+  console::ClearScreen();
   ShowListingHeader();
   // The walk's count comes from the end record (the Zip64 one when in
   // effect), not from the directory itself: a count larger than the directory
@@ -36,11 +36,11 @@ void ListEntries() {
   const uint64_t bound = zipdir::DirectoryEntries;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
-    if (status != zipdir::StatusOk) front::FinishRun(status);
+    if (status != zipdir::StatusOk) frame::FinishRun(status);
     ShowListingRow();
   }
   ShowClosingRule();
-  front::FinishRun(zipdir::StatusOk);
+  frame::FinishRun(zipdir::StatusOk);
 }
 
 }  // namespace velnor

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "front/code_page_437.h"
+#include "console/code_page_437.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(CodePage437Test, GlyphsOfEveryByte) {
       "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌"
       "█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
   std::string all;
-  for (int byte = 0; byte < 256; ++byte) all += front::GlyphUtf8(static_cast<uint8_t>(byte));
+  for (int byte = 0; byte < 256; ++byte) all += console::GlyphUtf8(static_cast<uint8_t>(byte));
   std::string ascii;
   for (int byte = 0x20; byte < 0x7F; ++byte) ascii += static_cast<char>(byte);
   EXPECT_EQ(all, low + ascii + "⌂" + high);

@@ -36,10 +36,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "front/console.h"
-#include "front/program_frame.h"
-#include "front/run_end.h"
-#include "zipdir/io_stop.h"
+#include "console/console.h"
+#include "frame/program_frame.h"
+#include "console/run_end.h"
+#include "console/console_stop.h"
 
 namespace {
 
@@ -68,67 +68,67 @@ void RunCommand(const std::string& line) {
   };
   if (command.empty()) return;
   if (command == "clear") {
-    front::ClearScreen();
+    console::ClearScreen();
   } else if (command == "bright") {
-    front::BrightText();
+    console::BrightText();
   } else if (command == "dim") {
-    front::DimText();
+    console::DimText();
   } else if (command == "normal") {
-    front::NormalText();
+    console::NormalText();
   } else if (command == "end") {
-    front::WriteLineEnd();
+    console::WriteLineEnd();
   } else if (command == "flush") {
-    front::FlushConsole();
+    console::FlushConsole();
   } else if (command == "text") {
-    front::WriteText(rest());
+    console::WriteText(rest());
   } else if (command == "pad") {
     int width = 0;
     words >> width;
     std::string text;
     std::getline(words, text);
-    front::WriteText(Unescape(text.empty() ? text : text.substr(1)), width);
+    console::WriteText(Unescape(text.empty() ? text : text.substr(1)), width);
   } else if (command == "char") {
     std::string hex;
     int width = 0;
     words >> hex >> width;
-    front::WriteChar(static_cast<char>(std::stoi(hex, nullptr, 16)), width);
+    console::WriteChar(static_cast<char>(std::stoi(hex, nullptr, 16)), width);
   } else if (command == "number") {
     unsigned long value = 0;
     int width = 0;
     words >> value >> width;
-    front::WriteNumber(static_cast<uint32_t>(value), width);
+    console::WriteNumber(static_cast<uint32_t>(value), width);
   } else if (command == "fixed") {
     double value = 0;
     int width = 0, decimals = 0;
     words >> value >> width >> decimals;
-    front::WriteFixed(value, width, decimals);
+    console::WriteFixed(value, width, decimals);
   } else if (command == "move") {
     int column = 0, row = 0;
     words >> column >> row;
-    front::MoveCursor(column, row);
+    console::MoveCursor(column, row);
   } else if (command == "where") {
-    int row = front::CursorRow(), column = front::CursorColumn();
-    front::WriteText(std::to_string(row) + "," + std::to_string(column));
+    int row = console::CursorRow(), column = console::CursorColumn();
+    console::WriteText(std::to_string(row) + "," + std::to_string(column));
   } else if (command == "keys") {
     int count = 0;
     words >> count;
     for (int i = 0; i < count; ++i) {
-      front::WriteNumber(front::ReadKeyNoEcho());
-      front::WriteText(" ");
+      console::WriteNumber(console::ReadKeyNoEcho());
+      console::WriteText(" ");
     }
-    front::WriteLineEnd();
+    console::WriteLineEnd();
   } else if (command == "line") {
     std::size_t capacity = 0;
     words >> capacity;
     std::string text;
-    front::ReadEditedLine(text, capacity);
-    front::WriteText("[");
-    front::WriteOutsideText(text, front::TextEncoding::Utf8);
-    front::WriteText("]");
-    front::WriteLineEnd();
+    console::ReadEditedLine(text, capacity);
+    console::WriteText("[");
+    console::WriteOutsideText(text, console::TextEncoding::Utf8);
+    console::WriteText("]");
+    console::WriteLineEnd();
   } else if (command == "cp437" || command == "utf8") {
-    front::WriteOutsideText(Unescape(rest()),
-                            command == "utf8" ? front::TextEncoding::Utf8 : front::TextEncoding::CodePage437);
+    console::WriteOutsideText(Unescape(rest()),
+                            command == "utf8" ? console::TextEncoding::Utf8 : console::TextEncoding::CodePage437);
   } else if (command == "repeat") {
     long count = 0;
     words >> count;
@@ -136,8 +136,8 @@ void RunCommand(const std::string& line) {
     std::getline(words, text);
     text = Unescape(text.empty() ? text : text.substr(1));
     for (long i = 0; count == 0 || i < count; ++i) {
-      front::WriteText(text);
-      front::WriteLineEnd();
+      console::WriteText(text);
+      console::WriteLineEnd();
     }
   } else if (command == "sleep") {
     int milliseconds = 0;
@@ -146,11 +146,11 @@ void RunCommand(const std::string& line) {
   } else if (command == "exit") {
     int status = 0;
     words >> status;
-    throw front::RunEnd{status};
+    throw console::RunEnd{status};
   } else if (command == "stop") {
     int error = 0;
     words >> error;
-    zipdir::RaiseIoStop(error, "Exercise");
+    console::RaiseConsoleStop(error, "Exercise");
   } else if (command == "throw") {
     throw std::runtime_error("an exception the frame does not expect");
   } else {
@@ -166,7 +166,7 @@ void RunScript() {
   std::istringstream lines(Script);
   std::string line;
   while (std::getline(lines, line)) RunCommand(line);
-  throw front::RunEnd{0};
+  throw console::RunEnd{0};
 }
 
 }  // namespace
@@ -182,5 +182,5 @@ int main(int argc, char** argv) {
     Script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
   // The script is no archive operand: the frame sees the program name alone.
-  return front::RunMainSequence(front::Viewer::Detail, 1, argv, RunScript);
+  return frame::RunMainSequence(frame::Viewer::Detail, 1, argv, RunScript);
 }

@@ -1,11 +1,11 @@
 // Key sequences to scan codes, and where a sequence ends.
-#include "front/keys.h"
+#include "console/keys.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using front::SequenceState;
+using console::SequenceState;
 
 TEST(KeysTest, ScanCodesOfTheUsualForms) {
   struct Case {
@@ -26,8 +26,8 @@ TEST(KeysTest, ScanCodesOfTheUsualForms) {
       {"[M", 0},     {"[<0;1;1M", 0}, {"[1x", 0}, {"[E", 76},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(front::ClassifySequence(c.Sequence), SequenceState::Complete) << c.Sequence;
-    EXPECT_EQ(front::ScanCodeForSequence(c.Sequence), c.ScanCode) << c.Sequence;
+    EXPECT_EQ(console::ClassifySequence(c.Sequence), SequenceState::Complete) << c.Sequence;
+    EXPECT_EQ(console::ScanCodeForSequence(c.Sequence), c.ScanCode) << c.Sequence;
   }
 }
 
@@ -45,8 +45,8 @@ TEST(KeysTest, WhereASequenceEnds) {
       {"[ 1", SequenceState::Invalid},     {"O\x01", SequenceState::Invalid},
       {"[[1", SequenceState::Invalid},
   };
-  for (const Case& c : cases) EXPECT_EQ(front::ClassifySequence(c.Bytes), c.State) << c.Bytes;
-  EXPECT_EQ(front::ScanCodeForSequence("[1"), 0);
+  for (const Case& c : cases) EXPECT_EQ(console::ClassifySequence(c.Bytes), c.State) << c.Bytes;
+  EXPECT_EQ(console::ScanCodeForSequence("[1"), 0);
 }
 
 }  // namespace

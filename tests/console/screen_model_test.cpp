@@ -1,7 +1,7 @@
 // The screen model on its own: wrap, scroll, the four acting bytes, cursor
 // moves, overwrites and attributes, wide characters, their halves and
 // combining marks.
-#include "front/screen_model.h"
+#include "console/screen_model.h"
 
 #include <gtest/gtest.h>
 
@@ -9,38 +9,38 @@
 #include <string_view>
 #include <vector>
 
-#include "front/outside_text.h"
+#include "console/outside_text.h"
 
 namespace {
 
-using front::ScreenModel;
+using console::ScreenModel;
 
 // The row's characters and marks in UTF-8 (a wide character once), trailing
 // blanks trimmed.
 std::string RowOf(const ScreenModel& model, int row) {
   std::string text;
   for (int column = 1; column <= model.Columns; ++column) {
-    const front::ScreenCell& cell = model.At(row, column);
+    const console::ScreenCell& cell = model.At(row, column);
     if (cell.Width == 0) continue;
-    front::AppendUtf8(text, cell.Character);
+    console::AppendUtf8(text, cell.Character);
     for (char32_t mark : cell.Marks)
-      if (mark != 0) front::AppendUtf8(text, mark);
+      if (mark != 0) console::AppendUtf8(text, mark);
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
 void Put(ScreenModel& model, std::string_view bytes) {
-  for (char c : bytes) front::PutOwnByte(model, static_cast<uint8_t>(c));
+  for (char c : bytes) console::PutOwnByte(model, static_cast<uint8_t>(c));
 }
 
 bool BoldAt(const ScreenModel& model, int row, int column) {
-  return front::IsBold(model.At(row, column).Attribute);
+  return console::IsBold(model.At(row, column).Attribute);
 }
 
 ScreenModel Model(int rows = 25, int columns = 80) {
   ScreenModel model;
-  front::ResetModel(model, rows, columns);
+  console::ResetModel(model, rows, columns);
   return model;
 }
 
@@ -101,9 +101,9 @@ TEST(ScreenModelTest, ActingBytes) {
 
 TEST(ScreenModelTest, MoveCursorOutsideTheWindowIsIgnored) {
   ScreenModel model = Model();
-  EXPECT_TRUE(front::MoveModelCursor(model, 80, 25));
+  EXPECT_TRUE(console::MoveModelCursor(model, 80, 25));
   for (auto [column, row] : {std::pair{0, 5}, {81, 5}, {5, 0}, {5, 26}, {-1, -1}}) {
-    EXPECT_FALSE(front::MoveModelCursor(model, column, row));
+    EXPECT_FALSE(console::MoveModelCursor(model, column, row));
     EXPECT_EQ(model.CursorRow, 25);
     EXPECT_EQ(model.CursorColumn, 80);
   }
@@ -114,26 +114,26 @@ TEST(ScreenModelTest, OverwritesWithinARowKeepTheRest) {
   // The listing's pattern: a long name, then the method over it from column 14,
   // then the fields from column 26.
   Put(model, "abcdefghijklmnopqrst");
-  front::MoveModelCursor(model, 14, model.CursorRow);
+  console::MoveModelCursor(model, 14, model.CursorRow);
   Put(model, "stored");
-  front::MoveModelCursor(model, 26, model.CursorRow);
+  console::MoveModelCursor(model, 26, model.CursorRow);
   Put(model, "12345");
   EXPECT_EQ(RowOf(model, 1), "abcdefghijklmstoredt     12345");
 }
 
 TEST(ScreenModelTest, CellsTakeTheCurrentAttribute) {
   ScreenModel model = Model();
-  model.Attribute = front::TextAttribute::Bright;
+  model.Attribute = console::TextAttribute::Bright;
   Put(model, "B");
-  model.Attribute = front::TextAttribute::Dim;
+  model.Attribute = console::TextAttribute::Dim;
   Put(model, "D");
-  model.Attribute = front::TextAttribute::Startup;
+  model.Attribute = console::TextAttribute::Startup;
   Put(model, "N");
   EXPECT_TRUE(BoldAt(model, 1, 1));
-  EXPECT_EQ(model.At(1, 2).Attribute, front::TextAttribute::Dim);
-  EXPECT_EQ(model.At(1, 3).Attribute, front::TextAttribute::Startup);
-  model.Attribute = front::TextAttribute::Bright;
-  front::ClearModel(model);
+  EXPECT_EQ(model.At(1, 2).Attribute, console::TextAttribute::Dim);
+  EXPECT_EQ(model.At(1, 3).Attribute, console::TextAttribute::Startup);
+  model.Attribute = console::TextAttribute::Bright;
+  console::ClearModel(model);
   EXPECT_EQ(model.CursorRow, 1);
   EXPECT_EQ(model.CursorColumn, 1);
   EXPECT_EQ(model.At(1, 1).Character, U' ');
@@ -145,7 +145,7 @@ TEST(ScreenModelTest, CellsTakeTheCurrentAttribute) {
 TEST(ScreenRingTest, RowsReadBackInOrderAfterScrollingRoundSeveralTimes) {
   for (int rows : {1, 2, 3, 4}) {
     ScreenModel model;
-    front::ResetModel(model, rows, 6);
+    console::ResetModel(model, rows, 6);
     // Ten lines: the window scrolls 10 - rows + 1 times, round the stored rows
     // more than once for every height here.
     for (int line = 1; line <= 10; ++line) Put(model, "row" + std::to_string(line) + "\r\n");
@@ -160,9 +160,9 @@ TEST(ScreenRingTest, RowsReadBackInOrderAfterScrollingRoundSeveralTimes) {
 
 TEST(ScreenRingTest, ScrolledInRowsAreBlankInTheStartupAttribute) {
   ScreenModel model;
-  front::ResetModel(model, 3, 4);
-  model.Attribute = front::TextAttribute::Bright;
-  front::ClearModel(model);  // every cell bold
+  console::ResetModel(model, 3, 4);
+  model.Attribute = console::TextAttribute::Bright;
+  console::ClearModel(model);  // every cell bold
   // Five full rows in bold: each wraps at once, and the wrap below the last
   // row scrolls; a row that was bold and blank comes back as a plain blank.
   Put(model, "aaaabbbbccccddddeeee");
@@ -175,12 +175,12 @@ TEST(ScreenRingTest, ScrolledInRowsAreBlankInTheStartupAttribute) {
     EXPECT_FALSE(BoldAt(model, 3, column));
   }
   // Overwrites and moves address the rows as shown, wherever they are stored.
-  front::MoveModelCursor(model, 2, 1);
-  model.Attribute = front::TextAttribute::Startup;
+  console::MoveModelCursor(model, 2, 1);
+  model.Attribute = console::TextAttribute::Startup;
   Put(model, "X");
   EXPECT_EQ(RowOf(model, 1), "dXdd");
   // The last cell of the last row: the wrap scrolls once more.
-  front::MoveModelCursor(model, 4, 3);
+  console::MoveModelCursor(model, 4, 3);
   Put(model, "Y");
   EXPECT_EQ(RowOf(model, 1), "eeee");
   EXPECT_EQ(RowOf(model, 2), "   Y");
@@ -188,7 +188,7 @@ TEST(ScreenRingTest, ScrolledInRowsAreBlankInTheStartupAttribute) {
   EXPECT_EQ(model.CursorRow, 3);
   EXPECT_EQ(model.CursorColumn, 1);
   // A clear after scrolling blanks every row.
-  front::ClearModel(model);
+  console::ClearModel(model);
   for (int row = 1; row <= 3; ++row) EXPECT_EQ(RowOf(model, row), "");
   Put(model, "abcdefg");
   EXPECT_EQ(RowOf(model, 1), "abcd");
@@ -207,11 +207,11 @@ struct Step {
 void Apply(ScreenModel& model, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     if (step.Width < 0) {
-      front::MoveModelCursor(model, step.Column, model.CursorRow);
+      console::MoveModelCursor(model, step.Column, model.CursorRow);
     } else if (step.Width == 0) {
-      front::PutMark(model, step.Character);
+      console::PutMark(model, step.Character);
     } else {
-      front::PutCharacter(model, step.Character, step.Width);
+      console::PutCharacter(model, step.Character, step.Width);
     }
   }
 }
@@ -275,18 +275,18 @@ TEST(ScreenModelTest, EraseBackToBlanksUpToTheCursorAcrossRows) {
   ScreenModel model = Model(3, 10);
   Put(model, "> ");
   // Eight narrow cells fill the row; a wide character and one more go on the next.
-  for (char32_t c : std::u32string(U"abcdefgh")) front::PutCharacter(model, c, 1);
-  front::PutCharacter(model, U'日', 2);
-  front::PutCharacter(model, U'z', 1);
+  for (char32_t c : std::u32string(U"abcdefgh")) console::PutCharacter(model, c, 1);
+  console::PutCharacter(model, U'日', 2);
+  console::PutCharacter(model, U'z', 1);
   EXPECT_EQ(RowOf(model, 1), "> abcdefgh");
   EXPECT_EQ(RowOf(model, 2), "日z");
-  front::EraseBackTo(model, 1, 5);
+  console::EraseBackTo(model, 1, 5);
   EXPECT_EQ(RowOf(model, 1), "> ab");
   EXPECT_EQ(RowOf(model, 2), "");
   EXPECT_EQ(model.CursorRow, 1);
   EXPECT_EQ(model.CursorColumn, 5);
   // A start that has scrolled above the window counts as the top left.
-  front::EraseBackTo(model, 0, 5);
+  console::EraseBackTo(model, 0, 5);
   EXPECT_EQ(RowOf(model, 1), "");
   EXPECT_EQ(model.CursorColumn, 1);
 }
@@ -310,10 +310,10 @@ TEST(ScreenModelTest, ResizeKeepsWhatFits) {
     SCOPED_TRACE(c.Label);
     ScreenModel model = Model(4, 10);
     Put(model, "one\r\ntwoABCDEF\r\nwide");
-    front::PutCharacter(model, U'\u4e2d', 2);  // columns 5 and 6 of row 3
+    console::PutCharacter(model, U'\u4e2d', 2);  // columns 5 and 6 of row 3
     Put(model, "\r\nlast..");
     const uint64_t scrolls = model.ScrollCount;
-    front::ResizeModel(model, c.Rows, c.Columns);
+    console::ResizeModel(model, c.Rows, c.Columns);
     std::vector<std::string> shown;
     for (int row = 1; row <= c.Rows; ++row) shown.push_back(RowOf(model, row));
     EXPECT_EQ(shown, c.Shown);
@@ -324,8 +324,8 @@ TEST(ScreenModelTest, ResizeKeepsWhatFits) {
   // The wide character cut at the new last column is a blank.
   ScreenModel model = Model(4, 10);
   Put(model, "wide");
-  front::PutCharacter(model, U'\u4e2d', 2);
-  front::ResizeModel(model, 4, 5);
+  console::PutCharacter(model, U'\u4e2d', 2);
+  console::ResizeModel(model, 4, 5);
   EXPECT_EQ(model.At(1, 5).Character, U' ');
   EXPECT_EQ(model.At(1, 5).Width, 1);
 }
@@ -346,22 +346,22 @@ TEST(ScreenModelTest, OwnTextRunsEqualByteByByte) {
     std::string byRun, byByte;
     ScreenModel runs, bytes;
     const int rows = 1 + static_cast<int>(next() % 4), columns = 1 + static_cast<int>(next() % 9);
-    front::ResetModel(runs, rows, columns, front::Rendering::Terminal, &byRun);
-    front::ResetModel(bytes, rows, columns, front::Rendering::Terminal, &byByte);
+    console::ResetModel(runs, rows, columns, console::Rendering::Terminal, &byRun);
+    console::ResetModel(bytes, rows, columns, console::Rendering::Terminal, &byByte);
     for (int step = 0; step < 12; ++step) {
       if (next() % 3 == 0) {
         // A wide character somewhere, to be split or overwritten whole.
         const int column = 1 + static_cast<int>(next() % static_cast<uint32_t>(columns));
         const int row = 1 + static_cast<int>(next() % static_cast<uint32_t>(rows));
         for (ScreenModel* model : {&runs, &bytes}) {
-          front::MoveModelCursor(*model, column, row);
-          front::PutCharacter(*model, U'\u4e2d', 2);
+          console::MoveModelCursor(*model, column, row);
+          console::PutCharacter(*model, U'\u4e2d', 2);
         }
       }
       std::string text;
       for (uint32_t length = next() % 14; length > 0; --length) text += alphabet[next() % alphabet.size()];
-      front::PutOwnBytes(runs, text);
-      for (char byte : text) front::PutOwnByte(bytes, static_cast<uint8_t>(byte));
+      console::PutOwnBytes(runs, text);
+      for (char byte : text) console::PutOwnByte(bytes, static_cast<uint8_t>(byte));
       ASSERT_EQ(runs.CursorRow, bytes.CursorRow);
       ASSERT_EQ(runs.CursorColumn, bytes.CursorColumn);
       ASSERT_EQ(runs.JoinRow, bytes.JoinRow);
@@ -388,8 +388,8 @@ namespace {
 bool SameCells(const ScreenModel& a, const ScreenModel& b) {
   for (int row = 1; row <= a.Rows; ++row) {
     for (int column = 1; column <= a.Columns; ++column) {
-      const front::ScreenCell& x = a.At(row, column);
-      const front::ScreenCell& y = b.At(row, column);
+      const console::ScreenCell& x = a.At(row, column);
+      const console::ScreenCell& y = b.At(row, column);
       if (x.Character != y.Character || x.Marks != y.Marks || x.Attribute != y.Attribute || x.Width != y.Width) {
         return false;
       }
@@ -410,40 +410,40 @@ TEST(ScreenModelTest, RunsWriteAsCharacterByCharacter) {
   for (int round = 0; round < 200; ++round) {
     std::string byRuns, oneByOne;
     ScreenModel runs, single;
-    front::ResetModel(runs, 5, 13, front::Rendering::Plain, &byRuns);
-    front::ResetModel(single, 5, 13, front::Rendering::Plain, &oneByOne);
+    console::ResetModel(runs, 5, 13, console::Rendering::Plain, &byRuns);
+    console::ResetModel(single, 5, 13, console::Rendering::Plain, &oneByOne);
     for (int step = 0; step < 40; ++step) {
       switch (next(6)) {
         case 0: {
           std::vector<char32_t> text(next(30));
           for (char32_t& c : text) c = U'a' + next(26);
-          front::PutNarrowCharacters(runs, text.data(), text.size());
-          for (char32_t c : text) front::PutCharacter(single, c, 1);
+          console::PutNarrowCharacters(runs, text.data(), text.size());
+          for (char32_t c : text) console::PutCharacter(single, c, 1);
           break;
         }
         case 1: {
           std::string bytes(next(20), ' ');
           for (char& c : bytes) c = static_cast<char>(next(4) == 0 ? "\a\b\n\r"[next(4)] : 0x20 + next(200));
-          front::PutOwnBytes(runs, bytes);
-          for (char c : bytes) front::PutOwnByte(single, static_cast<uint8_t>(c));
+          console::PutOwnBytes(runs, bytes);
+          for (char c : bytes) console::PutOwnByte(single, static_cast<uint8_t>(c));
           break;
         }
         case 2:
-          front::PutCharacter(runs, U'\u65E5', 2);
-          front::PutCharacter(single, U'\u65E5', 2);
+          console::PutCharacter(runs, U'\u65E5', 2);
+          console::PutCharacter(single, U'\u65E5', 2);
           break;
         case 3:
-          front::PutMark(runs, U'\u0301');
-          front::PutMark(single, U'\u0301');
+          console::PutMark(runs, U'\u0301');
+          console::PutMark(single, U'\u0301');
           break;
         case 4: {
           const int column = 1 + static_cast<int>(next(13)), row = 1 + static_cast<int>(next(5));
-          front::MoveModelCursor(runs, column, row);
-          front::MoveModelCursor(single, column, row);
+          console::MoveModelCursor(runs, column, row);
+          console::MoveModelCursor(single, column, row);
           break;
         }
         default: {
-          const auto attribute = static_cast<front::TextAttribute>(next(3));
+          const auto attribute = static_cast<console::TextAttribute>(next(3));
           runs.Attribute = single.Attribute = attribute;
           break;
         }

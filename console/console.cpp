@@ -1,0 +1,369 @@
+// Screen output: the console's operations on the screen model, and the one
+// buffer that carries its rendering to standard output, written with one
+// write loop before every key read that has to wait, when it passes 256 KiB,
+// and at the end; the window's changes of size, and the progress line of a
+// long scan.
+#include "console/console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console_internals.h"
+#include "console/console_stop.h"
+#include "console/keyboard.h"
+#include "console/number_text.h"
+#include "console/run_end.h"
+#include "console/screen_model.h"
+#include "console/screen_rendering.h"
+#include "console/terminal.h"
+
+namespace console {
+
+namespace {
+
+// Output is written once this much has gathered (and before every key read
+// and at the end): a listing of a million rows, 80 MB of text, then costs
+// about 300 writes.
+constexpr std::size_t OutputFlushSize = 256 * 1024;
+
+struct ConsoleState {
+  bool Started = false;
+  bool OutputIsTerminal = false;  // a terminal that takes escape sequences
+  ScreenModel Model;
+  std::string Output;
+  bool OutputFailed = false;
+  bool ResetPending = false;  // output went to the terminal since the last reset
+  const char* Routine = "StartConsole";
+  // The first output operation whose output has not been written yet: a
+  // failed write is reported there, not at the key read or the end that
+  // found it.
+  const char* PendingRoutine = nullptr;
+  // The last output of a run is being written (FlushConsole, RestoreConsole):
+  // a break no longer ends it, the run is ending already.
+  bool Finishing = false;
+};
+
+ConsoleState Console;
+
+// Marks the console's last writes for as long as it lives.
+struct FinishingWrites {
+  bool Before = Console.Finishing;
+  FinishingWrites() { Console.Finishing = true; }
+  ~FinishingWrites() { Console.Finishing = Before; }
+};
+
+// What the row under the progress line held, put back when it goes.
+struct ProgressLineState {
+  bool Shown = false;
+  int Row = 0;
+  std::vector<ScreenCell> Cells;
+  int CursorColumn = 1;
+  int JoinRow = 0;
+  int JoinColumn = 0;
+  TextAttribute Attribute = TextAttribute::Startup;
+};
+
+ProgressLineState Progress;
+
+// ---- Writing the output buffer ----
+
+void WriteAll(const char* routine) {
+  if (Console.OutputFailed) Console.Output.clear();
+  std::size_t done = 0;
+  while (done < Console.Output.size()) {
+    ssize_t count = write(STDOUT_FILENO, Console.Output.data() + done, Console.Output.size() - done);
+    if (count > 0) {
+      done += static_cast<std::size_t>(count);
+      if (Console.OutputIsTerminal) Console.ResetPending = true;
+      continue;
+    }
+    if (count < 0 && errno == EINTR) {
+      // A break while the terminal is slow to take the output: what is
+      // written stays written.
+      if (BreakRequested && !Console.Finishing) {
+        Console.Output.erase(0, done);
+        TakeBreak();
+      }
+      continue;
+    }
+    if (count < 0 && errno == EAGAIN) {
+      pollfd poller{STDOUT_FILENO, POLLOUT, 0};
+      poll(&poller, 1, -1);
+      continue;
+    }
+    // After a failed write further output is dropped, so that the stop's
+    // report can go on.
+    int error = count < 0 ? errno : EIO;
+    Console.OutputFailed = true;
+    Console.Output.clear();
+    Console.PendingRoutine = nullptr;
+    RaiseConsoleStop(error, routine);
+  }
+  Console.Output.clear();
+  Console.PendingRoutine = nullptr;
+}
+
+// Where a write outside an output operation (before a key read, at the end)
+// reports its failure: at the first operation whose output it held.
+const char* PendingOutputRoutine() {
+  return Console.PendingRoutine != nullptr ? Console.PendingRoutine : Console.Routine;
+}
+
+// After each operation that wrote: a full buffer goes out, and a failure is
+// reported at this operation.
+void EndOutput() {
+  if (Console.OutputFailed) {
+    Console.Output.clear();
+    return;
+  }
+  if (Console.PendingRoutine == nullptr && (!Console.Output.empty() || HasChanges(Console.Model)))
+    Console.PendingRoutine = Console.Routine;
+  if (Console.Output.size() < OutputFlushSize) return;
+  WriteAll(Console.Routine);
+}
+
+// The row under the progress line as it was, and the cursor and attribute
+// where they were.
+void EraseProgressLine() {
+  if (!Progress.Shown) return;
+  Progress.Shown = false;
+  ScreenModel& model = Console.Model;
+  std::copy(Progress.Cells.begin(), Progress.Cells.end(), model.RowCells(Progress.Row));
+  DamageRow(model, Progress.Row);
+  model.CursorRow = Progress.Row;
+  model.CursorColumn = Progress.CursorColumn;
+  model.JoinRow = Progress.JoinRow;
+  model.JoinColumn = Progress.JoinColumn;
+  model.Attribute = Progress.Attribute;
+}
+
+// A new window size, when SIGWINCH said there may be one: the model takes it
+// and the terminal is drawn anew from the model. What was rendered for the old
+// size goes out first, so that the rows that scrolled away reach the terminal.
+void ResizeIfChanged() {
+  if (!WindowChanged) return;
+  WindowChanged = 0;
+  int rows = 0, columns = 0;
+  if (!WindowSize(rows, columns) || (rows == Console.Model.Rows && columns == Console.Model.Columns)) return;
+  ResizeModel(Console.Model, rows, columns);
+  Repaint(Console.Model);
+  WriteAll(PendingOutputRoutine());
+}
+
+// ---- Writing text through the model ----
+
+// Field padding: blanks before a text of fewer columns than width.
+void PadTo(int width, int columns) {
+  static const std::string Blanks(256, ' ');
+  for (int pad = width - columns; pad > 0; pad -= static_cast<int>(Blanks.size())) {
+    PutOwnBytes(Console.Model, std::string_view(Blanks).substr(0, static_cast<std::size_t>(pad)));
+  }
+}
+
+void WriteOwnBytes(std::string_view text, int width) {
+  PadTo(width, static_cast<int>(text.size()));
+  PutOwnBytes(Console.Model, text);
+  EndOutput();
+}
+
+}  // namespace
+
+// ---- Shared with the keyboard ----
+
+void BeginOperation(const char* routine) {
+  if (!Console.Started) StartConsole();
+  Console.Routine = routine;
+  EraseProgressLine();
+  TakeWindowChanges();
+  if (BreakRequested) TakeBreak();
+}
+
+void TakeWindowChanges() {
+  ResizeIfChanged();
+  RepaintIfResumed();
+}
+
+bool BreakIsPending() { return BreakRequested != 0; }
+
+bool ProgressLineShows() { return Console.Started && Console.Model.Shown == Rendering::Terminal; }
+
+void ShowProgressLine(std::string_view text) {
+  if (!ProgressLineShows()) return;
+  Console.Routine = "ShowProgressLine";
+  EraseProgressLine();
+  TakeWindowChanges();
+  ScreenModel& model = Console.Model;
+  const ScreenCell* row = model.RowCells(model.CursorRow);
+  Progress.Cells.assign(row, row + model.Columns);
+  Progress.Row = model.CursorRow;
+  Progress.CursorColumn = model.CursorColumn;
+  Progress.JoinRow = model.JoinRow;
+  Progress.JoinColumn = model.JoinColumn;
+  Progress.Attribute = model.Attribute;
+  Progress.Shown = true;
+  // On the cursor's row from column 1, short of the last column, so that it
+  // neither wraps nor scrolls.
+  MoveModelCursor(model, 1, Progress.Row);
+  model.Attribute = TextAttribute::Startup;
+  text = text.substr(0, static_cast<std::size_t>(model.Columns - 1));
+  PutOwnBytes(model, text);
+  RenderChanges(model);
+  WriteAll(PendingOutputRoutine());
+}
+
+const char* CurrentRoutine() { return Console.Routine; }
+
+void WriteOutPending() {
+  RenderChanges(Console.Model);
+  WriteAll(PendingOutputRoutine());
+}
+
+void RepaintIfResumed() {
+  if (!Resumed) return;
+  Resumed = 0;
+  Repaint(Console.Model);
+  WriteAll(PendingOutputRoutine());
+}
+
+void TakeBreak() {
+  BreakRequested = 0;
+  EraseProgressLine();
+  DiscardTypedKeys();
+  try {
+    PutOwnBytes(Console.Model, "^C\r\n");
+    RenderChanges(Console.Model);
+    WriteAll("Break");
+  } catch (const ConsoleStop&) {
+    // The break ends the run all the same.
+  }
+  RestoreConsole();
+  throw RunEnd{255};
+}
+
+ScreenPosition CursorPosition() {
+  return {Console.Model.CursorRow, Console.Model.CursorColumn, Console.Model.ScrollCount};
+}
+
+void EraseBackTo(const ScreenPosition& position) {
+  const auto scrolled = static_cast<int64_t>(Console.Model.ScrollCount - position.ScrollCount);
+  const int64_t row = position.Row - scrolled;
+  EraseBackTo(Console.Model, row < 1 ? 0 : static_cast<int>(row), position.Column);
+  EndOutput();
+}
+
+// ---- Start and end ----
+
+void StartConsole() {
+  if (Console.Started) return;
+  Console.Started = true;
+  const TerminalFacts facts = SetUpTerminal();
+  Console.OutputIsTerminal = facts.OutputTakesEscapes;
+  ResetModel(Console.Model, facts.Rows, facts.Columns,
+             facts.OutputTakesEscapes ? Rendering::Terminal : Rendering::Plain, &Console.Output);
+  Console.Output.reserve(OutputFlushSize + 4096);
+  SetUpKeyboard(facts);
+}
+
+void RestoreConsole() {
+  if (!Console.Started) return;
+  const FinishingWrites finishing;
+  EraseProgressLine();
+  try {
+    RenderChangedRows(Console.Model);
+    if (Console.OutputIsTerminal && (Console.ResetPending || !Console.Output.empty())) {
+      // Pending output ends where the model's cursor is; after a flush the
+      // terminal may show more (the I/O stop's report), which stays put.
+      if (!Console.Output.empty() || HasChanges(Console.Model)) RenderChanges(Console.Model);
+      Console.Output += ResetSequence;
+      Console.Model.PenKnown = false;
+    }
+    WriteAll("RestoreConsole");
+  } catch (const ConsoleStop&) {
+    // Nothing more can be shown; the modes are put back all the same.
+  }
+  Console.ResetPending = false;
+  RestoreTerminalModes();
+}
+
+void FlushConsole() {
+  if (!Console.Started) return;
+  const FinishingWrites finishing;
+  EraseProgressLine();
+  RenderChanges(Console.Model);
+  WriteAll(Console.PendingRoutine != nullptr ? Console.PendingRoutine : "FlushConsole");
+}
+
+// ---- Screen ----
+
+void ClearScreen() {
+  BeginOperation("ClearScreen");
+  ClearModel(Console.Model);
+  EndOutput();
+}
+
+void MoveCursor(int column, int row) {
+  BeginOperation("MoveCursor");
+  MoveModelCursor(Console.Model, column, row);
+}
+
+int CursorRow() { return Console.Model.CursorRow; }
+int CursorColumn() { return Console.Model.CursorColumn; }
+
+void BrightText() {
+  BeginOperation("BrightText");
+  Console.Model.Attribute = TextAttribute::Bright;
+}
+
+void DimText() {
+  BeginOperation("DimText");
+  Console.Model.Attribute = TextAttribute::Dim;
+}
+
+void NormalText() {
+  BeginOperation("NormalText");
+  Console.Model.Attribute = TextAttribute::Startup;
+}
+
+// ---- Text and numbers ----
+
+void WriteText(std::string_view text, int width) {
+  BeginOperation("WriteText");
+  WriteOwnBytes(text, width);
+}
+
+void WriteOutsideText(std::string_view text, TextEncoding encoding, int width) {
+  BeginOperation("WriteOutsideText");
+  if (width > 0) PadTo(width, ShownWidth(text, encoding));
+  PutOutsideText(Console.Model, text, encoding);
+  EndOutput();
+}
+
+void WriteChar(char character, int width) {
+  BeginOperation("WriteChar");
+  WriteOwnBytes(std::string_view(&character, 1), width);
+}
+
+void WriteNumber(uint64_t value, int width) {
+  BeginOperation("WriteNumber");
+  WriteOwnBytes(DecimalText(value), width);
+}
+
+void WriteFixed(double value, int width, int decimals) {
+  BeginOperation("WriteFixed");
+  WriteOwnBytes(FixedText(value, decimals), width);
+}
+
+void WriteLineEnd() {
+  BeginOperation("WriteLineEnd");
+  PutOwnByte(Console.Model, 13);
+  PutOwnByte(Console.Model, 10);
+  EndOutput();
+}
+
+}  // namespace console

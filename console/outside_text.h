@@ -1,0 +1,51 @@
+// Texts from outside the program (the bytes of names and comments, typed text)
+// turned into the characters the screen shows. Nothing in them acts: control
+// bytes show as their code page 437 glyphs, and decoded characters that a
+// terminal would act on or that can disguise text show as U+FFFD.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// What a text from outside is, and so how its bytes show.
+enum class TextEncoding : uint8_t {
+  CodePage437,  // names and comments not marked UTF-8: each byte its glyph
+  Utf8,         // typed text, names and comments marked UTF-8: decoded characters;
+                // a byte of no valid sequence shows as its code page 437 glyph
+};
+
+// The encoding of a name or comment by the reader's mark.
+inline constexpr TextEncoding EncodingByMark(bool markedUtf8) {
+  return markedUtf8 ? TextEncoding::Utf8 : TextEncoding::CodePage437;
+}
+
+inline constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+struct ShownCharacter {
+  char32_t Character;
+  int Width;           // columns: 1 or 2; 0 for a combining mark, which joins the character before it
+  std::size_t Length;  // bytes of the text it stands for, at least 1
+};
+
+// The character that the bytes of text from position at on show as.
+ShownCharacter NextShownCharacter(std::string_view text, std::size_t at, TextEncoding encoding);
+
+// The columns that text takes when written on an empty row wide enough.
+int ShownWidth(std::string_view text, TextEncoding encoding);
+
+// Appends the UTF-8 bytes of character to text.
+void AppendUtf8(std::string& text, char32_t character);
+
+// The length of the UTF-8 sequence that begins bytes (count of them at hand),
+// or 1 when they begin none: then the first byte stands alone.
+std::size_t Utf8SequenceLength(const unsigned char* bytes, std::size_t count);
+
+struct ScreenModel;
+// Writes the characters of text at the model's cursor.
+void PutOutsideText(ScreenModel& model, std::string_view text, TextEncoding encoding);
+
+}  // namespace console

@@ -1,0 +1,231 @@
+#include "console/terminal.h"
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace console {
+
+volatile sig_atomic_t BreakRequested = 0;
+volatile sig_atomic_t Resumed = 0;
+volatile sig_atomic_t WindowChanged = 0;
+
+namespace {
+
+constexpr int DefaultRows = 25;
+constexpr int DefaultColumns = 80;
+constexpr int LargestSide = 255;  // positions are 8-bit
+
+// The catchable signals whose default action ends the process.
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                 SIGXCPU, SIGXFSZ, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGSYS};
+
+// The break key, the one signal key raw mode keeps.
+constexpr cc_t BreakCharacter = 3;
+
+// A terminal whose modes the console changed, with the modes to put back.
+struct SavedTerminal {
+  int Fd = -1;
+  termios Found{};
+  termios Raw{};
+};
+
+// State that the signal handlers read or set; written before they are installed.
+SavedTerminal Terminals[2];
+int TerminalCount = 0;
+volatile sig_atomic_t ModesChanged = 0;      // the raw modes are in force
+volatile sig_atomic_t OutputTakesEscapes = 0;  // standard output is a terminal, not "dumb"
+volatile sig_atomic_t RawWanted = 0;         // between start-up and the restore
+
+// Sets modes on a terminal; a signal that interrupts the drain (a resize)
+// does not keep them from being set.
+void SetModes(int fd, const termios& modes) {
+  while (tcsetattr(fd, TCSADRAIN, &modes) != 0 && errno == EINTR) {
+  }
+}
+
+void PutModesBack() {
+  for (int i = 0; i < TerminalCount; ++i) SetModes(Terminals[i].Fd, Terminals[i].Found);
+  ModesChanged = 0;
+}
+
+// Async-signal-safe: the terminal's attribute reset and its modes back.
+void RestoreModesNow() {
+  if (!ModesChanged) return;
+  if (OutputTakesEscapes) {
+    ssize_t ignored = write(STDOUT_FILENO, ResetSequence, sizeof ResetSequence - 1);
+    (void)ignored;
+  }
+  PutModesBack();
+}
+
+void EnterRawModesNow() {
+  for (int i = 0; i < TerminalCount; ++i) SetModes(Terminals[i].Fd, Terminals[i].Raw);
+  ModesChanged = TerminalCount > 0;
+}
+
+// Inside the handler of signal: its default action now, unblocked (ending or
+// stopping the process); async-signal-safe.
+void RaiseWithDefaultAction(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+}
+
+void OnBreakSignal(int) { BreakRequested = 1; }
+
+void OnWindowSignal(int) { WindowChanged = 1; }
+
+// The terminal back, then the default action of the signal: the process ends
+// as that signal ends it. The other ending signals are blocked meanwhile (the
+// handler's mask), so that one restore runs at a time.
+void OnEndingSignal(int signal) {
+  RestoreModesNow();
+  RaiseWithDefaultAction(signal);
+  _exit(128 + signal);
+}
+
+void InstallHandler(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  if (handler == OnEndingSignal)
+    for (int ending : EndingSignals) sigaddset(&action.sa_mask, ending);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns for a break or a resize
+  sigaction(signal, &action, nullptr);
+}
+
+void OnStopSignal(int) {
+  int savedErrno = errno;
+  bool wasRaw = ModesChanged;
+  RestoreModesNow();
+  RaiseWithDefaultAction(SIGTSTP);
+  // Continued.
+  InstallHandler(SIGTSTP, OnStopSignal);
+  if (wasRaw && RawWanted && !ModesChanged) EnterRawModesNow();
+  Resumed = RawWanted;
+  errno = savedErrno;
+}
+
+void OnContinueSignal(int) {
+  int savedErrno = errno;
+  // Stopped by SIGSTOP, or resumed after our own stop: raw mode again, and the
+  // screen is redrawn from the model at the next operation.
+  if (!RawWanted) return;
+  if (TerminalCount > 0) EnterRawModesNow();
+  Resumed = 1;
+  errno = savedErrno;
+}
+
+// A signal that was ignored when the program started (nohup, a background job)
+// stays ignored.
+bool WasIgnored(int signal) {
+  struct sigaction current {};
+  sigaction(signal, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+bool WindowSize(int& rows, int& columns) {
+  winsize window{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0) return false;
+  rows = std::min<int>(window.ws_row, LargestSide);
+  columns = std::min<int>(window.ws_col, LargestSide);
+  return true;
+}
+
+TerminalFacts SetUpTerminal() {
+  TerminalFacts facts;
+  facts.InputIsTerminal = isatty(STDIN_FILENO) == 1;
+  facts.OutputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  const char* terminalType = std::getenv("TERM");
+  facts.OutputTakesEscapes =
+      facts.OutputIsTerminal && !(terminalType != nullptr && std::strcmp(terminalType, "dumb") == 0);
+  OutputTakesEscapes = facts.OutputTakesEscapes;
+
+  facts.Rows = DefaultRows;
+  facts.Columns = DefaultColumns;
+  if (facts.OutputIsTerminal) WindowSize(facts.Rows, facts.Columns);
+
+  // Ctrl-C is SIGINT only where the terminal sends it to this program: not
+  // with SIGINT ignored (a background job of a script), nor from a terminal
+  // that is not the program's controlling one, whose SIGINT goes to another
+  // process group or to none. There it stays a key that the keyboard reads
+  // as the break.
+  const bool breakBySignal =
+      !WasIgnored(SIGINT) && (!facts.InputIsTerminal || tcgetpgrp(STDIN_FILENO) == getpgrp());
+
+  // The keyboard's terminal in raw mode; output post-processing off on the
+  // screen's terminal, so that a line feed only moves down.
+  TerminalCount = 0;
+  if (facts.InputIsTerminal) {
+    SavedTerminal& saved = Terminals[TerminalCount];
+    if (tcgetattr(STDIN_FILENO, &saved.Found) == 0) {
+      saved.Fd = STDIN_FILENO;
+      saved.Raw = saved.Found;
+      saved.Raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | PARMRK);
+      saved.Raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      saved.Raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN | NOFLSH);
+      if (breakBySignal) {
+        // Signal keys on for the break alone: Ctrl-C is SIGINT, and the
+        // terminal discards what was typed before it.
+        saved.Raw.c_lflag |= ISIG;
+        saved.Raw.c_cc[VINTR] = BreakCharacter;
+        saved.Raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+        saved.Raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+      }
+      saved.Raw.c_cflag |= CS8;
+      saved.Raw.c_cc[VMIN] = 1;
+      saved.Raw.c_cc[VTIME] = 0;
+      ++TerminalCount;
+    }
+  }
+  if (facts.OutputIsTerminal) {
+    bool sameTerminal = false;
+    struct stat input {}, output{};
+    if (TerminalCount > 0 && fstat(STDIN_FILENO, &input) == 0 && fstat(STDOUT_FILENO, &output) == 0)
+      sameTerminal = input.st_rdev == output.st_rdev;
+    if (!sameTerminal) {
+      SavedTerminal& saved = Terminals[TerminalCount];
+      if (tcgetattr(STDOUT_FILENO, &saved.Found) == 0) {
+        saved.Fd = STDOUT_FILENO;
+        saved.Raw = saved.Found;
+        saved.Raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ++TerminalCount;
+      }
+    }
+  }
+
+  signal(SIGPIPE, SIG_IGN);
+  if (!WasIgnored(SIGINT)) InstallHandler(SIGINT, OnBreakSignal);
+  for (int ending : EndingSignals)
+    if (!WasIgnored(ending)) InstallHandler(ending, OnEndingSignal);
+  if (facts.OutputTakesEscapes) InstallHandler(SIGWINCH, OnWindowSignal);
+  if (facts.InputIsTerminal && TerminalCount > 0 && !WasIgnored(SIGTSTP)) {
+    facts.SuspendAvailable = true;
+    InstallHandler(SIGTSTP, OnStopSignal);
+    InstallHandler(SIGCONT, OnContinueSignal);
+  }
+  RawWanted = 1;
+  EnterRawModesNow();
+  return facts;
+}
+
+void RestoreTerminalModes() {
+  RawWanted = 0;
+  if (ModesChanged) PutModesBack();
+}
+
+void SuspendProgram() { raise(SIGTSTP); }
+
+}  // namespace console

@@ -1,0 +1,20 @@
+// The console's watch over the reader's end-record scan, which on a large file
+// without an end record reads every block of it: the break stops the scan, and
+// a scan that runs longer than half a second shows how much of the file it has
+// examined.
+#pragma once
+
+#include <cstdint>
+
+namespace frame {
+
+// The reader's scan watcher (zipdir::EndRecordScanWatcher), set where the
+// frame starts the console. Per block it costs a test of the break flag; on a terminal
+// also a read of the monotonic clock, which costs no system call. The
+// progress line, "Looking for the end record: NN% of the file examined" on the
+// row below the prompt, is written when the percentage changes, so at most a
+// hundred times a scan. A break stops the scan; the next console operation
+// takes it.
+bool WatchEndRecordScan(int64_t examined, int64_t size);
+
+}  // namespace frame
