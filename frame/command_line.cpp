@@ -34,6 +34,7 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  1    every end with a message: \"No Errors\" after the last entry, or the\n"
     "       message of an error (signature, block read, file not found, IO error)\n"
     "  64   the command line is wrong\n"
+    "  65   --check found an error, in a run that ends with \"No Errors\"\n"
     "  255  Ctrl-C\n"
     "  N    \"Runtime error N at ...\": a read or write failed with error number N\n",
     "  0    \"End of demo.. no errors\" after the last entry; --help, --version\n"
@@ -42,13 +43,18 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  3    \"Sorry file not found...\": the name does not open as a regular file\n"
     "  4    Esc at a pause\n"
     "  64   the command line is wrong\n"
+    "  65   --check found an error, in a run that would end with \"no errors\"\n"
     "  255  Ctrl-C\n"
     "  N    \"IO error.\" or \"Runtime error N at ...\": a read or write failed with\n"
     "       error number N\n"};
 
+constexpr PerViewer<std::string_view> CheckPlace{
+    "the archive's findings follow\nthe summary, an entry's stand on its screen.\n",
+    "the findings follow the closing\nrule of the table.\n"};
+
 std::string Synopsis() {
   const std::string name(ProgramName());
-  return "Usage: " + name + " [--] [ARCHIVE]\n       " + name + " --help | --version\n";
+  return "Usage: " + name + " [--check] [--] [ARCHIVE]\n       " + name + " --help | --version\n";
 }
 
 // An argument as it may be shown on standard error: printable ASCII as it is,
@@ -81,11 +87,14 @@ CommandLine Misuse(std::string problem) {
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
   std::vector<std::string_view> operands;
   bool optionsEnded = false;
+  bool check = false;
   for (int index = 1; index < argc; ++index) {
     const std::string_view argument = argv[index];
     if (!optionsEnded && !argument.empty() && argument[0] == '-') {
       if (argument == "--") {
         optionsEnded = true;
+      } else if (argument == "--check") {
+        check = true;
       } else if (argument == "--help") {
         return CommandLine{CommandAction::ShowHelp, std::nullopt, ""};
       } else if (argument == "--version") {
@@ -99,6 +108,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
   }
   if (operands.size() > 1) return Misuse("one archive at most, " + std::to_string(operands.size()) + " named");
   CommandLine line;
+  line.Check = check;
   if (operands.size() == 1) {
     // The line input stops at 126 characters because that is what its line
     // holds; a name given whole has no such bound, and cutting it would open
@@ -132,6 +142,13 @@ std::string HelpText() {
   text += OtherKeys();
   text += "Ctrl-C ends the run at any moment, a listing or the end-record scan included.\n"
           "\n"
+          "--check adds what a careful reader sees wrong with the archive: local headers\n"
+          "that disagree with the directory, overlapping entries, other end records,\n"
+          "wrong counts, duplicate names, names that leave the target folder, and more.\n"
+          "Each finding has a check id, a severity (error, warning, info), the entries\n"
+          "and byte ranges it concerns, and one sentence; ";
+  text += CheckPlace();
+  text += "\n"
           "Exit status:\n";
   text += ExitStatuses();
   return text;

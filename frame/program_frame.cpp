@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/console_stop.h"
 #include "console/run_end.h"
+#include "frame/check_report.h"
 #include "frame/command_line.h"
 #include "frame/scan_watch.h"
 #include "zipdir/archive_file.h"
@@ -152,6 +153,7 @@ int RunMainSequence(Viewer viewer, int argc, const char* const* argv, void (*mai
       break;
   }
   NamedArchive = commandLine.Archive;
+  CheckRequested = commandLine.Check;
   ArchiveIsOpen = false;
   try {
     console::StartConsole();
@@ -244,6 +246,9 @@ void FinishRun(zipdir::ZipStatus status) {
   console::WriteLineEnd();
   const bool close = ClosesByOpenFlag() ? ArchiveIsOpen : status != zipdir::StatusCannotOpen;
   if (close) zipdir::CloseFile(zipdir::ArchiveFile);
+  // With --check, a run that ends with success and an error finding ends
+  // with EX_DATAERR instead.
+  if (status == zipdir::StatusOk && CheckRequested && CheckFoundError()) throw console::RunEnd{CheckErrorStatus};
   throw console::RunEnd{ExitsWithStatus() ? static_cast<int>(status) : 1};
 }
 

@@ -41,7 +41,7 @@ std::string KeysAfterPrompt(Program which) { return which == Program::Velnor ? "
 
 std::string Usage(Program which) {
   const std::string name = NameOf(which);
-  return "Usage: " + name + " [--] [ARCHIVE]\n       " + name + " --help | --version\n";
+  return "Usage: " + name + " [--check] [--] [ARCHIVE]\n       " + name + " --help | --version\n";
 }
 
 // The diagnosis and the usage on standard error.

@@ -1,0 +1,158 @@
+#include "zipdir/archive_checks.h"
+
+#include <algorithm>
+#include <string>
+
+#include "zipdir/archive_opening.h"
+#include "zipdir/check_state.h"
+#include "zipdir/duplicate_names.h"
+#include "zipdir/entry_checks.h"
+#include "zipdir/header_facts.h"
+#include "zipdir/keyed_hash.h"
+#include "zipdir/local_headers.h"
+#include "zipdir/name_checks.h"
+#include "zipdir/uncovered_bytes.h"
+#include "zipdir/zip64_checks.h"
+
+namespace zipdir {
+
+namespace {
+
+uint64_t DirectorySize() { return Zip64InEffect ? Zip64EndRec.CentralSize : EndRec.CentralSize; }
+
+DirectoryBounds FindBounds() {
+  DirectoryBounds bounds;
+  bounds.FileSize = FileSize(ArchiveFile, CheckOperation);
+  bounds.Start = CentralStart;
+  const uint64_t size = DirectorySize();
+  bounds.End = size > static_cast<uint64_t>(FarPosition - CentralStart) ? FarPosition
+                                                                         : CentralStart + static_cast<int64_t>(size);
+  bounds.EndRecord = EndRecordPosition;
+  bounds.RecordsStart = EndRecordPosition;
+  if (Zip64InEffect) bounds.RecordsStart = std::min(bounds.RecordsStart, Zip64EndRecordPosition);
+  const int64_t locator = EndRecordPosition - static_cast<int64_t>(Zip64LocatorSize);
+  if (locator >= 0) bounds.RecordsStart = std::min(bounds.RecordsStart, locator);
+  return bounds;
+}
+
+// The walk of the counted entries through the checks' own window, with the
+// checks that a central header alone answers. Stops where no whole central
+// header stands, as the viewers' walk does.
+void WalkDirectory(CheckState& state) {
+  const uint64_t counted = DirectoryEntries;
+  const uint64_t bound = std::min<uint64_t>(counted, UINT32_MAX);
+  state.Entries.reserve(static_cast<std::size_t>(std::min<uint64_t>(bound, DirectorySize() / CentralHeaderSize + 1)));
+  int64_t position = CentralStart;
+  uint64_t walked = 0;
+  while (walked < bound) {
+    const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, BytesBeforeArchive);
+    if (!facts.Present) break;
+    ++walked;
+    CheckCentralEntry(state, facts, walked);
+    EntryCheckRecord record;
+    record.LocalOffset = facts.LocalOffset;
+    record.CentralPosition = static_cast<uint64_t>(position);
+    record.NameHash = KeyedHash(facts.ShownName());
+    record.FoldedHash = KeyedHash(FoldedName(facts.ShownName()));
+    record.Index = static_cast<uint32_t>(walked - 1);
+    state.Entries.push_back(record);
+    position = facts.End;
+  }
+  state.WalkEnd = position;
+  state.WalkComplete = walked == counted;
+}
+
+// The headers the directory's bytes hold against the count: the counted ones
+// that start inside its size, and those that follow them there.
+void CheckEntryCount(CheckState& state) {
+  uint64_t held = 0;
+  for (const EntryCheckRecord& record : state.Entries) {
+    if (record.CentralPosition < static_cast<uint64_t>(state.Bounds.End)) ++held;
+  }
+  int64_t position = state.WalkEnd;
+  while (state.WalkComplete && position < state.Bounds.End) {
+    const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, BytesBeforeArchive);
+    if (!facts.Present) break;
+    ++held;
+    position = facts.End;
+  }
+  const uint64_t counted = DirectoryEntries;
+  const ByteRange directory{static_cast<uint64_t>(state.Bounds.Start), static_cast<uint64_t>(state.Bounds.End)};
+  if (held != counted) {
+    std::string message = "The directory's " + Decimal(DirectorySize()) + " bytes hold " + Decimal(held) +
+                          " central headers, but the end record counts " + Decimal(counted);
+    if (!Zip64InEffect && held > 65535 && held % 65536 == counted) message += ", the count taken modulo 65,536";
+    AddFinding(state, CheckId::CountMismatch, {}, {directory}, message + ".");
+  }
+  const bool oneDisk = EndRec.DiskNumber == 0 && EndRec.StartDisk == 0;
+  const uint64_t diskEntries = Zip64InEffect ? Zip64EndRec.DiskEntries : EndRec.DiskEntries;
+  const uint64_t totalEntries = Zip64InEffect ? Zip64EndRec.TotalEntries : EndRec.TotalEntries;
+  if (oneDisk && diskEntries != totalEntries) {
+    AddFinding(state, CheckId::CountMismatch, {}, {directory},
+               "On a single disk, the end record counts " + Decimal(diskEntries) + " entries on this disk and " +
+                   Decimal(totalEntries) + " in all.");
+  }
+}
+
+void CheckArchiveEnds(CheckState& state) {
+  const auto after = static_cast<uint64_t>(EndRecordPosition) + EndRecordSize + EndRec.CommentLength;
+  const auto fileSize = static_cast<uint64_t>(state.Bounds.FileSize);
+  if (after < fileSize) {
+    AddFinding(state, CheckId::BytesAfter, {}, {ByteRange{after, fileSize}},
+               Decimal(fileSize - after) + " bytes follow the end record and its comment.");
+  }
+  if (DirectoryEntries == 0) return;
+  const uint64_t stated = Zip64InEffect ? Zip64EndRec.CentralOffset : EndRec.CentralOffset;
+  const int64_t directoryEnd = Zip64InEffect ? Zip64EndRecordPosition : EndRecordPosition;
+  const uint64_t size = DirectorySize();
+  if (size > static_cast<uint64_t>(directoryEnd) || stated >= fileSize) return;
+  const auto adjusted = static_cast<uint64_t>(directoryEnd) - size;
+  if (adjusted == stated) return;
+  if (SignatureAt(state.Central, ArchiveFile, static_cast<int64_t>(stated), CentralSignature, CheckOperation) &&
+      SignatureAt(state.Central, ArchiveFile, static_cast<int64_t>(adjusted), CentralSignature, CheckOperation)) {
+    AddFinding(state, CheckId::DirectoryOffsetAmbiguous, {},
+               {ByteRange{stated, stated + size}, ByteRange{adjusted, adjusted + size}},
+               "Both the stated directory offset " + Decimal(stated) + " and the end record's position less the "
+                   "directory's size, " + Decimal(adjusted) +
+                   ", hold a central header: readers that adjust for a prefix and readers that don't see "
+                   "different directories.");
+  }
+}
+
+// One finding per check whose findings were not all kept.
+void ReportDropped(CheckState& state) {
+  for (std::size_t slot = 0; slot < CheckCount; ++slot) {
+    if (state.Dropped[slot] == 0) continue;
+    const auto check = static_cast<CheckId>(slot);
+    state.Findings.push_back(Finding{check, CheckSeverity(check), {}, {},
+                                     Decimal(state.Dropped[slot]) + " more findings of this check are not listed."});
+  }
+}
+
+void SortFindings(std::vector<Finding>& findings) {
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+    const uint64_t entryA = a.Entries.empty() ? 0 : *std::min_element(a.Entries.begin(), a.Entries.end());
+    const uint64_t entryB = b.Entries.empty() ? 0 : *std::min_element(b.Entries.begin(), b.Entries.end());
+    if (entryA != entryB) return entryA < entryB;
+    return a.Check < b.Check;
+  });
+}
+
+}  // namespace
+
+std::vector<Finding> CheckArchive() {
+  CheckState state;
+  state.Bounds = FindBounds();
+  WalkDirectory(state);
+  CheckEntryCount(state);
+  CheckArchiveEnds(state);
+  CheckZip64Records(state);
+  CheckDuplicateNames(state, BytesBeforeArchive);
+  CheckLocalHeaders(state, BytesBeforeArchive);
+  ScanUncoveredBytes(state, BytesBeforeArchive);
+  SortFindings(state.Findings);
+  ReportDropped(state);
+  return std::move(state.Findings);
+}
+
+}  // namespace zipdir

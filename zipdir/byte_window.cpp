@@ -1,0 +1,44 @@
+#include "zipdir/byte_window.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "zipdir/io_stop.h"
+#include "zipdir/records.h"
+
+namespace zipdir {
+
+std::string_view WindowBytes(ByteWindow& window, const FileHandle& file, int64_t position, std::size_t count,
+                             const char* operation) {
+  if (position < 0) return {};
+  const auto* base = reinterpret_cast<const char*>(window.Buffer.data());
+  if (position >= window.Start && static_cast<uint64_t>(position - window.Start) + count <= window.Length) {
+    return std::string_view(base + (position - window.Start), count);
+  }
+  if (window.Buffer.empty()) window.Buffer.resize(ByteWindowSize);
+  // A refill reads what is asked and what follows it, up to 64 KiB: enough
+  // that a dense archive costs few reads, little enough that the local header
+  // of each large entry does not cost a whole window.
+  const std::size_t fill = count > RefillSize ? count : RefillSize;
+  window.Start = position;
+  window.Length = 0;
+  while (window.Length < fill) {
+    const ssize_t got = pread(file.Descriptor, window.Buffer.data() + window.Length, fill - window.Length,
+                              position + static_cast<int64_t>(window.Length));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) RaiseIoStop(errno, operation);
+    if (got == 0) break;
+    window.Length += static_cast<std::size_t>(got);
+  }
+  base = reinterpret_cast<const char*>(window.Buffer.data());
+  return std::string_view(base, count < window.Length ? count : window.Length);
+}
+
+bool SignatureAt(ByteWindow& window, const FileHandle& file, int64_t position, uint32_t signature,
+                 const char* operation) {
+  const std::string_view bytes = WindowBytes(window, file, position, 4, operation);
+  return bytes.size() == 4 && Le32At(reinterpret_cast<const uint8_t*>(bytes.data()), 0) == signature;
+}
+
+}  // namespace zipdir
