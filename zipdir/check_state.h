@@ -33,9 +33,6 @@ struct DirectoryBounds {
   int64_t RecordsStart = 0;  // the Zip64 end record, its locator or the end record, whichever comes first
 };
 
-// Beyond this many findings of one check, the rest are counted, not kept.
-inline constexpr std::size_t FindingsKeptPerCheck = 100;
-
 struct CheckState {
   std::vector<EntryCheckRecord> Entries;
   std::vector<Finding> Findings;

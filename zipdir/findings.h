@@ -60,6 +60,10 @@ struct Finding {
   std::string Message;  // one sentence, ending in "."; numbers and fixed words only, never a name
 };
 
+// Beyond this many findings of one check, the rest are counted, not kept:
+// a hostile archive of a million entries gives no million findings.
+inline constexpr std::size_t FindingsKeptPerCheck = 100;
+
 // How many findings of each severity.
 struct FindingCounts {
   std::size_t Errors = 0;

@@ -91,7 +91,8 @@ LocalFacts ReadLocalFacts(ByteWindow& window, const FileHandle& file, uint64_t o
   if (offset > static_cast<uint64_t>(INT64_MAX) - LocalHeaderSize) return facts;
   const auto position = static_cast<int64_t>(offset);
   const std::string_view fixed = WindowBytes(window, file, position, LocalHeaderSize, CheckOperation);
-  if (fixed.size() < LocalHeaderSize || Le32At(BytesOf(fixed), 0) != LocalSignature) return facts;
+  facts.SignatureFound = fixed.size() >= 4 && Le32At(BytesOf(fixed), 0) == LocalSignature;
+  if (fixed.size() < LocalHeaderSize || !facts.SignatureFound) return facts;
   const uint8_t* bytes = BytesOf(fixed);
   facts.Flags = Le16At(bytes, 6);
   facts.Method = Le16At(bytes, 8);

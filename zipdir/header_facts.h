@@ -58,6 +58,7 @@ CentralFacts ReadCentralFacts(ByteWindow& window, const FileHandle& file, int64_
 
 struct LocalFacts {
   bool Present = false;  // the signature and the whole header, name and extra field
+  bool SignatureFound = false;  // the signature, whether the rest is there or not
   uint16_t Flags = 0;
   uint16_t Method = 0;
   uint16_t Time = 0;

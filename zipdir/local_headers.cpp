@@ -229,8 +229,16 @@ void CheckLocalHeaders(CheckState& state, int64_t bytesBefore) {
     if (!OffsetPlausible(state, offset, number)) continue;
     const LocalFacts local = ReadLocalFacts(state.Local, ArchiveFile, offset);
     if (!local.Present) {
-      AddFinding(state, CheckId::LocalMissing, {number}, {ByteRange{offset, offset + LocalHeaderSize}},
-                 "No local header signature stands at offset " + Decimal(offset) + ".");
+      const ByteRange range{offset, offset + LocalHeaderSize};
+      if (local.SignatureFound) {
+        // What there is of it is this entry's, not an orphan's.
+        record.SpanEnd = std::min<uint64_t>(range.End, static_cast<uint64_t>(state.Bounds.FileSize));
+        AddFinding(state, CheckId::LocalMissing, {number}, {range},
+                   "The local header at " + Decimal(offset) + " is cut short by the end of the file.");
+      } else {
+        AddFinding(state, CheckId::LocalMissing, {number}, {range},
+                   "No local header signature stands at offset " + Decimal(offset) + ".");
+      }
       continue;
     }
     firstHeader = std::min(firstHeader, offset);
