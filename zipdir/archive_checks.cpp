@@ -147,9 +147,9 @@ std::vector<Finding> CheckArchive() {
   CheckEntryCount(state);
   CheckArchiveEnds(state);
   CheckZip64Records(state);
-  CheckDuplicateNames(state, BytesBeforeArchive);
   CheckLocalHeaders(state, BytesBeforeArchive);
   ScanUncoveredBytes(state, BytesBeforeArchive);
+  CheckDuplicateNames(state, BytesBeforeArchive);
   SortFindings(state.Findings);
   ReportDropped(state);
   return std::move(state.Findings);

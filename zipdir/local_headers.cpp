@@ -215,9 +215,14 @@ void ReportBytesBefore(CheckState& state, uint64_t first, int64_t bytesBefore) {
 }  // namespace
 
 void CheckLocalHeaders(CheckState& state, int64_t bytesBefore) {
-  std::sort(state.Entries.begin(), state.Entries.end(), [](const EntryCheckRecord& a, const EntryCheckRecord& b) {
+  // Writers put the local headers in directory order: then the entries are
+  // in offset order already.
+  const auto byOffset = [](const EntryCheckRecord& a, const EntryCheckRecord& b) {
     return a.LocalOffset != b.LocalOffset ? a.LocalOffset < b.LocalOffset : a.Index < b.Index;
-  });
+  };
+  if (!std::is_sorted(state.Entries.begin(), state.Entries.end(), byOffset)) {
+    std::sort(state.Entries.begin(), state.Entries.end(), byOffset);
+  }
   uint64_t coveredEnd = 0;  // the highest span end so far ...
   uint64_t coverStart = 0;  // ... the start of that span ...
   uint64_t coverOwner = 0;  // ... and its entry, 1-based; 0 for none

@@ -11,7 +11,7 @@
 
 namespace zipdir {
 
-// After CheckLocalHeaders, whose order of state.Entries and spans it uses.
+// Right after CheckLocalHeaders, whose order of state.Entries and spans it uses.
 void ScanUncoveredBytes(CheckState& state, int64_t bytesBefore);
 
 }  // namespace zipdir
