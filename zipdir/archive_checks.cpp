@@ -80,7 +80,8 @@ void CheckEntryCount(CheckState& state) {
   const ByteRange directory{static_cast<uint64_t>(state.Bounds.Start), static_cast<uint64_t>(state.Bounds.End)};
   if (held != counted) {
     std::string message = "The directory's " + Decimal(DirectorySize()) + " bytes hold " + Decimal(held) +
-                          " central headers, but the end record counts " + Decimal(counted);
+                          (held == 1 ? " central header," : " central headers,") + " but the end record counts " +
+                          Decimal(counted);
     if (!Zip64InEffect && held > 65535 && held % 65536 == counted) message += ", the count taken modulo 65,536";
     AddFinding(state, CheckId::CountMismatch, {}, {directory}, message + ".");
   }
