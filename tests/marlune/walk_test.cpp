@@ -17,13 +17,7 @@ namespace {
 
 using testsupport::CentralEntry;
 using testsupport::DirectoryArchive;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
+using testsupport::ReadWholeFile;
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -122,7 +116,7 @@ TEST(Walk, ArchiveAndItsFolderAreLeftAsTheyWere) {
 
   struct stat after {};
   ASSERT_EQ(stat(run.File->Path.c_str(), &after), 0);
-  EXPECT_EQ(ReadFile(run.File->Path), bytes);
+  EXPECT_EQ(ReadWholeFile(run.File->Path), bytes);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_mode, before.st_mode);
@@ -157,7 +151,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   const std::string command = "python3 '" + script + "' '" + archive + "' > '" + listing + "'";
   if (std::system(command.c_str()) != 0) return {};
   std::vector<PeerEntry> entries;
-  std::istringstream lines(ReadFile(listing));
+  std::istringstream lines(ReadWholeFile(listing));
   PeerEntry e;
   while (lines >> e.Name >> e.HostByte >> e.Version >> e.Flags >> e.Method >> e.Time >> e.Date >>
          e.Crc >> e.Compressed >> e.Uncompressed >> e.NameLength >> e.ExtraLength >>
@@ -180,7 +174,7 @@ void ExpectScreensMatchPeer(const std::string& makeCommand, const std::string& a
   const std::vector<PeerEntry> peer = ReadWithZipfile(work.Directory, archive);
   ASSERT_FALSE(peer.empty());
 
-  TerminalRun run(Program::Marlune, ArchiveBytes{ReadFile(archive)});
+  TerminalRun run(Program::Marlune, ArchiveBytes{ReadWholeFile(archive)});
   ASSERT_TRUE(run.OpenToSummary());
   if (run.Session.ScreenText().find("Y/N?") != std::string::npos) {
     run.Session.SendKeys("n");
