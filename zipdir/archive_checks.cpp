@@ -41,7 +41,10 @@ DirectoryBounds FindBounds() {
 void WalkDirectory(CheckState& state) {
   const uint64_t counted = DirectoryEntries;
   const uint64_t bound = std::min<uint64_t>(counted, UINT32_MAX);
-  state.Entries.reserve(static_cast<std::size_t>(std::min<uint64_t>(bound, DirectorySize() / CentralHeaderSize + 1)));
+  // Room for the headers the directory can hold, as far as the file holds
+  // it: a count or a size that lies does not allocate what is not there.
+  const uint64_t room = std::min<uint64_t>(DirectorySize(), static_cast<uint64_t>(state.Bounds.FileSize));
+  state.Entries.reserve(static_cast<std::size_t>(std::min<uint64_t>(bound, room / CentralHeaderSize + 1)));
   int64_t position = CentralStart;
   uint64_t walked = 0;
   while (walked < bound) {
@@ -90,7 +93,8 @@ void CheckEntryCount(CheckState& state) {
   const uint64_t totalEntries = Zip64InEffect ? Zip64EndRec.TotalEntries : EndRec.TotalEntries;
   if (oneDisk && diskEntries != totalEntries) {
     AddFinding(state, CheckId::CountMismatch, {}, {directory},
-               "On a single disk, the end record counts " + Decimal(diskEntries) + " entries on this disk and " +
+               "On a single disk, the end record counts " + Decimal(diskEntries) +
+                   (diskEntries == 1 ? " entry" : " entries") + " on this disk and " +
                    Decimal(totalEntries) + " in all.");
   }
 }
