@@ -61,6 +61,10 @@ SCAN_RATIO_LIMIT = 1.5
 MILLION_RATIO_LIMIT = 0.2
 MILLION_RSS_LIMIT_KIB = 4 * 1024
 MILLION_SYSCALL_LIMIT = 1500
+# velnor --check: its time against unzip -l on (a) and (f), its peak memory on (f).
+CHECK_INPUTS = ("a", "f")
+CHECK_RATIO_LIMITS = {"a": 0.4, "f": 0.5}
+CHECK_RSS_LIMIT_KIB = 64 * 1024
 
 
 def fail(message):
@@ -93,8 +97,8 @@ def find_programs(arguments):
     return velnor, marlune
 
 
-def piped(program, keys):
-    return "%s < %s > /dev/null" % (shlex.quote(program), shlex.quote(keys))
+def piped(program, keys, *options):
+    return " ".join([shlex.quote(program), *options, "<", shlex.quote(keys), "> /dev/null"])
 
 
 def time_commands(commands, rounds, runs, work):
@@ -289,6 +293,8 @@ def measure(arguments, velnor, marlune, work):
         ]
         if letter == "b":
             commands.append(("cat", "cat %s > /dev/null" % path))
+        if letter in CHECK_INPUTS:
+            commands.append(("velnor --check", piped(velnor, at(name + ".keys"), "--check")))
         print("\nTiming (%s) %s: %s" % (letter, name, description))
         times = time_commands(commands, rounds_for.get(letter, arguments.rounds),
                               runs_for.get(letter, arguments.runs), work)
@@ -330,6 +336,17 @@ def measure(arguments, velnor, marlune, work):
         print("  (%s) %-12s velnor %6s   marlune %6s" % (letter, name, rss[(letter, "velnor")],
                                                        rss[(letter, "marlune")]))
 
+    for letter in CHECK_INPUTS:
+        name = next(name for key, name, _ in inputs if key == letter)
+        report = os.path.join(work, "time-v.txt")
+        with open(at(name + ".keys"), "rb") as stdin:
+            subprocess.run(["/usr/bin/time", "-v", "-o", report, velnor, "--check"], stdin=stdin,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(report) as text:
+            found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
+        rss[(letter, "velnor --check")] = int(found.group(1)) if found else None
+        print("  (%s) %-12s velnor --check %6s" % (letter, name, rss[(letter, "velnor --check")]))
+
     # Writes per detail screen in a terminal.
     print("\nWrite calls per marlune detail screen in an 80x25 pseudo-terminal (100 entries):")
     per_screen = writes_per_detail_screen(marlune, at("hundred.zip"), 100, work)
@@ -366,7 +383,16 @@ def measure(arguments, velnor, marlune, work):
                     verdict(rss[("f", "velnor")] is not None
                             and rss[("f", "velnor")] <= MILLION_RSS_LIMIT_KIB
                             and abs(rss[("f", "velnor")] - rss[("e", "velnor")]) <= 256)))
-    worst = max((value for value in rss.values() if value is not None), default=None)
+    for letter in CHECK_INPUTS:
+        ratio = medians[(letter, "velnor --check")] / medians[(letter, "unzip -l")]
+        limit = CHECK_RATIO_LIMITS[letter]
+        targets.append(("velnor --check on (%s) / unzip -l <= %.1f" % (letter, limit), "%.3f" % ratio,
+                        verdict(ratio <= limit)))
+    checked = rss[("f", "velnor --check")]
+    targets.append(("peak RSS of velnor --check on (f) <= 64 MiB", "%s KiB" % checked,
+                    verdict(checked is not None and checked <= CHECK_RSS_LIMIT_KIB)))
+    worst = max((value for key, value in rss.items() if value is not None and key[1] != "velnor --check"),
+                default=None)
     targets.append(("peak RSS <= 8 MiB on every input", "max %s KiB" % worst,
                     verdict(worst is not None and worst <= RSS_LIMIT_KIB
                             and None not in rss.values())))
