@@ -22,6 +22,8 @@ void AddField(std::vector<std::string>& fields, const char* name, const std::str
   fields.push_back(std::string(name) + " (" + local + ", central " + central + ")");
 }
 
+std::string ByteCount(std::size_t count) { return Decimal(count) + (count == 1 ? " byte" : " bytes"); }
+
 // "a", "a and b", "a, b and c".
 std::string Joined(const std::vector<std::string>& parts) {
   std::string text;
@@ -37,10 +39,10 @@ void CompareFlags(std::vector<std::string>& fields, uint16_t local, uint16_t cen
     uint16_t Mask;
     const char* Name;
   };
-  static constexpr FlagBit Bits[] = {{EncryptedFlag, "flag bit 0 (encrypted)"},
-                                     {DescriptorFlag, "flag bit 3 (data descriptor)"},
-                                     {StrongEncryptionFlag, "flag bit 6 (strong encryption)"},
-                                     {Utf8Flag, "flag bit 11 (UTF-8)"}};
+  static constexpr FlagBit Bits[] = {{EncryptedFlag, "flag bit 0, encrypted"},
+                                     {DescriptorFlag, "flag bit 3, data descriptor"},
+                                     {StrongEncryptionFlag, "flag bit 6, strong encryption"},
+                                     {Utf8Flag, "flag bit 11, UTF-8"}};
   for (const FlagBit& bit : Bits) {
     if ((local & bit.Mask) != (central & bit.Mask)) {
       AddField(fields, bit.Name, (local & bit.Mask) ? "set" : "clear", (central & bit.Mask) ? "set" : "clear");
@@ -69,8 +71,10 @@ void CompareHeaders(CheckState& state, const CentralFacts& central, const LocalF
   if (local.Method != header.Method) AddField(fields, "method", Decimal(local.Method), Decimal(header.Method));
   if (local.Time != header.Time) AddField(fields, "DOS time", Decimal(local.Time), Decimal(header.Time));
   if (local.Date != header.Date) AddField(fields, "DOS date", Decimal(local.Date), Decimal(header.Date));
-  if (local.Name != central.StoredName) {
-    AddField(fields, "name", Decimal(local.Name.size()) + " bytes", Decimal(central.StoredName.size()) + " bytes");
+  if (local.Name.size() != central.StoredName.size()) {
+    AddField(fields, "name", ByteCount(local.Name.size()), ByteCount(central.StoredName.size()));
+  } else if (local.Name != central.StoredName) {
+    fields.push_back("name (other bytes of the same length)");
   }
   if ((header.Flags & DescriptorFlag) == 0) {
     if (local.Crc32 != header.Crc32) AddField(fields, "CRC-32", Hex32(local.Crc32), Hex32(header.Crc32));
