@@ -16,6 +16,15 @@ void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries,
                                    std::move(message)});
 }
 
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+    text += parts[i];
+  }
+  return text;
+}
+
 std::string Decimal(uint64_t value) { return std::to_string(value); }
 
 std::string Hex32(uint32_t value) {

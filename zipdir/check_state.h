@@ -52,6 +52,9 @@ void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries,
 // The operation the I/O stop names for a failed read of the checks.
 inline constexpr const char* CheckOperation = "CheckArchive";
 
+// "a", "a and b", "a, b and c": the fields a finding names.
+std::string Joined(const std::vector<std::string>& parts);
+
 // Decimal and hexadecimal texts for the findings' sentences.
 std::string Decimal(uint64_t value);
 std::string Hex32(uint32_t value);

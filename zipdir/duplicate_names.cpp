@@ -26,42 +26,65 @@ ReadName NameOf(CheckState& state, const EntryCheckRecord& record, int64_t bytes
 // Calls confirm(first, other) for each entry of a run of equal keys and the
 // run's first entry in directory order.
 template <typename Key, typename Confirm>
-void ForEachEqualRun(std::vector<EntryCheckRecord>& entries, Key key, Confirm confirm) {
-  std::sort(entries.begin(), entries.end(), [&](const EntryCheckRecord& a, const EntryCheckRecord& b) {
+void ForEachEqualRun(EntryCheckRecord* begin, EntryCheckRecord* end, Key key, Confirm confirm) {
+  std::sort(begin, end, [&](const EntryCheckRecord& a, const EntryCheckRecord& b) {
     return key(a) != key(b) ? key(a) < key(b) : a.Index < b.Index;
   });
-  std::size_t runStart = 0;
-  for (std::size_t at = 1; at <= entries.size(); ++at) {
-    if (at < entries.size() && key(entries[at]) == key(entries[runStart])) continue;
-    for (std::size_t other = runStart + 1; other < at; ++other) confirm(entries[runStart], entries[other]);
-    runStart = at;
+  for (EntryCheckRecord* runStart = begin; runStart < end;) {
+    EntryCheckRecord* runEnd = runStart + 1;
+    while (runEnd < end && key(*runEnd) == key(*runStart)) ++runEnd;
+    for (EntryCheckRecord* other = runStart + 1; other < runEnd; ++other) confirm(*runStart, *other);
+    runStart = runEnd;
   }
+}
+
+void ConfirmSameName(CheckState& state, const EntryCheckRecord& first, const EntryCheckRecord& other,
+                     int64_t bytesBefore) {
+  const ReadName a = NameOf(state, first, bytesBefore);
+  const ReadName b = NameOf(state, other, bytesBefore);
+  if (a.Shown != b.Shown) return;
+  AddFinding(state, CheckId::DuplicateName, {first.Index + 1ULL, other.Index + 1ULL}, {a.Range, b.Range},
+             "Entries " + Decimal(first.Index + 1ULL) + " and " + Decimal(other.Index + 1ULL) +
+                 " have the same name: readers keep the first, the last or both.");
+}
+
+void ConfirmFoldedName(CheckState& state, const EntryCheckRecord& first, const EntryCheckRecord& other,
+                       int64_t bytesBefore) {
+  const ReadName a = NameOf(state, first, bytesBefore);
+  const ReadName b = NameOf(state, other, bytesBefore);
+  if (a.Shown == b.Shown || FoldedName(a.Shown) != FoldedName(b.Shown)) return;
+  AddFinding(state, CheckId::DuplicateNameFolded, {first.Index + 1ULL, other.Index + 1ULL}, {a.Range, b.Range},
+             "Entries " + Decimal(first.Index + 1ULL) + " and " + Decimal(other.Index + 1ULL) +
+                 " have names that are one file on a case-insensitive file system or once the path is tidied.");
 }
 
 }  // namespace
 
+// Equal names fold to equal names, so one sort by the folded hash brings
+// both kinds of duplicates together; only the rare runs of equal folded
+// hashes are sorted again, by name hash and by place.
 void CheckDuplicateNames(CheckState& state, int64_t bytesBefore) {
-  ForEachEqualRun(state.Entries, [](const EntryCheckRecord& r) { return r.NameHash; },
-                  [&](const EntryCheckRecord& first, const EntryCheckRecord& other) {
-                    const ReadName a = NameOf(state, first, bytesBefore);
-                    const ReadName b = NameOf(state, other, bytesBefore);
-                    if (a.Shown != b.Shown) return;
-                    AddFinding(state, CheckId::DuplicateName, {first.Index + 1ULL, other.Index + 1ULL},
-                               {a.Range, b.Range},
-                               "Entries " + Decimal(first.Index + 1ULL) + " and " + Decimal(other.Index + 1ULL) +
-                                   " have the same name: readers keep the first, the last or both.");
-                  });
-  ForEachEqualRun(state.Entries, [](const EntryCheckRecord& r) { return r.FoldedHash; },
-                  [&](const EntryCheckRecord& first, const EntryCheckRecord& other) {
-                    const ReadName a = NameOf(state, first, bytesBefore);
-                    const ReadName b = NameOf(state, other, bytesBefore);
-                    if (a.Shown == b.Shown || FoldedName(a.Shown) != FoldedName(b.Shown)) return;
-                    AddFinding(state, CheckId::DuplicateNameFolded, {first.Index + 1ULL, other.Index + 1ULL},
-                               {a.Range, b.Range},
-                               "Entries " + Decimal(first.Index + 1ULL) + " and " + Decimal(other.Index + 1ULL) +
-                                   " have names that are one file on a case-insensitive file system or once the "
-                                   "path is tidied.");
-                  });
+  std::vector<EntryCheckRecord>& entries = state.Entries;
+  std::sort(entries.begin(), entries.end(), [](const EntryCheckRecord& a, const EntryCheckRecord& b) {
+    return a.FoldedHash < b.FoldedHash;
+  });
+  std::size_t runStart = 0;
+  for (std::size_t at = 1; at <= entries.size(); ++at) {
+    if (at < entries.size() && entries[at].FoldedHash == entries[runStart].FoldedHash) continue;
+    if (at - runStart > 1) {
+      EntryCheckRecord* const begin = entries.data() + runStart;
+      EntryCheckRecord* const end = entries.data() + at;
+      ForEachEqualRun(begin, end, [](const EntryCheckRecord& r) { return r.NameHash; },
+                      [&](const EntryCheckRecord& a, const EntryCheckRecord& b) {
+                        ConfirmSameName(state, a, b, bytesBefore);
+                      });
+      ForEachEqualRun(begin, end, [](const EntryCheckRecord&) { return 0; },
+                      [&](const EntryCheckRecord& a, const EntryCheckRecord& b) {
+                        ConfirmFoldedName(state, a, b, bytesBefore);
+                      });
+    }
+    runStart = at;
+  }
 }
 
 }  // namespace zipdir

@@ -24,16 +24,6 @@ void AddField(std::vector<std::string>& fields, const char* name, const std::str
 
 std::string ByteCount(std::size_t count) { return Decimal(count) + (count == 1 ? " byte" : " bytes"); }
 
-// "a", "a and b", "a, b and c".
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
-    text += parts[i];
-  }
-  return text;
-}
-
 void CompareFlags(std::vector<std::string>& fields, uint16_t local, uint16_t central) {
   struct FlagBit {
     uint16_t Mask;

@@ -3,8 +3,10 @@
 #include <utf8proc.h>
 
 #include <array>
-#include <cstdlib>
+#include <cstdint>
+#include <vector>
 
+#include "zipdir/keyed_hash.h"
 #include "zipdir/utf8_text.h"
 
 namespace zipdir {
@@ -35,13 +37,20 @@ void ForEachComponent(std::string_view name, Visit visit) {
 
 // CON, PRN, AUX, NUL, COM1-9, LPT1-9, whatever follows a first dot.
 bool IsDeviceName(std::string_view component) {
-  const std::size_t dot = component.find('.');
-  const std::string_view stem = component.substr(0, dot);
-  std::string upper;
-  for (const char character : stem) upper += AsciiUpper(character);
-  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
-  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
-         upper[3] <= '9';
+  const std::string_view stem = component.substr(0, component.find('.'));
+  if (stem.size() != 3 && stem.size() != 4) return false;
+  char upper[4] = {};
+  for (std::size_t i = 0; i < stem.size(); ++i) upper[i] = AsciiUpper(stem[i]);
+  const std::string_view word(upper, 3);
+  if (stem.size() == 3) return word == "CON" || word == "PRN" || word == "AUX" || word == "NUL";
+  return (word == "COM" || word == "LPT") && upper[3] >= '1' && upper[3] <= '9';
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char character : text) {
+    if (static_cast<unsigned char>(character) >= 0x80) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -84,7 +93,8 @@ std::string_view ControlReason(std::string_view name) {
     if (byte < 0x20) return "a control character";
     if (byte == 0x7F) return "DEL";
   }
-  if (!IsUtf8(name)) return "";
+  // C1 controls and format characters are not ASCII.
+  if (IsAscii(name) || !IsUtf8(name)) return "";
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(name.data());
   utf8proc_ssize_t at = 0;
   const auto size = static_cast<utf8proc_ssize_t>(name.size());
@@ -99,7 +109,10 @@ std::string_view ControlReason(std::string_view name) {
   return "";
 }
 
-std::string FoldedName(std::string_view name) {
+namespace {
+
+// The name with '\' read as '/' and '.' and empty components dropped.
+std::string TidyPath(std::string_view name) {
   std::string tidy;
   tidy.reserve(name.size());
   ForEachComponent(name, [&](std::string_view component, std::size_t, bool) {
@@ -107,22 +120,87 @@ std::string FoldedName(std::string_view name) {
     if (!tidy.empty()) tidy += '/';
     tidy += component;
   });
-  bool ascii = true;
-  for (const char character : tidy) ascii = ascii && static_cast<unsigned char>(character) < 0x80;
-  if (ascii || !IsUtf8(tidy)) {
-    for (char& character : tidy) {
-      if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+  return tidy;
+}
+
+// NFC and case folding of a UTF-8 text into buffer, reused from call to
+// call: the checks fold a name per entry, and a million allocations cost
+// more than the folding. Returns the folded UTF-8, or the text itself when
+// utf8proc cannot fold it.
+std::string_view FoldUtf8(std::string_view text, std::vector<utf8proc_int32_t>& buffer) {
+  constexpr auto options =
+      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  const auto size = static_cast<utf8proc_ssize_t>(text.size());
+  if (buffer.size() < text.size() + 16) buffer.resize(text.size() + 16);
+  utf8proc_ssize_t length =
+      utf8proc_decompose(bytes, size, buffer.data(), static_cast<utf8proc_ssize_t>(buffer.size()), options);
+  if (length > static_cast<utf8proc_ssize_t>(buffer.size())) {
+    buffer.resize(static_cast<std::size_t>(length));
+    length = utf8proc_decompose(bytes, size, buffer.data(), length, options);
+  }
+  if (length < 0) return text;
+  length = utf8proc_reencode(buffer.data(), length, options);
+  if (length < 0) return text;
+  return std::string_view(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(length));
+}
+
+// Whether NFC and case folding leave every character of a UTF-8 text as it
+// is: none decomposes canonically, folds, combines with the one before it
+// or is Hangul (which utf8proc decomposes and composes by rule). Most names
+// outside ASCII (CJK, kana, lower-case letters without marks) are such, and
+// take no folding.
+bool FoldIsIdentity(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  const auto size = static_cast<utf8proc_ssize_t>(text.size());
+  for (utf8proc_ssize_t at = 0; at < size;) {
+    utf8proc_int32_t code = 0;
+    const utf8proc_ssize_t length = utf8proc_iterate(bytes + at, size - at, &code);
+    if (length <= 0) return false;
+    at += length;
+    if (code < 0x80) {
+      if (code >= 'A' && code <= 'Z') return false;
+      continue;
     }
+    if ((code >= 0x1100 && code <= 0x11FF) || (code >= 0xAC00 && code <= 0xD7A3)) return false;
+    const utf8proc_property_t* property = utf8proc_get_property(code);
+    const bool decomposes = property->decomp_seqindex != UINT16_MAX && property->decomp_type == 0;
+    const bool combinesWithPrevious = property->comb_index != UINT16_MAX && property->comb_index >= 0x8000;
+    if (decomposes || property->casefold_seqindex != UINT16_MAX || property->combining_class != 0 ||
+        combinesWithPrevious) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void FoldAscii(std::string& text) {
+  for (char& character : text) {
+    if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+  }
+}
+
+}  // namespace
+
+std::string FoldedName(std::string_view name) {
+  std::string tidy = TidyPath(name);
+  if (IsAscii(tidy) || !IsUtf8(tidy)) {
+    FoldAscii(tidy);
     return tidy;
   }
-  utf8proc_uint8_t* folded = nullptr;
-  const utf8proc_ssize_t length =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(tidy.data()), static_cast<utf8proc_ssize_t>(tidy.size()),
-                   &folded, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD));
-  if (length < 0) return tidy;
-  std::string result(reinterpret_cast<const char*>(folded), static_cast<std::size_t>(length));
-  std::free(folded);
-  return result;
+  std::vector<utf8proc_int32_t> buffer;
+  return std::string(FoldUtf8(tidy, buffer));
+}
+
+uint64_t FoldedNameHash(std::string_view name) {
+  static std::vector<utf8proc_int32_t> buffer;
+  std::string tidy = TidyPath(name);
+  if (IsAscii(tidy) || !IsUtf8(tidy)) {
+    FoldAscii(tidy);
+    return KeyedHash(tidy);
+  }
+  if (FoldIsIdentity(tidy)) return KeyedHash(tidy);
+  return KeyedHash(FoldUtf8(tidy, buffer));
 }
 
 }  // namespace zipdir

@@ -5,6 +5,7 @@
 // normalising file system.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,8 @@ std::string_view ControlReason(std::string_view name);
 // as '/', '.' and empty components dropped, then, for a UTF-8 name, NFC and
 // Unicode case folding (utf8proc); ASCII letters folded in any other name.
 std::string FoldedName(std::string_view name);
+
+// KeyedHash of FoldedName(name), without allocating for each name.
+uint64_t FoldedNameHash(std::string_view name);
 
 }  // namespace zipdir

@@ -38,15 +38,6 @@ void CompareField(std::vector<std::string>& fields, const char* name, Classic cl
   }
 }
 
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
-    text += parts[i];
-  }
-  return text;
-}
-
 }  // namespace
 
 void CheckZip64Records(CheckState& state) {
