@@ -110,7 +110,12 @@ void ShowSelected(std::string_view title, Select select) {
 
 }  // namespace
 
-void RunChecks() { Findings = zipdir::CheckArchive(); }
+// The break stops the checks of a large archive as it stops the listing; the
+// next console operation takes it.
+void RunChecks() {
+  zipdir::ArchiveCheckWatcher = [] { return !console::BreakIsPending(); };
+  Findings = zipdir::CheckArchive();
+}
 
 bool CheckFoundError() {
   for (const zipdir::Finding& finding : Findings) {

@@ -48,6 +48,7 @@ void WalkDirectory(CheckState& state) {
   int64_t position = CentralStart;
   uint64_t walked = 0;
   while (walked < bound) {
+    WatchEntry(static_cast<std::size_t>(walked));
     const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, BytesBeforeArchive);
     if (!facts.Present) break;
     ++walked;
@@ -148,13 +149,17 @@ void SortFindings(std::vector<Finding>& findings) {
 std::vector<Finding> CheckArchive() {
   CheckState state;
   state.Bounds = FindBounds();
-  WalkDirectory(state);
-  CheckEntryCount(state);
-  CheckArchiveEnds(state);
-  CheckZip64Records(state);
-  CheckLocalHeaders(state, BytesBeforeArchive);
-  ScanUncoveredBytes(state, BytesBeforeArchive);
-  CheckDuplicateNames(state, BytesBeforeArchive);
+  try {
+    WalkDirectory(state);
+    CheckEntryCount(state);
+    CheckArchiveEnds(state);
+    CheckZip64Records(state);
+    CheckLocalHeaders(state, BytesBeforeArchive);
+    ScanUncoveredBytes(state, BytesBeforeArchive);
+    CheckDuplicateNames(state, BytesBeforeArchive);
+  } catch (const ChecksStopped&) {
+    // The watcher's caller takes the stop; what was found so far stands.
+  }
   SortFindings(state.Findings);
   ReportDropped(state);
   return std::move(state.Findings);

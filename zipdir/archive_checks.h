@@ -17,4 +17,11 @@ namespace zipdir {
 // are kept; one more of that check then says how many are not listed.
 std::vector<Finding> CheckArchive();
 
+// Watches the checks of a large archive: called once per read of the checks'
+// windows and once per 4,096 entries of each pass. When it returns false the
+// checks stop there, and CheckArchive returns the findings made so far.
+// Without a watcher (the default) the checks run to their end.
+using CheckWatcher = bool (*)();
+extern CheckWatcher ArchiveCheckWatcher;
+
 }  // namespace zipdir

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "zipdir/check_state.h"
 #include "zipdir/io_stop.h"
 #include "zipdir/records.h"
 
@@ -16,6 +17,7 @@ std::string_view WindowBytes(ByteWindow& window, const FileHandle& file, int64_t
   if (position >= window.Start && static_cast<uint64_t>(position - window.Start) + count <= window.Length) {
     return std::string_view(base + (position - window.Start), count);
   }
+  WatchChecks();
   if (window.Buffer.empty()) window.Buffer.resize(ByteWindowSize);
   // A refill reads what is asked and what follows it, up to 64 KiB: enough
   // that a dense archive costs few reads, little enough that the local header

@@ -2,7 +2,15 @@
 
 #include <utility>
 
+#include "zipdir/archive_checks.h"
+
 namespace zipdir {
+
+CheckWatcher ArchiveCheckWatcher = nullptr;
+
+void WatchChecks() {
+  if (ArchiveCheckWatcher != nullptr && !ArchiveCheckWatcher()) throw ChecksStopped{};
+}
 
 void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries, std::vector<ByteRange> ranges,
                 std::string message) {

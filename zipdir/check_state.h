@@ -49,6 +49,16 @@ struct CheckState {
 void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries, std::vector<ByteRange> ranges,
                 std::string message);
 
+// Thrown where the checks' watcher says to stop; CheckArchive catches it.
+struct ChecksStopped {};
+
+// Asks the watcher, if there is one, whether the checks go on; throws
+// ChecksStopped when not. Called per window read and per 4,096 entries.
+void WatchChecks();
+inline void WatchEntry(std::size_t done) {
+  if ((done & 4095) == 4095) WatchChecks();
+}
+
 // The operation the I/O stop names for a failed read of the checks.
 inline constexpr const char* CheckOperation = "CheckArchive";
 

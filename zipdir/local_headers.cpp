@@ -221,7 +221,9 @@ void CheckLocalHeaders(CheckState& state, int64_t bytesBefore) {
   uint64_t coverStart = 0;  // ... the start of that span ...
   uint64_t coverOwner = 0;  // ... and its entry, 1-based; 0 for none
   uint64_t firstHeader = UINT64_MAX;
+  std::size_t done = 0;
   for (EntryCheckRecord& record : state.Entries) {
+    WatchEntry(done++);
     const uint64_t number = record.Index + 1ULL;
     const uint64_t offset = record.LocalOffset;
     record.SpanEnd = 0;

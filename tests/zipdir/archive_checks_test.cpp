@@ -488,6 +488,26 @@ TEST_F(ArchiveChecksTest, FindingsBeyondTheLimitAreCounted) {
   EXPECT_EQ(findings.back().Message, "50 more findings of this check are not listed.");
 }
 
+int WatcherCalls = 0;
+bool StopAtTheThirdCall() { return ++WatcherCalls < 3; }
+
+// The break reaches the checks through their watcher: they stop within a
+// window read or 4,096 entries, with what they found so far.
+TEST_F(ArchiveChecksTest, TheWatcherStopsTheChecks) {
+  std::vector<std::string> names;
+  for (int k = 0; k < 20000; ++k) names.push_back("../" + std::to_string(k));
+  UseArchive(MemberArchive(NamedFiles(names)));
+  ASSERT_EQ(zipdir::OpenArchive(), zipdir::StatusOk);
+  EXPECT_EQ(zipdir::CheckArchive().back().Message, "19900 more findings of this check are not listed.");
+  WatcherCalls = 0;
+  zipdir::ArchiveCheckWatcher = StopAtTheThirdCall;
+  const std::vector<zipdir::Finding> stopped = zipdir::CheckArchive();
+  zipdir::ArchiveCheckWatcher = nullptr;
+  // The window's third read of the walk: about 2,500 of the 20,000 headers.
+  EXPECT_EQ(WatcherCalls, 3);
+  EXPECT_EQ(stopped.back().Message, "2393 more findings of this check are not listed.");
+}
+
 TEST_F(ArchiveChecksTest, CountTakenModulo65536) {
   std::vector<CentralEntry> entries(65537, testsupport::NamedEntry(""));
   // Without local headers every entry is local-missing; the count is what matters.
