@@ -19,10 +19,15 @@ std::string_view WindowBytes(ByteWindow& window, const FileHandle& file, int64_t
   }
   WatchChecks();
   if (window.Buffer.empty()) window.Buffer.resize(ByteWindowSize);
-  // A refill reads what is asked and what follows it, up to 64 KiB: enough
-  // that a dense archive costs few reads, little enough that the local header
-  // of each large entry does not cost a whole window.
-  const std::size_t fill = count > RefillSize ? count : RefillSize;
+  // A request just after the window reads what is asked and what follows it,
+  // up to 64 KiB: enough that a dense archive costs few reads. One elsewhere
+  // (backwards, or far ahead: the local header of a large entry, a directory
+  // read in another order than its own) reads 4 KiB, so that headers in a
+  // hostile order cost a small read each, not a whole window.
+  const int64_t windowEnd = window.Start + static_cast<int64_t>(window.Length);
+  const bool following = position >= window.Start && position <= windowEnd + static_cast<int64_t>(RefillSize);
+  const std::size_t least = following ? RefillSize : SmallRefillSize;
+  const std::size_t fill = count > least ? count : least;
   window.Start = position;
   window.Length = 0;
   while (window.Length < fill) {

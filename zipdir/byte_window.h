@@ -24,6 +24,7 @@ struct ByteWindow {
 // extra field of 65,535 bytes each fits.
 inline constexpr std::size_t ByteWindowSize = 256 * 1024;
 inline constexpr std::size_t RefillSize = 64 * 1024;
+inline constexpr std::size_t SmallRefillSize = 4 * 1024;
 
 // Up to count bytes of file at position (fewer at the end of the file, none
 // past it); count at most ByteWindowSize. The view stays valid until the next

@@ -38,9 +38,25 @@ void ForEachEqualRun(EntryCheckRecord* begin, EntryCheckRecord* end, Key key, Co
   }
 }
 
-void ConfirmSameName(CheckState& state, const EntryCheckRecord& first, const EntryCheckRecord& other,
-                     int64_t bytesBefore) {
-  const ReadName a = NameOf(state, first, bytesBefore);
+// The name of a run's first entry, read once for the whole run: reading it
+// again beside each other entry would move the window back and forth.
+struct FirstName {
+  uint32_t Index = UINT32_MAX;
+  ReadName Name;
+};
+
+const ReadName& NameOfFirst(CheckState& state, FirstName& cache, const EntryCheckRecord& first,
+                            int64_t bytesBefore) {
+  if (cache.Index != first.Index) {
+    cache.Name = NameOf(state, first, bytesBefore);
+    cache.Index = first.Index;
+  }
+  return cache.Name;
+}
+
+void ConfirmSameName(CheckState& state, FirstName& cache, const EntryCheckRecord& first,
+                     const EntryCheckRecord& other, int64_t bytesBefore) {
+  const ReadName& a = NameOfFirst(state, cache, first, bytesBefore);
   const ReadName b = NameOf(state, other, bytesBefore);
   if (a.Shown != b.Shown) return;
   AddFinding(state, CheckId::DuplicateName, {first.Index + 1ULL, other.Index + 1ULL}, {a.Range, b.Range},
@@ -48,9 +64,9 @@ void ConfirmSameName(CheckState& state, const EntryCheckRecord& first, const Ent
                  " have the same name: readers keep the first, the last or both.");
 }
 
-void ConfirmFoldedName(CheckState& state, const EntryCheckRecord& first, const EntryCheckRecord& other,
-                       int64_t bytesBefore) {
-  const ReadName a = NameOf(state, first, bytesBefore);
+void ConfirmFoldedName(CheckState& state, FirstName& cache, const EntryCheckRecord& first,
+                       const EntryCheckRecord& other, int64_t bytesBefore) {
+  const ReadName& a = NameOfFirst(state, cache, first, bytesBefore);
   const ReadName b = NameOf(state, other, bytesBefore);
   if (a.Shown == b.Shown || FoldedName(a.Shown) != FoldedName(b.Shown)) return;
   AddFinding(state, CheckId::DuplicateNameFolded, {first.Index + 1ULL, other.Index + 1ULL}, {a.Range, b.Range},
@@ -68,6 +84,7 @@ void CheckDuplicateNames(CheckState& state, int64_t bytesBefore) {
   std::sort(entries.begin(), entries.end(), [](const EntryCheckRecord& a, const EntryCheckRecord& b) {
     return a.FoldedHash < b.FoldedHash;
   });
+  FirstName cache;
   std::size_t runStart = 0;
   for (std::size_t at = 1; at <= entries.size(); ++at) {
     if (at < entries.size() && entries[at].FoldedHash == entries[runStart].FoldedHash) continue;
@@ -76,11 +93,11 @@ void CheckDuplicateNames(CheckState& state, int64_t bytesBefore) {
       EntryCheckRecord* const end = entries.data() + at;
       ForEachEqualRun(begin, end, [](const EntryCheckRecord& r) { return r.NameHash; },
                       [&](const EntryCheckRecord& a, const EntryCheckRecord& b) {
-                        ConfirmSameName(state, a, b, bytesBefore);
+                        ConfirmSameName(state, cache, a, b, bytesBefore);
                       });
       ForEachEqualRun(begin, end, [](const EntryCheckRecord&) { return 0; },
                       [&](const EntryCheckRecord& a, const EntryCheckRecord& b) {
-                        ConfirmFoldedName(state, a, b, bytesBefore);
+                        ConfirmFoldedName(state, cache, a, b, bytesBefore);
                       });
     }
     runStart = at;

@@ -503,9 +503,10 @@ TEST_F(ArchiveChecksTest, TheWatcherStopsTheChecks) {
   zipdir::ArchiveCheckWatcher = StopAtTheThirdCall;
   const std::vector<zipdir::Finding> stopped = zipdir::CheckArchive();
   zipdir::ArchiveCheckWatcher = nullptr;
-  // The window's third read of the walk: about 2,500 of the 20,000 headers.
+  // The window's third read of the walk (4 KiB, then 64 KiB): about 1,330 of
+  // the 20,000 headers.
   EXPECT_EQ(WatcherCalls, 3);
-  EXPECT_EQ(stopped.back().Message, "2393 more findings of this check are not listed.");
+  EXPECT_EQ(stopped.back().Message, "1234 more findings of this check are not listed.");
 }
 
 TEST_F(ArchiveChecksTest, CountTakenModulo65536) {
