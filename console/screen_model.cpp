@@ -212,10 +212,6 @@ void EraseBackTo(ScreenModel& model, int row, int column) {
   model.JoinRow = 0;
 }
 
-void DamageWholeWindow(ScreenModel& model) {
-  for (int row = 1; row <= model.Rows; ++row) DamageRow(model, row);
-}
-
 void DamageRow(ScreenModel& model, int row) { Damage(model, row, 1, model.Columns); }
 
 void ResizeModel(ScreenModel& model, int rows, int columns) {

@@ -139,8 +139,6 @@ void PutMark(ScreenModel& model, char32_t mark);
 // counts as row 1, column 1; a column past the last counts as the last.
 void EraseBackTo(ScreenModel& model, int row, int column);
 
-// Marks every cell of the window changed, so that the rendering shows it all.
-void DamageWholeWindow(ScreenModel& model);
 // Marks every cell of row changed.
 void DamageRow(ScreenModel& model, int row);
 
