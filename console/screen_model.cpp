@@ -17,15 +17,15 @@ void Damage(ScreenModel& model, int row, int from, int to) {
   if (model.Shown == Rendering::None) return;
   RowDamage& damage = model.DamageOf(row);
   if (damage.From == 0) {
-    damage.From = static_cast<int16_t>(from);
-    damage.To = static_cast<int16_t>(to);
+    damage.From = static_cast<uint16_t>(from);
+    damage.To = static_cast<uint16_t>(to);
   } else {
-    damage.From = static_cast<int16_t>(std::min<int>(damage.From, from));
-    damage.To = static_cast<int16_t>(std::max<int>(damage.To, to));
+    damage.From = static_cast<uint16_t>(std::min<int>(damage.From, from));
+    damage.To = static_cast<uint16_t>(std::max<int>(damage.To, to));
   }
 }
 
-// A row of blank cells in the start-up attribute, as wide as any window:
+// A row of blank cells in the start-up attribute, copied as often as a row needs:
 // copied whole, it blanks a row several times faster than a cell-by-cell fill
 // of the 22-byte cells.
 const std::array<ScreenCell, 256> BlankRow = [] {
@@ -114,7 +114,9 @@ bool LineFeed(ScreenModel& model) {
   }
   // The rows move up one; the new last row is blank in the start-up attribute,
   // as a terminal scrolls in an empty line.
-  std::copy_n(BlankRow.data(), model.Columns, model.RowCells(1));
+  ScreenCell* top = model.RowCells(1);
+  for (int done = 0; done < model.Columns; done += static_cast<int>(BlankRow.size()))
+    std::copy_n(BlankRow.data(), std::min(static_cast<int>(BlankRow.size()), model.Columns - done), top + done);
   if (model.Shown != Rendering::None) model.DamageOf(1) = RowDamage{};
   model.TopRow = model.StoredRow(2);
   ++model.ScrollCount;

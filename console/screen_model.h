@@ -48,9 +48,10 @@ inline bool IsBlankCell(const ScreenCell& cell) {
 enum class Rendering : uint8_t { None, Terminal, Plain };
 
 // The columns of a row changed since the row was last rendered; From 0: none.
+// A window has up to 65,535 columns.
 struct RowDamage {
-  int16_t From = 0;
-  int16_t To = 0;
+  uint16_t From = 0;
+  uint16_t To = 0;
 };
 
 // The rows are kept as a ring: a scroll blanks the row that leaves at the top
