@@ -2,6 +2,10 @@
 // the screen read back from libvterm.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -365,13 +369,49 @@ TEST(ConsoleTerminalTest, TerminalRestoredAfterEveryEnding) {
   }
 }
 
+// Whether the default action of signal ends a process, as the system says: a
+// child that takes it with the default action ends by it.
+bool DefaultEndsTheProcess(int signal) {
+  const pid_t child = fork();
+  if (child == 0) {
+    ::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    raise(signal);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+// Every catchable signal whose default ends the process, the real-time ones
+// included, restores the terminal's modes and attribute and ends the program
+// by that signal; the break (SIGINT) ends it with 255. SIGPIPE is ignored: a
+// closed pipe is a failed write.
 TEST(ConsoleTerminalTest, EndingSignalsRestoreTheTerminalAndEndByTheSignal) {
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+  int tested = 0;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if (signal == SIGKILL || signal == SIGPIPE || (signal > SIGSYS && signal < SIGRTMIN)) continue;
+    if (!DefaultEndsTheProcess(signal)) continue;
+    SCOPED_TRACE("signal " + std::to_string(signal));
     TerminalRun run("clear\nbright\ntext waiting\nkeys 1");
     ASSERT_TRUE(run.Session.WaitForText("waiting"));
     run.Session.SendSignal(signal);
-    ExpectEndedAndRestored(run, 128 + signal);
+    ExpectEndedAndRestored(run, signal == SIGINT ? 255 : 128 + signal);
+    ++tested;
   }
+  // SIGPWR, SIGSTKFLT and SIGIO among them, and 31 or more real-time signals.
+  EXPECT_GE(tested, 50);
 }
 
 // In the harness the program leads a session of its own, so its process group
