@@ -366,6 +366,15 @@ void FlushConsole() {
   WriteAll(Console.PendingRoutine != nullptr ? Console.PendingRoutine : "FlushConsole");
 }
 
+void FlushConsoleForReport() {
+  if (!Console.Started) return;
+  const FinishingWrites finishing;
+  EraseProgressLine();
+  RenderChanges(Console.Model);
+  RenderStartupAttribute(Console.Model);
+  WriteAll(Console.PendingRoutine != nullptr ? Console.PendingRoutine : "FlushConsole");
+}
+
 // ---- Screen ----
 
 void ClearScreen() {

@@ -47,6 +47,10 @@ void RestoreConsole();
 // Writes the pending output now (on plain output the finished rows), with the
 // terminal's cursor where the model has it.
 void FlushConsole();
+// FlushConsole, and the terminal left in the start-up attribute: a report
+// written to standard error next shows in it, whatever attribute the screen
+// was last written in.
+void FlushConsoleForReport();
 
 void ClearScreen();
 void MoveCursor(int column, int row);  // outside the window: ignored

@@ -246,4 +246,8 @@ void Repaint(ScreenModel& model) {
   RenderChanges(model);
 }
 
+void RenderStartupAttribute(ScreenModel& model) {
+  if (model.Shown == Rendering::Terminal) SetPen(model, TextAttribute::Startup);
+}
+
 }  // namespace console

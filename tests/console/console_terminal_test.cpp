@@ -369,6 +369,15 @@ TEST(ConsoleTerminalTest, TerminalRestoredAfterEveryEnding) {
   }
 }
 
+// The I/O stop's report after bright text: in the start-up attribute.
+TEST(ConsoleTerminalTest, TheStopsReportIsInTheStartupAttribute) {
+  TerminalRun run("clear\nbright\ntext x\nstop 2");
+  ExpectEndedAndRestored(run, 2);
+  ASSERT_EQ(run.Session.RowText(1), "xRuntime error 002 at Exercise.");
+  EXPECT_TRUE(run.Session.Cell(1, 1).Bold);
+  for (int column = 2; column <= 31; ++column) EXPECT_FALSE(run.Session.Cell(1, column).Bold) << column;
+}
+
 // Whether the default action of signal ends a process, as the system says: a
 // child that takes it with the default action ends by it.
 bool DefaultEndsTheProcess(int signal) {
