@@ -46,7 +46,7 @@ std::string AllCodes() {
 const std::string Script = "keys " + std::to_string(std::size(Table));
 
 TEST(TypedCodesTest, InATerminal) {
-  consoletest::TerminalRun run(Script + "\ntext done");
+  consoletest::TerminalRun run(consoletest::ExercisePath, {Script + "\ntext done"});
   run.Session.Settle(100);
   run.Session.SendKeys(AllBytes());
   ASSERT_TRUE(run.Session.WaitForText("done")) << run.Session.ScreenText();
