@@ -184,7 +184,6 @@ void WriteOwnBytes(std::string_view text, int width) {
 
 // ---- Operations, signals and the break ----
 
-
 // A new window size and a resume, taken at once (also while a key read
 // waits): the model takes the size, and the terminal is drawn anew from it.
 void TakeWindowChanges() {
@@ -240,8 +239,8 @@ void RepaintIfResumed() {
 
 // Ctrl-Z: the output written, the terminal restored and the program stopped;
 // on resume raw mode and the screen come back (true). Where the program cannot
-// be stopped (its process group is orphaned) the terminal is as it was and
-// the key is a key like any other (false).
+// be stopped (its process group is orphaned) raw mode is back at once, the
+// screen is drawn anew as it was, and the key is a key like any other (false).
 bool Suspend() {
   if (!Console.SuspendAvailable) return false;
   WriteOutPending();

@@ -69,8 +69,8 @@ void NormalText();  // back to the start-up attribute
 // typed in UTF-8 gives its code page 437 code when that code is a printable
 // glyph, else 254: never 8, 10, 13 or 27, which only the keys' own bytes give.
 // Ctrl-Z stops the program where it can be stopped (the terminal restored;
-// raw mode and the screen back on resume) and is read as the next key there;
-// elsewhere it gives 26.
+// raw mode and the screen back on resume), and the read then waits on;
+// where it cannot be stopped, Ctrl-Z gives 26.
 uint8_t ReadKeyNoEcho();
 
 // Line input with echo (console/line_editing.h): the typed text is UTF-8, up
