@@ -25,14 +25,14 @@ void Damage(ScreenModel& model, int row, int from, int to) {
   }
 }
 
-// A row of blank cells in the start-up attribute, copied as often as a row needs:
-// copied whole, it blanks a row several times faster than a cell-by-cell fill
-// of the 22-byte cells.
-const std::array<ScreenCell, 256> BlankRow = [] {
-  std::array<ScreenCell, 256> row;
-  row.fill(ScreenCell{});
-  return row;
-}();
+// A row of blank cells in the start-up attribute, as wide as the widest window
+// made: copied whole, it blanks a row several times faster than a
+// cell-by-cell fill of the 22-byte cells.
+std::vector<ScreenCell> BlankRow(256);
+
+void WidenBlankRow(int columns) {
+  if (BlankRow.size() < static_cast<std::size_t>(columns)) BlankRow.resize(static_cast<std::size_t>(columns));
+}
 
 // Field by field: a whole cell built on the stack and then copied costs a
 // store forwarding stall on every character.
@@ -72,6 +72,7 @@ void Wrap(ScreenModel& model) {
 }  // namespace
 
 void ResetModel(ScreenModel& model, int rows, int columns, Rendering rendering, std::string* output) {
+  WidenBlankRow(columns);
   model.Rows = rows;
   model.Columns = columns;
   model.Attribute = TextAttribute::Startup;
@@ -114,9 +115,7 @@ bool LineFeed(ScreenModel& model) {
   }
   // The rows move up one; the new last row is blank in the start-up attribute,
   // as a terminal scrolls in an empty line.
-  ScreenCell* top = model.RowCells(1);
-  for (int done = 0; done < model.Columns; done += static_cast<int>(BlankRow.size()))
-    std::copy_n(BlankRow.data(), std::min(static_cast<int>(BlankRow.size()), model.Columns - done), top + done);
+  std::copy_n(BlankRow.data(), model.Columns, model.RowCells(1));
   if (model.Shown != Rendering::None) model.DamageOf(1) = RowDamage{};
   model.TopRow = model.StoredRow(2);
   ++model.ScrollCount;
@@ -217,6 +216,7 @@ void EraseBackTo(ScreenModel& model, int row, int column) {
 void DamageRow(ScreenModel& model, int row) { Damage(model, row, 1, model.Columns); }
 
 void ResizeModel(ScreenModel& model, int rows, int columns) {
+  WidenBlankRow(columns);
   const int dropped = std::max(0, model.CursorRow - rows);
   const int kept = std::min(model.Rows - dropped, rows);
   const int width = std::min(model.Columns, columns);

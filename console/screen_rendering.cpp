@@ -1,6 +1,7 @@
 // The terminal and plain-text renderings of the screen model.
 #include "console/screen_rendering.h"
 
+#include <algorithm>
 #include <string>
 
 #include <utf8proc.h>
@@ -162,17 +163,20 @@ void WritePlainRow(ScreenModel& model, int row) {
   const int last = LastShownColumn(cells, model.Columns);
   char line[CellsPerPart * LongestCell + 2];
   char* end = line;
-  for (int column = 0; column < last; ++column) {
-    const ScreenCell& cell = cells[column];
-    if (cell.Width == 0) continue;
-    if (end + LongestCell + 2 > line + sizeof line) {
+  for (int from = 0; from < last; from += CellsPerPart) {
+    if (from > 0) {
       model.Output->append(line, static_cast<std::size_t>(end - line));
       end = line;
     }
-    if (cell.Character < 0x80 && cell.Marks[0] == 0) {
-      *end++ = static_cast<char>(cell.Character);  // ASCII, the most of any listing
-    } else {
-      end = PutCell(end, cell);
+    const int to = std::min(last, from + CellsPerPart);
+    for (int column = from; column < to; ++column) {
+      const ScreenCell& cell = cells[column];
+      if (cell.Width == 0) continue;
+      if (cell.Character < 0x80 && cell.Marks[0] == 0) {
+        *end++ = static_cast<char>(cell.Character);  // ASCII, the most of any listing
+      } else {
+        end = PutCell(end, cell);
+      }
     }
   }
   *end++ = '\r';
