@@ -1,3 +1,4 @@
+// Raw mode, its one restore, and the signal handlers that reach it.
 #include "console/terminal.h"
 
 #include <sys/ioctl.h>
@@ -5,9 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace console {
@@ -56,7 +55,7 @@ struct SavedTerminal {
 SavedTerminal Terminals[2];
 int TerminalCount = 0;
 volatile sig_atomic_t ModesChanged = 0;      // the raw modes are in force
-volatile sig_atomic_t OutputTakesEscapes = 0;  // standard output is a terminal, not "dumb"
+volatile sig_atomic_t OutputTakesEscapes = 0;  // standard output is a terminal that takes them
 volatile sig_atomic_t RawWanted = 0;         // between start-up and the restore
 volatile sig_atomic_t Continued = 0;         // SIGCONT came since the stop began
 volatile sig_atomic_t StopTookPlace = 0;     // the last SIGTSTP stopped the process
@@ -162,33 +161,6 @@ bool WasIgnored(int signal) {
   return current.sa_handler == SIG_IGN;
 }
 
-}  // namespace
-
-bool WindowSize(int& rows, int& columns) {
-  winsize window{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0) return false;
-  rows = window.ws_row;
-  columns = window.ws_col;
-  return true;
-}
-
-bool TypeTakesEscapes(const char* terminalType) {
-  return terminalType != nullptr && terminalType[0] != '\0' && std::strcmp(terminalType, "dumb") != 0;
-}
-
-TerminalFacts FindTerminals(bool typeTakesEscapes) {
-  TerminalFacts facts;
-  facts.InputIsTerminal = isatty(STDIN_FILENO) == 1;
-  facts.OutputIsTerminal = isatty(STDOUT_FILENO) == 1;
-  facts.OutputTakesEscapes = facts.OutputIsTerminal && typeTakesEscapes;
-  facts.Rows = DefaultRows;
-  facts.Columns = DefaultColumns;
-  if (facts.OutputIsTerminal) WindowSize(facts.Rows, facts.Columns);
-  return facts;
-}
-
-namespace {
-
 // Ctrl-C is SIGINT only where the terminal sends it to this program: not with
 // SIGINT ignored (a background job of a script), nor from a terminal that is
 // not the program's controlling one, whose SIGINT goes to another process
@@ -256,6 +228,29 @@ void InstallHandlers(TerminalFacts& facts) {
 }
 
 }  // namespace
+
+bool WindowSize(int& rows, int& columns) {
+  winsize window{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0) return false;
+  rows = window.ws_row;
+  columns = window.ws_col;
+  return true;
+}
+
+bool TypeTakesEscapes(const char* terminalType) {
+  return terminalType != nullptr && terminalType[0] != '\0' && std::strcmp(terminalType, "dumb") != 0;
+}
+
+TerminalFacts FindTerminals(bool typeTakesEscapes) {
+  TerminalFacts facts;
+  facts.InputIsTerminal = isatty(STDIN_FILENO) == 1;
+  facts.OutputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  facts.OutputTakesEscapes = facts.OutputIsTerminal && typeTakesEscapes;
+  facts.Rows = DefaultRows;
+  facts.Columns = DefaultColumns;
+  if (facts.OutputIsTerminal) WindowSize(facts.Rows, facts.Columns);
+  return facts;
+}
 
 void SetUpTerminal(TerminalFacts& facts) {
   OutputTakesEscapes = facts.OutputTakesEscapes;
