@@ -1,7 +1,9 @@
 // The codes that ReadKeyNoEcho gives for typed characters, in a terminal and
 // piped: a character's code page 437 code when that code is a printable glyph,
 // else 254, so that no typed character gives the code of Backspace (8), a
-// line end (10, 13) or Esc (27); the keys' own bytes keep their codes.
+// line end (10, 13) or Esc (27); the keys' own bytes keep their codes, and
+// Ctrl-Z gives 26 where the program cannot be stopped (the harness's terminal
+// runs it in an orphaned process group).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +31,7 @@ const Typed Table[] = {
     {"\r", "13"},
     {"\x7f", "8"},
     {"\x01", "1"},
+    {"\x1a", "26"},  // Ctrl-Z where the program cannot be stopped: piped, or in an orphaned group
 };
 
 std::string AllBytes() {
