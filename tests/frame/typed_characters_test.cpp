@@ -136,7 +136,7 @@ TEST(TypedCharacters, NoneAnswersTheCommentQuestion) {
 }
 
 // Piped, each character is the key at every pause of a whole run and part of
-// the name typed: velnor lists the archive and ends with 0, marlune shows both
+// the name typed, and erased whole by Backspace: velnor lists the archive and ends with 0, marlune shows both
 // entries and ends with "No Errors" and 1; with a comment, marlune's question
 // waits for the y after them.
 TEST(TypedCharacters, PipedEachContinuesAndIsText) {
@@ -154,6 +154,10 @@ TEST(TypedCharacters, PipedEachContinuesAndIsText) {
     EXPECT_EQ(details.ExitStatus, 1) << details.Output;
     EXPECT_NE(details.Output.find("File Number: 2 of 2"), std::string::npos) << details.Output;
     EXPECT_NE(details.Output.find("No Errors"), std::string::npos) << details.Output;
+    TempFile erased(archive, "ab.zip");
+    const PipedResult backspace = RunPiped(Program::Velnor, erased.Directory, " a" + c + "\x7f" + "b.zip\r ");
+    EXPECT_EQ(backspace.ExitStatus, 0) << backspace.Output;
+    EXPECT_NE(backspace.Output.find("For file: ab.zip\r\n"), std::string::npos) << backspace.Output;
     TempFile commented(TwoEntryArchive("a note"));
     const PipedResult question =
         RunPiped(Program::Marlune, commented.Directory, " archive.zip\r" + c + c + "y" + "   ");
