@@ -3,6 +3,7 @@
 #include "console/keyboard.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "console/console_stop.h"
+#include "console/terminal.h"
 
 namespace console {
 
@@ -33,8 +35,35 @@ KeyboardState Keyboard;
 
 std::size_t Buffered() { return Keyboard.InputEnd - Keyboard.InputStart; }
 
-// Reads what arrives into the input buffer after what is there: the count
-// read, 0 at end of input, -1 when a signal came first.
+enum class Readiness { Readable, TimedOut, Interrupted };
+
+// Waits until standard input has bytes (or its end) to read, up to timeoutMs
+// (-1: without limit). The signals whose flags the console takes after a wait
+// are blocked from the look at their flags until the wait begins, and ppoll
+// unblocks them as it begins: a break typed just before the wait ends it too.
+Readiness AwaitInput(int timeoutMs) {
+  sigset_t taken, previous;
+  sigemptyset(&taken);
+  for (int signal : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&taken, signal);
+  sigprocmask(SIG_BLOCK, &taken, &previous);
+  const bool signalled = BreakRequested || WindowChanged || Resumed;
+  int ready = 0, error = 0;
+  if (!signalled) {
+    pollfd poller{STDIN_FILENO, POLLIN, 0};
+    const timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    ready = ppoll(&poller, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+    error = errno;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (signalled || (ready < 0 && error == EINTR)) return Readiness::Interrupted;
+  if (ready == 0) return Readiness::TimedOut;
+  // Bytes, the end of input, or a failure that the read then meets.
+  return Readiness::Readable;
+}
+
+// Reads what has arrived into the input buffer after what is there: the count
+// read, 0 at end of input, -1 when nothing came after all (a signal, or a
+// readiness that did not hold).
 long ReadBlock(const char* routine) {
   if (Buffered() == 0) Keyboard.InputStart = Keyboard.InputEnd = 0;
   if (Keyboard.InputEnd == InputBlockSize) {
@@ -42,17 +71,13 @@ long ReadBlock(const char* routine) {
     Keyboard.InputEnd -= Keyboard.InputStart;
     Keyboard.InputStart = 0;
   }
-  for (;;) {
-    const ssize_t count = read(STDIN_FILENO, Keyboard.Input + Keyboard.InputEnd, InputBlockSize - Keyboard.InputEnd);
-    if (count >= 0) {
-      Keyboard.InputEnd += static_cast<std::size_t>(count);
-      return count;
-    }
-    if (errno == EINTR) return -1;
-    if (errno != EAGAIN) RaiseConsoleStop(errno, routine);
-    pollfd poller{STDIN_FILENO, POLLIN, 0};
-    if (poll(&poller, 1, -1) < 0 && errno == EINTR) return -1;
+  const ssize_t count = read(STDIN_FILENO, Keyboard.Input + Keyboard.InputEnd, InputBlockSize - Keyboard.InputEnd);
+  if (count >= 0) {
+    Keyboard.InputEnd += static_cast<std::size_t>(count);
+    return count;
   }
+  if (errno != EINTR && errno != EAGAIN) RaiseConsoleStop(errno, routine);
+  return -1;
 }
 
 }  // namespace
@@ -72,15 +97,15 @@ Key TakeKey() {
 }
 
 InputWait WaitForInput(const char* routine) {
-  if (Buffered() > 0) {
-    // The rest of a key, if it comes within the wait.
-    pollfd poller{STDIN_FILENO, POLLIN, 0};
-    const int ready = poll(&poller, 1, EscapeWaitMs);
-    if (ready < 0 && errno == EINTR) return InputWait::Interrupted;
-    if (ready <= 0) {
+  // With a key begun, only the rest of it is waited for, within the wait.
+  switch (AwaitInput(Buffered() > 0 ? EscapeWaitMs : -1)) {
+    case Readiness::Interrupted:
+      return InputWait::Interrupted;
+    case Readiness::TimedOut:
       Keyboard.TakeAsItStands = true;
       return InputWait::Arrived;
-    }
+    case Readiness::Readable:
+      break;
   }
   const long count = ReadBlock(routine);
   if (count < 0) return InputWait::Interrupted;

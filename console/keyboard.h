@@ -23,7 +23,9 @@ Key TakeKey();
 
 enum class InputWait {
   Arrived,      // input came, or the wait for the rest of a key ran out
-  Interrupted,  // a signal came first: take what it brought, and ask again
+  Interrupted,  // a signal came first (also one that came since the flags were
+                // last taken), or nothing after all: take what a signal
+                // brought, and ask again
   EndOfInput,   // the input ended, and the buffer holds nothing
 };
 
