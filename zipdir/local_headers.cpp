@@ -46,7 +46,7 @@ void CompareUnicodePaths(std::vector<std::string>& fields, const ExtraFacts& loc
     AddField(fields, "Unicode Path block", local.HasUnicodePath ? "present" : "absent",
              central.HasUnicodePath ? "present" : "absent");
   } else if (local.UnicodePathData != central.UnicodePathData) {
-    AddField(fields, "Unicode Path block", "one text", "another");
+    fields.push_back("Unicode Path block (other bytes)");
   }
 }
 
