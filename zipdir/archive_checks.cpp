@@ -18,19 +18,36 @@ namespace zipdir {
 
 namespace {
 
-uint64_t DirectorySize() { return Zip64InEffect ? Zip64EndRec.CentralSize : EndRec.CentralSize; }
+// The one place that reads the opening's archive state.
+OpenedArchive TakeOpenedArchive() {
+  OpenedArchive opened;
+  opened.End = EndRec;
+  opened.EndRecordPosition = EndRecordPosition;
+  opened.Zip64InEffect = Zip64InEffect;
+  opened.Zip64End = Zip64EndRec;
+  opened.Zip64EndRecordPosition = Zip64EndRecordPosition;
+  opened.BytesBefore = BytesBeforeArchive;
+  opened.Entries = DirectoryEntries;
+  opened.CentralStart = CentralStart;
+  return opened;
+}
 
-DirectoryBounds FindBounds() {
+uint64_t DirectorySize(const OpenedArchive& opened) {
+  return opened.Zip64InEffect ? opened.Zip64End.CentralSize : opened.End.CentralSize;
+}
+
+DirectoryBounds FindBounds(const OpenedArchive& opened) {
   DirectoryBounds bounds;
   bounds.FileSize = FileSize(ArchiveFile, CheckOperation);
-  bounds.Start = CentralStart;
-  const uint64_t size = DirectorySize();
-  bounds.End = size > static_cast<uint64_t>(FarPosition - CentralStart) ? FarPosition
-                                                                         : CentralStart + static_cast<int64_t>(size);
-  bounds.EndRecord = EndRecordPosition;
-  bounds.RecordsStart = EndRecordPosition;
-  if (Zip64InEffect) bounds.RecordsStart = std::min(bounds.RecordsStart, Zip64EndRecordPosition);
-  const int64_t locator = EndRecordPosition - static_cast<int64_t>(Zip64LocatorSize);
+  bounds.Start = opened.CentralStart;
+  const uint64_t size = DirectorySize(opened);
+  bounds.End = size > static_cast<uint64_t>(FarPosition - opened.CentralStart)
+                   ? FarPosition
+                   : opened.CentralStart + static_cast<int64_t>(size);
+  bounds.EndRecord = opened.EndRecordPosition;
+  bounds.RecordsStart = opened.EndRecordPosition;
+  if (opened.Zip64InEffect) bounds.RecordsStart = std::min(bounds.RecordsStart, opened.Zip64EndRecordPosition);
+  const int64_t locator = opened.EndRecordPosition - static_cast<int64_t>(Zip64LocatorSize);
   if (locator >= 0) bounds.RecordsStart = std::min(bounds.RecordsStart, locator);
   return bounds;
 }
@@ -39,17 +56,18 @@ DirectoryBounds FindBounds() {
 // checks that a central header alone answers. Stops where no whole central
 // header stands, as the viewers' walk does.
 void WalkDirectory(CheckState& state) {
-  const uint64_t counted = DirectoryEntries;
+  const OpenedArchive& opened = state.Opened;
+  const uint64_t counted = opened.Entries;
   const uint64_t bound = std::min<uint64_t>(counted, UINT32_MAX);
   // Room for the headers the directory can hold, as far as the file holds
   // it: a count or a size that lies does not allocate what is not there.
-  const uint64_t room = std::min<uint64_t>(DirectorySize(), static_cast<uint64_t>(state.Bounds.FileSize));
+  const uint64_t room = std::min<uint64_t>(DirectorySize(opened), static_cast<uint64_t>(state.Bounds.FileSize));
   state.Entries.reserve(static_cast<std::size_t>(std::min<uint64_t>(bound, room / CentralHeaderSize + 1)));
-  int64_t position = CentralStart;
+  int64_t position = opened.CentralStart;
   uint64_t walked = 0;
   while (walked < bound) {
     WatchEntry(static_cast<std::size_t>(walked));
-    const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, BytesBeforeArchive);
+    const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, opened.BytesBefore);
     if (!facts.Present) break;
     ++walked;
     CheckCentralEntry(state, facts, walked);
@@ -69,29 +87,30 @@ void WalkDirectory(CheckState& state) {
 // The headers the directory's bytes hold against the count: the counted ones
 // that start inside its size, and those that follow them there.
 void CheckEntryCount(CheckState& state) {
+  const OpenedArchive& opened = state.Opened;
   uint64_t held = 0;
   for (const EntryCheckRecord& record : state.Entries) {
     if (record.CentralPosition < static_cast<uint64_t>(state.Bounds.End)) ++held;
   }
   int64_t position = state.WalkEnd;
   while (state.WalkComplete && position < state.Bounds.End) {
-    const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, BytesBeforeArchive);
+    const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, opened.BytesBefore);
     if (!facts.Present) break;
     ++held;
     position = facts.End;
   }
-  const uint64_t counted = DirectoryEntries;
+  const uint64_t counted = opened.Entries;
   const ByteRange directory{static_cast<uint64_t>(state.Bounds.Start), static_cast<uint64_t>(state.Bounds.End)};
   if (held != counted) {
-    std::string message = "The directory's " + Decimal(DirectorySize()) + " bytes hold " + Decimal(held) +
+    std::string message = "The directory's " + Decimal(DirectorySize(opened)) + " bytes hold " + Decimal(held) +
                           (held == 1 ? " central header," : " central headers,") + " but the end record counts " +
                           Decimal(counted);
-    if (!Zip64InEffect && held > 65535 && held % 65536 == counted) message += ", the count taken modulo 65,536";
+    if (!opened.Zip64InEffect && held > 65535 && held % 65536 == counted) message += ", the count taken modulo 65,536";
     AddFinding(state, CheckId::CountMismatch, {}, {directory}, message + ".");
   }
-  const bool oneDisk = EndRec.DiskNumber == 0 && EndRec.StartDisk == 0;
-  const uint64_t diskEntries = Zip64InEffect ? Zip64EndRec.DiskEntries : EndRec.DiskEntries;
-  const uint64_t totalEntries = Zip64InEffect ? Zip64EndRec.TotalEntries : EndRec.TotalEntries;
+  const bool oneDisk = opened.End.DiskNumber == 0 && opened.End.StartDisk == 0;
+  const uint64_t diskEntries = opened.Zip64InEffect ? opened.Zip64End.DiskEntries : opened.End.DiskEntries;
+  const uint64_t totalEntries = opened.Zip64InEffect ? opened.Zip64End.TotalEntries : opened.End.TotalEntries;
   if (oneDisk && diskEntries != totalEntries) {
     AddFinding(state, CheckId::CountMismatch, {}, {directory},
                "On a single disk, the end record counts " + Decimal(diskEntries) +
@@ -101,16 +120,17 @@ void CheckEntryCount(CheckState& state) {
 }
 
 void CheckArchiveEnds(CheckState& state) {
-  const auto after = static_cast<uint64_t>(EndRecordPosition) + EndRecordSize + EndRec.CommentLength;
+  const OpenedArchive& opened = state.Opened;
+  const auto after = static_cast<uint64_t>(opened.EndRecordPosition) + EndRecordSize + opened.End.CommentLength;
   const auto fileSize = static_cast<uint64_t>(state.Bounds.FileSize);
   if (after < fileSize) {
     AddFinding(state, CheckId::BytesAfter, {}, {ByteRange{after, fileSize}},
                Decimal(fileSize - after) + " bytes follow the end record and its comment.");
   }
-  if (DirectoryEntries == 0) return;
-  const uint64_t stated = Zip64InEffect ? Zip64EndRec.CentralOffset : EndRec.CentralOffset;
-  const int64_t directoryEnd = Zip64InEffect ? Zip64EndRecordPosition : EndRecordPosition;
-  const uint64_t size = DirectorySize();
+  if (opened.Entries == 0) return;
+  const uint64_t stated = opened.Zip64InEffect ? opened.Zip64End.CentralOffset : opened.End.CentralOffset;
+  const int64_t directoryEnd = opened.Zip64InEffect ? opened.Zip64EndRecordPosition : opened.EndRecordPosition;
+  const uint64_t size = DirectorySize(opened);
   if (size > static_cast<uint64_t>(directoryEnd) || stated >= fileSize) return;
   const auto adjusted = static_cast<uint64_t>(directoryEnd) - size;
   if (adjusted == stated) return;
@@ -148,15 +168,16 @@ void SortFindings(std::vector<Finding>& findings) {
 
 std::vector<Finding> CheckArchive() {
   CheckState state;
-  state.Bounds = FindBounds();
+  state.Opened = TakeOpenedArchive();
+  state.Bounds = FindBounds(state.Opened);
   try {
     WalkDirectory(state);
     CheckEntryCount(state);
     CheckArchiveEnds(state);
     CheckZip64Records(state);
-    CheckLocalHeaders(state, BytesBeforeArchive);
-    ScanUncoveredBytes(state, BytesBeforeArchive);
-    CheckDuplicateNames(state, BytesBeforeArchive);
+    CheckLocalHeaders(state, state.Opened.BytesBefore);
+    ScanUncoveredBytes(state, state.Opened.BytesBefore);
+    CheckDuplicateNames(state, state.Opened.BytesBefore);
   } catch (const ChecksStopped&) {
     // The watcher's caller takes the stop; what was found so far stands.
   }

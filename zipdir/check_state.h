@@ -11,6 +11,7 @@
 
 #include "zipdir/byte_window.h"
 #include "zipdir/findings.h"
+#include "zipdir/records.h"
 
 namespace zipdir {
 
@@ -24,6 +25,19 @@ struct EntryCheckRecord {
 };
 static_assert(sizeof(EntryCheckRecord) <= 48);
 
+// What the opening found, as the checks take it: one copy, made when they
+// begin, of the end records and of where the directory stands.
+struct OpenedArchive {
+  EndRecord End;
+  int64_t EndRecordPosition = 0;
+  bool Zip64InEffect = false;
+  Zip64EndRecord Zip64End;
+  int64_t Zip64EndRecordPosition = 0;
+  int64_t BytesBefore = 0;  // the data before the archive
+  uint64_t Entries = 0;     // the count the walk goes by
+  int64_t CentralStart = 0;
+};
+
 // Where the directory and the end records stand, as the opening found them.
 struct DirectoryBounds {
   int64_t FileSize = 0;
@@ -34,6 +48,7 @@ struct DirectoryBounds {
 };
 
 struct CheckState {
+  OpenedArchive Opened;
   std::vector<EntryCheckRecord> Entries;
   std::vector<Finding> Findings;
   std::array<std::size_t, CheckCount> Dropped{};  // findings not kept, per check
