@@ -458,6 +458,25 @@ TEST_F(ArchiveChecksTest, WritersHabitsRaiseNothing) {
        }, {}},
       {"an empty archive", [] { return EndRecordBytes({}); }, {}},
       {"entries of no data side by side", [] { return MemberArchive(NamedFiles({"e1", "e2", "e3"})); }, {}},
+      // Where Python's overlap check raised false alarms: spans taken from the
+      // central header's extra field or without the descriptor, entries not
+      // in offset order, padding between entries.
+      {"the directory in another order than the local headers",
+       [] {
+         Members members = TwoFiles();
+         const std::string local = testsupport::LocalPart(members, 0);
+         return testsupport::DirectoryArchive({members[1].Central, members[0].Central}, local);
+       },
+       {}},
+      {"padding without signatures between entries",
+       [] { return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = std::string(37, '\0'); }); }, {}},
+      {"a local extra field longer than the central one, and a signed descriptor after it",
+       [] {
+         Member member = StreamedMember("s", "streamed data", true, false);
+         member.Local.Extra = ExtraBlock(0x5455, std::string(9, '\1'));
+         return MemberArchive({member, StoredMember("t", "t")});
+       },
+       {}},
   };
   for (const Case& c : cases) ExpectFindings(c);
 }
