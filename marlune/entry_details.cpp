@@ -118,7 +118,7 @@ void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   WriteLabel("           File Number: ");
   console::WriteNumber(EntryNumber);
   console::WriteText(" of ");
-  console::WriteNumber(zipdir::DirectoryEntries);
+  console::WriteNumber(zipdir::Location.DirectoryEntries);
   console::WriteLineEnd();
 
   console::WriteText(Rule);

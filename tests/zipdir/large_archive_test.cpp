@@ -71,8 +71,8 @@ TEST_F(LargeArchiveTest, DirectoryAcrossFourGiB) {
   UseSparseArchive(directory + static_cast<int64_t>(bytes.size()), directory, bytes);
 
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_EQ(zipdir::EndRecordPosition, endRecord);
-  EXPECT_GT(zipdir::EndRecordPosition, FourGiB);
+  EXPECT_EQ(zipdir::Location.EndRecordPosition, endRecord);
+  EXPECT_GT(zipdir::Location.EndRecordPosition, FourGiB);
   EXPECT_EQ(zipdir::CentralStart, directory);
   EXPECT_EQ(zipdir::NextEntryPos, directory);
 
@@ -131,11 +131,11 @@ TEST_F(LargeArchiveTest, Zip64DirectoryPastFourGiB) {
   UseSparseArchive(directory + static_cast<int64_t>(bytes.size()), directory, bytes);
 
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_TRUE(zipdir::Zip64InEffect);
-  EXPECT_EQ(zipdir::Zip64EndRecordPosition, zip64Position);
+  EXPECT_TRUE(zipdir::Location.Zip64InEffect);
+  EXPECT_EQ(zipdir::Location.Zip64EndRecordPosition, zip64Position);
   EXPECT_EQ(zipdir::CentralStart, directory);
-  EXPECT_EQ(zipdir::DirectoryEntries, 2u);
-  EXPECT_EQ(zipdir::BytesBeforeArchive, 0);
+  EXPECT_EQ(zipdir::Location.DirectoryEntries, 2u);
+  EXPECT_EQ(zipdir::Location.BytesBeforeArchive, 0);
   zipdir::EntryRecord record;
   ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
   EXPECT_EQ(record.Name.View(), "big.bin");
@@ -170,7 +170,7 @@ TEST_F(LargeArchiveTest, ScanPositionsBeyond32Bits) {
     end.CentralOffset = 0x7FFFFFFF;
     UseSparseArchive(c.Size, c.Record, EndRecordBytes(end));
     ASSERT_EQ(zipdir::OpenArchive(), 0);
-    EXPECT_EQ(zipdir::EndRecordPosition, c.Record);
+    EXPECT_EQ(zipdir::Location.EndRecordPosition, c.Record);
     EXPECT_EQ(zipdir::NextEntryPos, 0x7FFFFFFF);
   }
 }

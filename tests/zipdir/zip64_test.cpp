@@ -47,18 +47,18 @@ TEST_F(ReaderTest, Zip64EndRecordGivesTheCountSizeAndOffset) {
   const std::string directory = DirectoryBytes(ThreeEntries());
   UseArchive(Zip64DirectoryArchive(ThreeEntries(), local));
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_TRUE(zipdir::Zip64InEffect);
-  EXPECT_EQ(zipdir::Zip64EndRecordPosition, static_cast<int64_t>(local.size() + directory.size()));
-  EXPECT_EQ(zipdir::Zip64EndRec.TotalEntries, 3u);
-  EXPECT_EQ(zipdir::Zip64EndRec.CentralSize, directory.size());
-  EXPECT_EQ(zipdir::Zip64EndRec.CentralOffset, local.size());
+  EXPECT_TRUE(zipdir::Location.Zip64InEffect);
+  EXPECT_EQ(zipdir::Location.Zip64EndRecordPosition, static_cast<int64_t>(local.size() + directory.size()));
+  EXPECT_EQ(zipdir::Location.Zip64EndRec.TotalEntries, 3u);
+  EXPECT_EQ(zipdir::Location.Zip64EndRec.CentralSize, directory.size());
+  EXPECT_EQ(zipdir::Location.Zip64EndRec.CentralOffset, local.size());
   // The classic record stays as stored; the walk goes by the Zip64 one.
   EXPECT_EQ(zipdir::EndRec.TotalEntries, 0xFFFF);
   EXPECT_EQ(zipdir::EndRec.CentralOffset, 0xFFFFFFFFu);
-  EXPECT_EQ(zipdir::DirectoryEntries, 3u);
+  EXPECT_EQ(zipdir::Location.DirectoryEntries, 3u);
   EXPECT_EQ(zipdir::CentralStart, static_cast<int64_t>(local.size()));
   EXPECT_EQ(zipdir::NextEntryPos, zipdir::CentralStart);
-  EXPECT_EQ(zipdir::BytesBeforeArchive, 0);
+  EXPECT_EQ(zipdir::Location.BytesBeforeArchive, 0);
   EXPECT_EQ(WalkNames(3), (std::vector<std::string>{"first", "second", "third"}));
   EntryRecord entry;
   EXPECT_EQ(ReadNextEntry(entry), 1);  // the Zip64 end record follows the directory
@@ -96,9 +96,9 @@ TEST_F(ReaderTest, LocatorIsLookedForOnlyWhenAClassicFieldIsSaturated) {
     UseArchive(directory + Zip64EndRecordBytes(zip64) + Zip64LocatorBytes(directory.size()) +
                EndRecordBytes(end));
     ASSERT_EQ(zipdir::OpenArchive(), 0);
-    EXPECT_EQ(zipdir::Zip64InEffect, c.Zip64);
-    EXPECT_EQ(zipdir::DirectoryEntries, c.Zip64 ? 3u : (field == "TotalEntries" ? 0xFFFFu : 2u));
-    EXPECT_EQ(zipdir::Zip64EndRecordPosition,
+    EXPECT_EQ(zipdir::Location.Zip64InEffect, c.Zip64);
+    EXPECT_EQ(zipdir::Location.DirectoryEntries, c.Zip64 ? 3u : (field == "TotalEntries" ? 0xFFFFu : 2u));
+    EXPECT_EQ(zipdir::Location.Zip64EndRecordPosition,
               c.Zip64 ? static_cast<int64_t>(directory.size()) : zipdir::NoEndRecord);
   }
 }
@@ -112,8 +112,8 @@ TEST_F(ReaderTest, SaturatedRecordWithoutALocatorKeepsTheClassicValues) {
   end.CentralSize = static_cast<uint32_t>(directory.size());
   UseArchive(directory + EndRecordBytes(end));
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_FALSE(zipdir::Zip64InEffect);
-  EXPECT_EQ(zipdir::DirectoryEntries, 1u);
+  EXPECT_FALSE(zipdir::Location.Zip64InEffect);
+  EXPECT_EQ(zipdir::Location.DirectoryEntries, 1u);
   EXPECT_EQ(WalkNames(1), std::vector<std::string>{"only"});
 }
 
@@ -145,7 +145,7 @@ TEST_F(ReaderTest, LocatorWithoutItsRecordFails) {
     end.CentralSize = end.CentralOffset = 0xFFFFFFFF;
     UseArchive(directory + c.Before + Zip64LocatorBytes(c.Offset) + EndRecordBytes(end));
     EXPECT_EQ(zipdir::OpenArchive(), c.Status);
-    EXPECT_FALSE(zipdir::Zip64InEffect);
+    EXPECT_FALSE(zipdir::Location.Zip64InEffect);
   }
 }
 
@@ -159,13 +159,13 @@ TEST_F(ReaderTest, Zip64RecordRightBeforeTheLocatorWithDataBeforeTheArchive) {
   entries[1].LocalHeaderOffset = 3;
   UseArchive(stub + Zip64DirectoryArchive(entries, local));
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_TRUE(zipdir::Zip64InEffect);
+  EXPECT_TRUE(zipdir::Location.Zip64InEffect);
   const int64_t directorySize = static_cast<int64_t>(DirectoryBytes(entries).size());
-  EXPECT_EQ(zipdir::Zip64EndRecordPosition,
+  EXPECT_EQ(zipdir::Location.Zip64EndRecordPosition,
             static_cast<int64_t>(stub.size() + local.size()) + directorySize);
-  EXPECT_EQ(zipdir::BytesBeforeArchive, static_cast<int64_t>(stub.size()));
+  EXPECT_EQ(zipdir::Location.BytesBeforeArchive, static_cast<int64_t>(stub.size()));
   EXPECT_EQ(zipdir::CentralStart, static_cast<int64_t>(stub.size() + local.size()));
-  EXPECT_EQ(zipdir::Zip64EndRec.CentralOffset, local.size());  // as stored
+  EXPECT_EQ(zipdir::Location.Zip64EndRec.CentralOffset, local.size());  // as stored
   EntryRecord entry;
   ASSERT_EQ(ReadNextEntry(entry), 0);
   ASSERT_EQ(ReadNextEntry(entry), 0);
@@ -182,7 +182,7 @@ TEST_F(ReaderTest, DataBeforeAClassicArchive) {
   const std::string archive = DirectoryArchive(entries, "local data");
   UseArchive(stub + archive);
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_EQ(zipdir::BytesBeforeArchive, 777);
+  EXPECT_EQ(zipdir::Location.BytesBeforeArchive, 777);
   EXPECT_EQ(zipdir::CentralStart, 777 + 10);
   EXPECT_EQ(zipdir::EndRec.CentralOffset, 10u);
   EXPECT_EQ(WalkNames(3), (std::vector<std::string>{"first", "second", "third"}));
@@ -216,7 +216,7 @@ TEST_F(ReaderTest, NoDataBeforeTheArchiveWhereTheDirectoryIsFound) {
     SCOPED_TRACE(c.Label);
     UseArchive(c.Contents);
     ASSERT_EQ(zipdir::OpenArchive(), c.Status);
-    EXPECT_EQ(zipdir::BytesBeforeArchive, 0);
+    EXPECT_EQ(zipdir::Location.BytesBeforeArchive, 0);
     EXPECT_EQ(zipdir::CentralStart, static_cast<int64_t>(zipdir::EndRec.CentralOffset));
   }
 }
@@ -298,7 +298,7 @@ TEST_F(ReaderTest, SeventyThousandEntries) {
   for (int k = 0; k < 70000; ++k) entries.push_back(NamedEntry("f" + std::to_string(k)));
   UseArchive(Zip64DirectoryArchive(entries));
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_EQ(zipdir::DirectoryEntries, 70000u);
+  EXPECT_EQ(zipdir::Location.DirectoryEntries, 70000u);
   EntryRecord record;
   for (int k = 0; k < 70000; ++k) {
     ASSERT_EQ(ReadNextEntry(record), 0) << k;
