@@ -223,6 +223,21 @@ TEST(OpenTest, FileShorterThanFourBytes) {
   }
 }
 
+// A sysfs attribute states 4,096 bytes and holds a line: the scan searches the
+// line, and finds no end record.
+TEST(OpenTest, FileHoldingFewerBytesThanItsSize) {
+  const std::string path = "/sys/kernel/mm/transparent_hugepage/enabled";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path << " on this machine";
+  TempFile directory("");
+  for (Program which : BothPrograms) {
+    SCOPED_TRACE(NameOf(which));
+    const PipedResult piped = RunPiped(which, directory.Directory, " " + path + "\n ");
+    EXPECT_EQ(piped.ExitStatus, 1);
+    EXPECT_EQ(piped.Errors, "");
+    EXPECT_NE(piped.Output.find("Signature indicates there is an error.\r\n"), std::string::npos);
+  }
+}
+
 // Output that can no longer be written is the I/O stop with the platform's
 // number, also when the failing write is the last one of the run: the reader of
 // the output goes away after the summary, so the listing and the message that

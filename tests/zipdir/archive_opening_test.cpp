@@ -193,6 +193,49 @@ TEST_F(ReaderTest, FileShorterThanFourBytesIsStatus1) {
   }
 }
 
+// A file that holds fewer bytes than its size says, as a sysfs attribute
+// states 4,096 bytes and holds a line: a read that comes up short is the end
+// of the file, and the scan searches the bytes there are, block after block.
+// The file service's ReadsEndAt makes a regular file of the stated size read
+// like one.
+TEST_F(ReaderTest, FileHoldingFewerBytesThanItsSizeIsScannedOverWhatItHolds) {
+  const int64_t block = static_cast<int64_t>(zipdir::ScanBlockSize);
+  struct Case {
+    const char* Label;
+    std::string Held;
+    int64_t Stated;
+    zipdir::ZipStatus Status;
+    int64_t Position;
+  };
+  const std::vector<Case> cases = {
+      {"a line of text", "always [madvise] never\n", 4096, 1, NoEndRecord},
+      {"nothing", "", 4096, 1, NoEndRecord},
+      {"an empty archive", EndRecordBytes({}), 4096, 0, 0},
+      {"an archive, blocks short of its size", std::string(100, 'z') + EndRecordBytes({}), 5 * block + 7, 0, 100},
+      {"a record cut by the end of what is held", std::string(300000, 'z') + EndRecordBytes({}).substr(0, 10),
+       3 * block, 2, 300000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    std::string stated = c.Held;
+    stated.resize(static_cast<std::size_t>(c.Stated), 'x');
+    UseArchive(stated);
+    zipdir::ArchiveFile.ReadsEndAt = static_cast<int64_t>(c.Held.size());
+    EXPECT_EQ(zipdir::FindEndRecord(), c.Position);
+    EXPECT_EQ(OpenArchive(), c.Status);
+    EXPECT_EQ(zipdir::Location.EndRecordPosition, c.Position);
+  }
+}
+
+// The sysfs attribute itself, where there is one: no end record, status 1.
+TEST_F(ReaderTest, SysfsAttributeHoldsNoEndRecord) {
+  const std::string path = "/sys/kernel/mm/transparent_hugepage/enabled";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path << " on this machine";
+  ASSERT_EQ(zipdir::OpenFile(zipdir::ArchiveFile, path), 0);
+  EXPECT_EQ(OpenArchive(), 1);
+  EXPECT_EQ(zipdir::Location.EndRecordPosition, NoEndRecord);
+}
+
 // The reader opens anew the file the front end opened, not its name: the
 // archive removed, or another file renamed over its name, after the front
 // end's open changes nothing.

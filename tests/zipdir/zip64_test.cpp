@@ -149,6 +149,84 @@ TEST_F(ReaderTest, LocatorWithoutItsRecordFails) {
   }
 }
 
+// A classic record that would read fine, but with a saturated field (here
+// only DiskNumber, 65535) and a locator's signature 20 bytes before it: the
+// locator leads to no Zip64 end record (its offset points at the central
+// header, and no record stands right before it), and that is a signature
+// error, status 1. The same bytes with one byte of the locator's signature
+// changed are a classic archive of one entry.
+TEST_F(ReaderTest, SaturatedClassicRecordWithALocatorButNoZip64RecordIsStatus1) {
+  const std::string header(
+      "PK\1\2"            // central header signature
+      "\x14\x00\x14\x00"  // version made by, version needed
+      "\x00\x00\x00\x00"  // flags, method
+      "\x00\x00\x21\x00"  // time, date
+      "\x00\x00\x00\x00"  // CRC-32
+      "\x00\x00\x00\x00"  // compressed size
+      "\x00\x00\x00\x00"  // uncompressed size
+      "\x01\x00\x00\x00"  // name length 1, extra length 0
+      "\x00\x00\x00\x00"  // comment length, disk start
+      "\x00\x00"          // internal attributes
+      "\x00\x00\x00\x00"  // external attributes
+      "\x00\x00\x00\x00"  // local header offset
+      "a",
+      47);
+  const std::string locator(
+      "PK\6\7"                            // Zip64 locator signature
+      "\x00\x00\x00\x00"                  // disk of the Zip64 end record
+      "\x00\x00\x00\x00\x00\x00\x00\x00"  // its offset: the central header's
+      "\x01\x00\x00\x00",                 // total disks
+      20);
+  const std::string end(
+      "PK\5\6"            // end signature
+      "\xFF\xFF\x00\x00"  // DiskNumber 65535, StartDisk 0
+      "\x01\x00\x01\x00"  // DiskEntries 1, TotalEntries 1
+      "\x2F\x00\x00\x00"  // CentralSize 47
+      "\x00\x00\x00\x00"  // CentralOffset 0
+      "\x00\x00",         // CommentLength 0
+      22);
+  const std::string archive = header + locator + end;
+  ASSERT_EQ(archive.size(), 89u);
+  UseArchive(archive);
+  EXPECT_EQ(zipdir::OpenArchive(), 1);
+  EXPECT_EQ(zipdir::Location.EndRecordPosition, 67);
+  EXPECT_FALSE(zipdir::Location.Zip64InEffect);
+  EXPECT_EQ(zipdir::EndRec.DiskNumber, 0xFFFF);
+
+  std::string noLocator = archive;
+  noLocator[47 + 3] = '\x08';  // "PK\6\x08": no locator's signature
+  UseArchive(noLocator);
+  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  EXPECT_FALSE(zipdir::Location.Zip64InEffect);
+  EXPECT_EQ(zipdir::Location.DirectoryEntries, 1u);
+  EXPECT_EQ(WalkNames(1), std::vector<std::string>{"a"});
+}
+
+// OpenArchive sets the whole location anew: nothing of a Zip64 archive with
+// data before it stays for a classic archive opened after it, nor for a file
+// without an end record.
+TEST_F(ReaderTest, LocationHoldsNothingOfTheArchiveBefore) {
+  const std::string stub(300, '\x90');
+  UseArchive(stub + Zip64DirectoryArchive(ThreeEntries(), "LOCAL"));
+  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  ASSERT_TRUE(zipdir::Location.Zip64InEffect);
+  ASSERT_EQ(zipdir::Location.BytesBeforeArchive, 300);
+
+  UseArchive(DirectoryArchive({NamedEntry("only")}));
+  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  const zipdir::DirectoryLocation& location = zipdir::Location;
+  EXPECT_FALSE(location.Zip64InEffect);
+  EXPECT_EQ(location.Zip64EndRecordPosition, zipdir::NoEndRecord);
+  EXPECT_EQ(location.Zip64EndRec.TotalEntries, 0u);
+  EXPECT_EQ(location.BytesBeforeArchive, 0);
+  EXPECT_EQ(location.DirectoryEntries, 1u);
+
+  UseArchive(std::string(100, 'x'));
+  EXPECT_EQ(zipdir::OpenArchive(), 1);
+  EXPECT_EQ(location.EndRecordPosition, zipdir::NoEndRecord);
+  EXPECT_EQ(location.DirectoryEntries, 0u);
+}
+
 // Data before a Zip64 archive: the locator's offset misses the record by the
 // data's size, and the record stands right before the locator. Every offset
 // is then moved by the difference.
