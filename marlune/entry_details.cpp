@@ -60,9 +60,9 @@ double PercentSaved(uint64_t compressedSize, uint64_t uncompressedSize) {
   return static_cast<double>(savedTimes100) / static_cast<double>(uncompressedSize);
 }
 
-void FlagDescription() {
-  const uint8_t flags = static_cast<uint8_t>(CurrentEntry.Header.Flags & 0xFF);
-  const uint16_t method = CurrentEntry.Header.Method;
+void FlagDescription(const zipdir::EntryRecord& entry) {
+  const uint8_t flags = static_cast<uint8_t>(entry.Header.Flags & 0xFF);
+  const uint16_t method = entry.Header.Method;
   const bool bit1 = (flags & 0x02) != 0;
   const bool bit2 = (flags & 0x04) != 0;
   if ((flags & 0x01) != 0) console::WriteText("Encrupted ");
@@ -139,7 +139,7 @@ void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   WriteLabel("           General purpose  : ");
   console::WriteNumber(header.Flags);
   console::WriteText(" ");
-  FlagDescription();
+  FlagDescription(entry);
 
   WriteLine("           Compression      : ", frame::MethodName(header.Method));
   // The DOS time and date words as stored, not converted.

@@ -37,7 +37,7 @@ void ListEntries() {
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
     if (status != zipdir::StatusOk) frame::FinishRun(status);
-    ShowListingRow();
+    ShowListingRow(CurrentEntry, CurrentRow);
   }
   ShowClosingRule();
   frame::FinishRun(zipdir::StatusOk);
