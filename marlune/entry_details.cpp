@@ -30,6 +30,43 @@ void WriteLine(std::string_view label, uint64_t value) {
   console::WriteLineEnd();
 }
 
+// The archive's name, the entry's number in the walk and the rule under them.
+void ShowEntryHeading() {
+  WriteLabel(" File: ");
+  console::WriteOutsideText(frame::ArchiveName, console::TextEncoding::Utf8);
+  console::WriteLineEnd();
+
+  WriteLabel("           File Number: ");
+  console::WriteNumber(EntryNumber);
+  console::WriteText(" of ");
+  console::WriteNumber(zipdir::Location.DirectoryEntries);
+  console::WriteLineEnd();
+
+  console::WriteText(Rule);
+  console::WriteLineEnd();
+}
+
+// The signature, the host system and version the entry needs, and its flags.
+void ShowVersionsAndFlags(const zipdir::EntryRecord& entry) {
+  const zipdir::CentralHeader& header = entry.Header;
+  WriteLine("           Signature        : ", frame::HexLong(header.Signature));
+  // The host system is read from the high byte of the version needed, not from
+  // the version made by.
+  WriteLine("           Operating system : ", HostSystemName(header.VersionNeeded >> 8));
+
+  const uint8_t version = static_cast<uint8_t>(header.VersionNeeded & 0xFF);
+  WriteLabel("           Pkware version   : ");
+  console::WriteNumber(version / 10);
+  console::WriteText(".");
+  console::WriteNumber(version % 10);
+  console::WriteLineEnd();
+
+  WriteLabel("           General purpose  : ");
+  console::WriteNumber(header.Flags);
+  console::WriteText(" ");
+  FlagDescription(entry);
+}
+
 }  // namespace
 
 std::string_view HostSystemName(uint16_t code) {
@@ -110,36 +147,8 @@ void ShowEntryComment(std::array<uint8_t, zipdir::EntryTextLimit> bytes, uint16_
 void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   const zipdir::CentralHeader& header = entry.Header;
   console::ClearScreen();
-
-  WriteLabel(" File: ");
-  console::WriteOutsideText(frame::ArchiveName, console::TextEncoding::Utf8);
-  console::WriteLineEnd();
-
-  WriteLabel("           File Number: ");
-  console::WriteNumber(EntryNumber);
-  console::WriteText(" of ");
-  console::WriteNumber(zipdir::Location.DirectoryEntries);
-  console::WriteLineEnd();
-
-  console::WriteText(Rule);
-  console::WriteLineEnd();
-
-  WriteLine("           Signature        : ", frame::HexLong(header.Signature));
-  // The host system is read from the high byte of the version needed, not from
-  // the version made by.
-  WriteLine("           Operating system : ", HostSystemName(header.VersionNeeded >> 8));
-
-  const uint8_t version = static_cast<uint8_t>(header.VersionNeeded & 0xFF);
-  WriteLabel("           Pkware version   : ");
-  console::WriteNumber(version / 10);
-  console::WriteText(".");
-  console::WriteNumber(version % 10);
-  console::WriteLineEnd();
-
-  WriteLabel("           General purpose  : ");
-  console::WriteNumber(header.Flags);
-  console::WriteText(" ");
-  FlagDescription(entry);
+  ShowEntryHeading();
+  ShowVersionsAndFlags(entry);
 
   WriteLine("           Compression      : ", frame::MethodName(header.Method));
   // The DOS time and date words as stored, not converted.
