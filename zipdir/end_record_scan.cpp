@@ -119,16 +119,27 @@ bool ScanGoesOn(int64_t examined, int64_t size) {
   return watcher == nullptr || watcher(examined, size);
 }
 
+// What the search of a block found: the position of the highest signature, or
+// NoEndRecord; and whether the block begins with a page of zero bytes (or
+// holds none), as one does whose start lies in a hole.
+struct BlockSearch {
+  int64_t Found;
+  bool BeginsWithZeros;
+};
+
 // Searches the bytes of [end - length, end) as far as the file holds them: a
 // read that comes up short has met the end of the file, and the bytes that
-// arrived are searched. The position of the highest signature, or NoEndRecord.
-int64_t SearchBlockBefore(uint8_t* block, int64_t end, std::size_t length) {
+// arrived are searched.
+BlockSearch SearchBlockBefore(uint8_t* block, int64_t end, std::size_t length) {
   const int64_t start = end - static_cast<int64_t>(length);
   SeekFile(ArchiveFile, start, Routine);
   const CountedRead read = ReadCounted(ArchiveFile, block, length);
   if (read.Error != 0) RaiseIoStop(read.Error, Routine);
   const int64_t offset = LastSignatureIn(block, read.Count);
-  return offset >= 0 ? start + offset : NoEndRecord;
+  const uint8_t* const firstPage = block;
+  const bool zeros = std::all_of(firstPage, firstPage + std::min(read.Count, PageSize),
+                                 [](uint8_t byte) { return byte == 0; });
+  return {offset >= 0 ? start + offset : NoEndRecord, zeros};
 }
 
 }  // namespace
@@ -138,8 +149,10 @@ int64_t SearchBlockBefore(uint8_t* block, int64_t end, std::size_t length) {
 // the end, not 22, so a signature too near the end for a whole record is
 // found too, and ReadEndRecord reports the short record. The blocks overlap by
 // 3 bytes, so that a signature across a block edge is seen; a hole needs no
-// overlap, since no byte of the signature is 0. The watcher hears of each
-// block and each hole.
+// overlap, since no byte of the signature is 0. The file system is asked
+// where data lies at the end of the file and below each block that begins
+// with zeros, never below one of data, so that a file without holes costs one
+// question. The watcher hears of each block and each hole.
 int64_t FindEndRecord() {
   ReopenFile(ArchiveFile, Routine);
   const int64_t size = FileSize(ArchiveFile, Routine);
@@ -150,16 +163,21 @@ int64_t FindEndRecord() {
 
   if (!ScanGoesOn(0, size)) return ScanStopped;
   int64_t end = size;  // the positions left to examine are those below end - 3
+  bool holeMayEndHere = true;
   while (end >= static_cast<int64_t>(SignatureSize)) {
-    const int64_t dataEnd = DataEndBefore(ArchiveFile, end);
-    if (dataEnd < end) {
-      end = dataEnd;
-      if (!ScanGoesOn(size - end, size)) return ScanStopped;
-      continue;
+    if (holeMayEndHere) {
+      holeMayEndHere = false;
+      const int64_t dataEnd = DataEndBefore(ArchiveFile, end);
+      if (dataEnd < end) {
+        end = dataEnd;
+        if (!ScanGoesOn(size - end, size)) return ScanStopped;
+        continue;
+      }
     }
     const std::size_t length = static_cast<std::size_t>(std::min<int64_t>(end, blockSize));
-    const int64_t found = SearchBlockBefore(block.get(), end, length);
-    if (found != NoEndRecord) return found;
+    const BlockSearch search = SearchBlockBefore(block.get(), end, length);
+    if (search.Found != NoEndRecord) return search.Found;
+    holeMayEndHere = search.BeginsWithZeros;
     end -= static_cast<int64_t>(length);
     if (!ScanGoesOn(size - end, size)) return ScanStopped;
     end += static_cast<int64_t>(SignatureSize) - 1;  // the next block ends 3 bytes into this one

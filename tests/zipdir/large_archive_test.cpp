@@ -222,6 +222,8 @@ TEST_F(LargeArchiveTest, ScanPassesOverHoles) {
       {"an archive at the start of 50 GiB", {{0, archive}}, record},
       {"50 GiB of holes alone", {}, zipdir::NoEndRecord},
       {"an archive, holes, data without a signature, holes", {{0, archive}, {20 * GiB, plain}}, record},
+      {"a block of data that starts where a hole ends", {{0, archive}, {20 * GiB, std::string(262144, 'x')}},
+       record},
       {"a signature in the last bytes before a hole", {{0, archive}, {8 * GiB - 4, signature}}, 8 * GiB - 4},
       {"a signature across a block edge before a hole",
        {{0, archive}, {9 * GiB - 300000, plain + plain + plain}, {9 * GiB - 262144 - 2, signature}},
