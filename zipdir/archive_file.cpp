@@ -78,9 +78,9 @@ std::size_t BufferedAtPosition(const FileHandle& file) {
   return file.ReadAheadLength - static_cast<std::size_t>(offset);
 }
 
-// Where the data at or after position begins (lseek SEEK_DATA or SEEK_HOLE as
-// whence). ENXIO, "no data at or past position", is NoData; any other failure
-// is Unknown: the file system cannot tell.
+// Where the next data (whence SEEK_DATA) or hole (SEEK_HOLE) at or after
+// position begins. ENXIO, "no data at or past position", is NoData; any other
+// failure is Unknown: the file system cannot tell.
 constexpr int64_t NoData = -1;
 constexpr int64_t Unknown = -2;
 int64_t SeekExtent(int descriptor, int64_t position, int whence) {
@@ -173,8 +173,8 @@ int64_t FileSize(FileHandle& file, const char* operation) {
   return static_cast<int64_t>(status.st_size);
 }
 
-// The hole is measured backwards in steps that double, so that a hole of
-// 50 GiB costs a few dozen questions, one of ScanBlockSize's length only one.
+// The hole is measured backwards in steps that double from 64 KiB, so that a
+// hole of 50 GiB costs about twenty questions.
 int64_t DataEndBefore(FileHandle& file, int64_t end) {
   if (!FileIsOpen(file) || end <= 0) return end;
   const int64_t last = SeekExtent(file.Descriptor, end - 1, SEEK_DATA);

@@ -3,9 +3,9 @@
 // walk cost few system calls. Seeks are logical: they cost no system call, and a
 // read inside the buffered span costs none either.
 //
-// Every operation but OpenFile and ReadCounted raises the I/O stop on failure,
-// under the name of the reader operation that called it (its operation
-// argument), never under its own.
+// Every operation but OpenFile, ReadCounted and DataEndBefore raises the I/O
+// stop on failure, under the name of the reader operation that called it (its
+// operation argument), never under its own.
 #pragma once
 
 #include <cstddef>
