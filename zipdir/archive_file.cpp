@@ -96,11 +96,14 @@ int64_t LastDataEnd(int descriptor, int64_t from, int64_t holeStart) {
   int64_t data = from;
   for (;;) {
     const int64_t hole = SeekExtent(descriptor, data, SEEK_HOLE);
-    if (hole < 0) return Unknown;
+    // An answer that does not move forward is no answer: the walk must end.
+    if (hole <= data) return Unknown;
     if (hole >= holeStart) return holeStart;
-    data = SeekExtent(descriptor, hole, SEEK_DATA);
-    if (data == Unknown) return Unknown;
-    if (data == NoData || data >= holeStart) return hole;
+    const int64_t next = SeekExtent(descriptor, hole, SEEK_DATA);
+    if (next == NoData) return hole;
+    if (next <= hole) return Unknown;
+    if (next >= holeStart) return hole;
+    data = next;
   }
 }
 
@@ -180,7 +183,8 @@ int64_t DataEndBefore(FileHandle& file, int64_t end) {
   const int64_t last = SeekExtent(file.Descriptor, end - 1, SEEK_DATA);
   if (last == Unknown || last == end - 1) return end;
   int64_t holeStart = end - 1;  // the bytes from here to end are a hole
-  for (int64_t step = 64 * 1024; holeStart > 0; step *= 2) {
+  constexpr int64_t LongestStep = int64_t{1} << 61;
+  for (int64_t step = 64 * 1024; holeStart > 0; step = step < LongestStep ? 2 * step : step) {
     const int64_t probe = holeStart > step ? holeStart - step : 0;
     const int64_t data = SeekExtent(file.Descriptor, probe, SEEK_DATA);
     if (data == Unknown) return end;
