@@ -80,24 +80,6 @@ void ReadExtraField(EntryRecord& entry, EntryBytes& bytes) {
   SeekFile(ArchiveFile, start + length, Routine);
 }
 
-// The blocks of an extra field, each with its data as far as the field holds it.
-struct ExtraBlockView {
-  uint16_t HeaderId;
-  std::string_view Data;
-};
-
-template <typename Visit>
-void ForEachExtraBlock(std::string_view field, Visit visit) {
-  while (field.size() >= 4) {
-    const uint16_t id = Le16At(BytesOf(field), 0);
-    const std::size_t size = Le16At(BytesOf(field), 2);
-    field.remove_prefix(4);
-    const std::size_t held = size < field.size() ? size : field.size();
-    visit(ExtraBlockView{id, field.substr(0, held)});
-    field.remove_prefix(held);
-  }
-}
-
 // The Zip64 block holds, in this order and only for the header fields that are
 // saturated, the uncompressed size, the compressed size, the local header
 // offset (8 bytes each) and the start disk (4 bytes). A field the block is too

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -30,6 +31,28 @@ struct EntryBytes {
   std::string_view Comment() const;
 };
 extern EntryBytes LastEntryBytes;
+
+// One block of an extra field: its header id and its data, as far as the
+// field holds it (a block may declare more than is left).
+struct ExtraBlockView {
+  uint16_t HeaderId;
+  std::string_view Data;
+};
+
+// Calls visit with each block of field in order, LastEntryBytes.ExtraField()
+// for one; fewer than 4 bytes left, too few for a block header, end it.
+template <typename Visit>
+void ForEachExtraBlock(std::string_view field, Visit visit) {
+  while (field.size() >= 4) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(field.data());
+    const uint16_t id = Le16At(bytes, 0);
+    const std::size_t size = Le16At(bytes, 2);
+    field.remove_prefix(4);
+    const std::size_t held = size < field.size() ? size : field.size();
+    visit(ExtraBlockView{id, field.substr(0, held)});
+    field.remove_prefix(held);
+  }
+}
 
 // Reads the central header at NextEntryPos, its name, the summary of its first
 // extra block and its comment into entry (their whole bytes into
