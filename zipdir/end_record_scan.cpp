@@ -19,6 +19,7 @@ ScanWatcher EndRecordScanWatcher = nullptr;
 
 namespace {
 
+// The routine named in its I/O stops.
 constexpr const char* Routine = "FindEndRecord";
 
 // The scan reads the file backwards in blocks of ScanBlockSize; consecutive
