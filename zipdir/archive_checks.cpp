@@ -22,12 +22,12 @@ namespace {
 OpenedArchive TakeOpenedArchive() {
   OpenedArchive opened;
   opened.End = EndRec;
-  opened.EndRecordPosition = EndRecordPosition;
-  opened.Zip64InEffect = Zip64InEffect;
-  opened.Zip64End = Zip64EndRec;
-  opened.Zip64EndRecordPosition = Zip64EndRecordPosition;
-  opened.BytesBefore = BytesBeforeArchive;
-  opened.Entries = DirectoryEntries;
+  opened.EndRecordPosition = Location.EndRecordPosition;
+  opened.Zip64InEffect = Location.Zip64InEffect;
+  opened.Zip64End = Location.Zip64EndRec;
+  opened.Zip64EndRecordPosition = Location.Zip64EndRecordPosition;
+  opened.BytesBefore = Location.BytesBeforeArchive;
+  opened.Entries = Location.DirectoryEntries;
   opened.CentralStart = CentralStart;
   return opened;
 }

@@ -533,7 +533,7 @@ TEST_F(ArchiveChecksTest, CountTakenModulo65536) {
   // Without local headers every entry is local-missing; the count is what matters.
   UseArchive(testsupport::DirectoryArchive(entries));
   ASSERT_EQ(zipdir::OpenArchive(), zipdir::StatusOk);
-  ASSERT_EQ(zipdir::DirectoryEntries, 1u);
+  ASSERT_EQ(zipdir::Location.DirectoryEntries, 1u);
   const std::vector<zipdir::Finding> findings = zipdir::CheckArchive();
   ASSERT_FALSE(findings.empty());
   EXPECT_EQ(findings[0].Check, zipdir::CheckId::CountMismatch);
