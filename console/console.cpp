@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,7 @@ struct ConsoleState {
   bool Started = false;
   bool OutputIsTerminal = false;  // a terminal that takes escape sequences
   ScreenModel Model;
+  ScreenRendering Shown;
   std::string Output;
   bool OutputFailed = false;
   bool ResetPending = false;  // output went to the terminal since the last reset
@@ -62,7 +64,7 @@ struct FinishingWrites {
 struct ProgressLineState {
   bool Shown = false;
   int Row = 0;
-  std::vector<ScreenCell> Cells;
+  SavedRow Cells;
   int CursorColumn = 1;
   int JoinRow = 0;
   int JoinColumn = 0;
@@ -134,8 +136,7 @@ void EraseProgressLine() {
   if (!Progress.Shown) return;
   Progress.Shown = false;
   ScreenModel& model = Console.Model;
-  std::copy(Progress.Cells.begin(), Progress.Cells.end(), model.RowCells(Progress.Row));
-  DamageRow(model, Progress.Row);
+  RestoreRow(model, Progress.Row, Progress.Cells);
   model.CursorRow = Progress.Row;
   model.CursorColumn = Progress.CursorColumn;
   model.JoinRow = Progress.JoinRow;
@@ -152,7 +153,7 @@ void ResizeIfChanged() {
   int rows = 0, columns = 0;
   if (!WindowSize(rows, columns) || (rows == Console.Model.Rows && columns == Console.Model.Columns)) return;
   ResizeModel(Console.Model, rows, columns);
-  Repaint(Console.Model);
+  Repaint(Console.Shown);
   WriteAll(PendingOutputRoutine());
 }
 
@@ -191,7 +192,7 @@ void TakeWindowChanges() {
 
 bool BreakIsPending() { return BreakRequested != 0; }
 
-bool ProgressLineShows() { return Console.Started && Console.Model.Shown == Rendering::Terminal; }
+bool ProgressLineShows() { return Console.Started && Console.Shown.Kind == Rendering::Terminal; }
 
 void ShowProgressLine(std::string_view text) {
   if (!ProgressLineShows()) return;
@@ -199,8 +200,7 @@ void ShowProgressLine(std::string_view text) {
   EraseProgressLine();
   TakeWindowChanges();
   ScreenModel& model = Console.Model;
-  const ScreenCell* row = model.RowCells(model.CursorRow);
-  Progress.Cells.assign(row, row + model.Columns);
+  SaveRow(model, model.CursorRow, Progress.Cells);
   Progress.Row = model.CursorRow;
   Progress.CursorColumn = model.CursorColumn;
   Progress.JoinRow = model.JoinRow;
@@ -213,21 +213,21 @@ void ShowProgressLine(std::string_view text) {
   model.Attribute = TextAttribute::Startup;
   text = text.substr(0, static_cast<std::size_t>(model.Columns - 1));
   PutOwnBytes(model, text);
-  RenderChanges(model);
+  RenderChanges(Console.Shown);
   WriteAll(PendingOutputRoutine());
 }
 
 const char* CurrentRoutine() { return Console.Routine; }
 
 void WriteOutPending() {
-  RenderChanges(Console.Model);
+  ShowTypedRow(Console.Shown);
   WriteAll(PendingOutputRoutine());
 }
 
 void RepaintIfResumed() {
   if (!Resumed) return;
   Resumed = 0;
-  Repaint(Console.Model);
+  Repaint(Console.Shown);
   WriteAll(PendingOutputRoutine());
 }
 
@@ -237,7 +237,7 @@ void TakeBreak() {
   DiscardTypedKeys();
   try {
     PutOwnBytes(Console.Model, "^C\r\n");
-    RenderChanges(Console.Model);
+    RenderChanges(Console.Shown);
     WriteAll("Break");
   } catch (const ConsoleStop&) {
     // The break ends the run all the same.
@@ -264,8 +264,12 @@ void StartConsole() {
   Console.Started = true;
   const TerminalFacts facts = SetUpTerminal();
   Console.OutputIsTerminal = facts.OutputTakesEscapes;
-  ResetModel(Console.Model, facts.Rows, facts.Columns,
-             facts.OutputTakesEscapes ? Rendering::Terminal : Rendering::Plain, &Console.Output);
+  ResetModel(Console.Model, facts.Rows, facts.Columns);
+  AttachRendering(Console.Shown, Console.Model, facts.OutputTakesEscapes ? Rendering::Terminal : Rendering::Plain,
+                  &Console.Output);
+  // Someone types at a terminal and reads plain text: a dumb terminal, or a
+  // pipe to a program that shows it (`tee`).
+  Console.Shown.ShowsTyping = !facts.OutputTakesEscapes && facts.InputIsTerminal;
   Console.Output.reserve(OutputFlushSize + 4096);
   SetUpKeyboard(facts);
 }
@@ -275,13 +279,13 @@ void RestoreConsole() {
   const FinishingWrites finishing;
   EraseProgressLine();
   try {
-    RenderChangedRows(Console.Model);
+    RenderChangedRows(Console.Shown);
     if (Console.OutputIsTerminal && (Console.ResetPending || !Console.Output.empty())) {
       // Pending output ends where the model's cursor is; after a flush the
       // terminal may show more (the I/O stop's report), which stays put.
-      if (!Console.Output.empty() || HasChanges(Console.Model)) RenderChanges(Console.Model);
+      if (!Console.Output.empty() || HasChanges(Console.Model)) RenderChanges(Console.Shown);
       Console.Output += ResetSequence;
-      Console.Model.PenKnown = false;
+      ForgetPen(Console.Shown);
     }
     WriteAll("RestoreConsole");
   } catch (const ConsoleStop&) {
@@ -295,7 +299,7 @@ void FlushConsole() {
   if (!Console.Started) return;
   const FinishingWrites finishing;
   EraseProgressLine();
-  RenderChanges(Console.Model);
+  RenderChanges(Console.Shown);
   WriteAll(Console.PendingRoutine != nullptr ? Console.PendingRoutine : "FlushConsole");
 }
 
@@ -351,7 +355,9 @@ void WriteChar(char character, int width) {
 
 void WriteNumber(uint64_t value, int width) {
   BeginOperation("WriteNumber");
-  WriteOwnBytes(DecimalText(value), width);
+  char digits[20];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  WriteOwnBytes(std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
 }
 
 void WriteFixed(double value, int width, int decimals) {

@@ -70,16 +70,23 @@ std::size_t Utf8SequenceLength(const unsigned char* bytes, std::size_t count) {
   return length > 1 ? static_cast<std::size_t>(length) : 1;
 }
 
-// Narrow characters are gathered and written as runs; a mark or a wide
-// character first writes out the run before it.
+// Printable ASCII is copied into the cells as bytes; other narrow characters
+// are gathered and written as runs; a mark or a wide character first writes
+// out the run before it.
 void PutOutsideText(ScreenModel& model, std::string_view text, TextEncoding encoding) {
   char32_t narrow[128];
   std::size_t held = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const ShownCharacter shown = NextShownCharacter(text, at, encoding);
-    if (shown.Width != 1 || held == sizeof narrow / sizeof *narrow) {
+    const std::size_t ascii = PrintableAsciiPrefix(text.substr(at));
+    const ShownCharacter shown = ascii > 0 ? ShownCharacter{} : NextShownCharacter(text, at, encoding);
+    if (ascii > 0 || shown.Width != 1 || held == sizeof narrow / sizeof *narrow) {
       PutNarrowCharacters(model, narrow, held);
       held = 0;
+    }
+    if (ascii > 0) {
+      PutPrintableAscii(model, text.data() + at, ascii);
+      at += ascii;
+      continue;
     }
     if (shown.Width == 0) {
       PutMark(model, shown.Character);

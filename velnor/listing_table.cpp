@@ -1,7 +1,11 @@
-// The listing table's lines. A row is four writes into the console's buffer and
-// two cursor moves; nothing reaches the terminal until the buffer fills or the
+// The listing table's lines. A row is four writes into the console's buffer
+// (the name, the method, the fields formatted into one buffer, the line end)
+// and two cursor moves; nothing reaches the terminal until the buffer fills or the
 // run ends, so tens of thousands of rows cost a handful of system calls.
 #include "velnor/listing_table.h"
+
+#include <algorithm>
+#include <string_view>
 
 #include "console/console.h"
 #include "frame/field_formatting.h"
@@ -19,6 +23,37 @@ void ShowListingHeader() {
   console::NormalText();
 }
 
+namespace {
+
+// Blanks before the text from start to end, so that it takes width columns;
+// a longer text stays whole. Returns the new end.
+char* RightAligned(char* start, char* end, std::size_t width) {
+  const auto length = static_cast<std::size_t>(end - start);
+  if (length >= width) return end;
+  const std::size_t pad = width - length;
+  std::copy_backward(start, end, end + pad);
+  std::fill_n(start, pad, ' ');
+  return end + pad;
+}
+
+// The fields from column 26 on: the sizes, stamp, CRC-32 and attribute
+// letters, each right-aligned in its columns, one blank between them. At most
+// 20 + 1 + 20 + 1 + 15 + 1 + 10 + 1 + 5 bytes.
+char* PutRowFields(char* out, const zipdir::ListingRecord& row) {
+  // A size wider than its 10 columns is written whole.
+  out = RightAligned(out, frame::PutDecimal(out, row.UncompressedSize), 10);
+  *out++ = ' ';
+  out = RightAligned(out, frame::PutDecimal(out, row.CompressedSize), 10);
+  *out++ = ' ';
+  out = RightAligned(out, frame::PutDosStamp(out, row.Stamp), 15);
+  *out++ = ' ';
+  out = RightAligned(out, frame::PutHexLong(out, row.Crc32), 10);
+  *out++ = ' ';
+  return RightAligned(out, frame::PutAttrLetters(out, row.ExternalAttr, frame::LetterSet::Listing), 5);
+}
+
+}  // namespace
+
 void ShowListingRow() {
   zipdir::MakeListingRecord(CurrentEntry, CurrentRow);
   // The name is written whole, byte for byte; the move back to column 14 lets
@@ -27,18 +62,13 @@ void ShowListingRow() {
   // skips keep what the console shows there: blanks on a fresh row.
   console::WriteOutsideText(CurrentRow.Name.View(), console::EncodingByMark(CurrentRow.NameIsUtf8));
   console::MoveCursor(14, console::CursorRow());
-  console::WriteText(frame::MethodName(CurrentRow.Method));
+  char method[frame::LongestMethodName];
+  const char* methodEnd = frame::PutMethodName(method, CurrentRow.Method);
+  console::WriteText(std::string_view(method, static_cast<std::size_t>(methodEnd - method)));
   console::MoveCursor(26, console::CursorRow());
-  // A size wider than its 10 columns is written whole.
-  console::WriteNumber(CurrentRow.UncompressedSize, 10);
-  console::WriteChar(' ');
-  console::WriteNumber(CurrentRow.CompressedSize, 10);
-  console::WriteChar(' ');
-  console::WriteText(frame::DosStampText(CurrentRow.Stamp), 15);
-  console::WriteChar(' ');
-  console::WriteText(frame::HexLong(CurrentRow.Crc32), 10);
-  console::WriteChar(' ');
-  console::WriteText(frame::AttrLetters(CurrentRow.ExternalAttr, frame::LetterSet::Listing), 5);
+  char fields[96];
+  const char* fieldsEnd = PutRowFields(fields, CurrentRow);
+  console::WriteText(std::string_view(fields, static_cast<std::size_t>(fieldsEnd - fields)));
   console::WriteLineEnd();
 }
 

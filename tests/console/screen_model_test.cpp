@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/outside_text.h"
+#include "console/screen_rendering.h"
 
 namespace {
 
@@ -345,9 +346,12 @@ TEST(ScreenModelTest, OwnTextRunsEqualByteByByte) {
     SCOPED_TRACE(round);
     std::string byRun, byByte;
     ScreenModel runs, bytes;
+    console::ScreenRendering runsShown, bytesShown;
     const int rows = 1 + static_cast<int>(next() % 4), columns = 1 + static_cast<int>(next() % 9);
-    console::ResetModel(runs, rows, columns, console::Rendering::Terminal, &byRun);
-    console::ResetModel(bytes, rows, columns, console::Rendering::Terminal, &byByte);
+    console::ResetModel(runs, rows, columns);
+    console::ResetModel(bytes, rows, columns);
+    console::AttachRendering(runsShown, runs, console::Rendering::Terminal, &byRun);
+    console::AttachRendering(bytesShown, bytes, console::Rendering::Terminal, &byByte);
     for (int step = 0; step < 12; ++step) {
       if (next() % 3 == 0) {
         // A wide character somewhere, to be split or overwritten whole.
@@ -410,8 +414,11 @@ TEST(ScreenModelTest, RunsWriteAsCharacterByCharacter) {
   for (int round = 0; round < 200; ++round) {
     std::string byRuns, oneByOne;
     ScreenModel runs, single;
-    console::ResetModel(runs, 5, 13, console::Rendering::Plain, &byRuns);
-    console::ResetModel(single, 5, 13, console::Rendering::Plain, &oneByOne);
+    console::ScreenRendering runsShown, singleShown;
+    console::ResetModel(runs, 5, 13);
+    console::ResetModel(single, 5, 13);
+    console::AttachRendering(runsShown, runs, console::Rendering::Plain, &byRuns);
+    console::AttachRendering(singleShown, single, console::Rendering::Plain, &oneByOne);
     for (int step = 0; step < 40; ++step) {
       switch (next(6)) {
         case 0: {
