@@ -161,6 +161,7 @@ void ResizeIfChanged() {
 
 // Field padding: blanks before a text of fewer columns than width.
 void PadTo(int width, int columns) {
+  if (width <= columns) return;
   static const std::string Blanks(256, ' ');
   for (int pad = width - columns; pad > 0; pad -= static_cast<int>(Blanks.size())) {
     PutOwnBytes(Console.Model, std::string_view(Blanks).substr(0, static_cast<std::size_t>(pad)));

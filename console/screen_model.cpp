@@ -34,6 +34,8 @@ StoredCell BlankCell(const ScreenModel& model) { return StoreCell(U' ', model.At
 // only partly lies among them loses its other half too.
 void BlankSplitHalves(ScreenModel& model, int row, int first, int last) {
   StoredCell* cells = model.RowCells(row);
+  // Nearly always both ends are narrow cells.
+  if (((cells[first - 1] & cells[last - 1]) & WidthOne) != 0) return;
   if (StoredWidth(cells[first - 1]) == 0 && first > 1) {
     cells[first - 2] = BlankCell(model);
     Damage(model, row, first - 1, first - 1);

@@ -23,17 +23,22 @@ char* PutUtf8(char* out, char32_t character) {
 
 constexpr std::size_t LongestCell = 4 + 4 * MarksPerCell;
 
-// Appends a cell's character and marks.
-void AppendCell(std::string& out, const ScreenModel& model, std::size_t index) {
-  char bytes[LongestCell];
-  char* end = PutUtf8(bytes, model.Cells[index] & CharacterBits);
+// Puts a cell's character and marks at out, at most LongestCell bytes, and
+// returns the end.
+char* PutCell(char* out, const ScreenModel& model, std::size_t index) {
+  out = PutUtf8(out, model.Cells[index] & CharacterBits);
   if ((model.Cells[index] & HasMarks) != 0) {
     for (char32_t mark : model.Marks[index]) {
       if (mark == 0) break;
-      end = PutUtf8(end, mark);
+      out = PutUtf8(out, mark);
     }
   }
-  out.append(bytes, static_cast<std::size_t>(end - bytes));
+  return out;
+}
+
+void AppendCell(std::string& out, const ScreenModel& model, std::size_t index) {
+  char bytes[LongestCell];
+  out.append(bytes, static_cast<std::size_t>(PutCell(bytes, model, index) - bytes));
 }
 
 // Every terminal shows ASCII and the glyphs of code page 437 in one column; of
@@ -199,11 +204,23 @@ void AppendColumns(ScreenRendering& rendering, int row, int from, int to) {
   for (int k = 0; k < count; ++k) bytes[k] = static_cast<char>(span[k]);
   if (notAscii == 0) return;  // the most of any listing
   out.resize(start);
+  char text[1024];
+  char* end = text;
   const std::size_t first = model.CellIndex(row, 1);
   for (int column = from; column <= to; ++column) {
-    if (StoredWidth(cells[column - 1]) == 0) continue;
-    AppendCell(out, model, first + static_cast<std::size_t>(column - 1));
+    const StoredCell cell = cells[column - 1];
+    if (IsAsciiStored(cell) && end < text + sizeof text) {
+      *end++ = static_cast<char>(cell);
+      continue;
+    }
+    if (StoredWidth(cell) == 0) continue;
+    if (end + LongestCell > text + sizeof text) {
+      out.append(text, static_cast<std::size_t>(end - text));
+      end = text;
+    }
+    end = PutCell(end, model, first + static_cast<std::size_t>(column - 1));
   }
+  out.append(text, static_cast<std::size_t>(end - text));
 }
 
 void AppendRepeated(std::string& out, char byte, int count) {
@@ -245,6 +262,7 @@ void WritePlainRow(ScreenRendering& rendering, int row) {
 // The rows left by a wrap above the cursor's row, written in order; those the
 // cursor went back to stay for later.
 void WriteWrappedRows(ScreenRendering& rendering) {
+  if (rendering.WrappedRows.empty()) return;
   const ScreenModel& model = *rendering.Model;
   std::vector<int> kept;
   for (int stored : rendering.WrappedRows) {

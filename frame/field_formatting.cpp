@@ -70,9 +70,9 @@ char* PutHexLong(char* out, uint32_t value) {
 char* PutTwoDigits(char* out, uint16_t value) {
   // Two characters of the decimal text: a value below 10 gets a leading 0, a
   // value of three or more digits keeps its first two.
-  if (value < 10) {
-    out[0] = '0';
-    out[1] = static_cast<char>('0' + value);
+  if (value < 100) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
     return out + 2;
   }
   char digits[8] = {};

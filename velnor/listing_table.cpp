@@ -1,5 +1,5 @@
-// The listing table's lines. A row is four writes into the console's buffer
-// (the name, the method, the fields formatted into one buffer, the line end)
+// The listing table's lines. A row is three writes into the console's buffer
+// (the name, the method, the fields and line end formatted into one buffer)
 // and two cursor moves; nothing reaches the terminal until the buffer fills or the
 // run ends, so tens of thousands of rows cost a handful of system calls.
 #include "velnor/listing_table.h"
@@ -37,8 +37,8 @@ char* RightAligned(char* start, char* end, std::size_t width) {
 }
 
 // The fields from column 26 on: the sizes, stamp, CRC-32 and attribute
-// letters, each right-aligned in its columns, one blank between them. At most
-// 20 + 1 + 20 + 1 + 15 + 1 + 10 + 1 + 5 bytes.
+// letters, each right-aligned in its columns, one blank between them, and the
+// line end. At most 20 + 1 + 20 + 1 + 15 + 1 + 10 + 1 + 5 + 2 bytes.
 char* PutRowFields(char* out, const zipdir::ListingRecord& row) {
   // A size wider than its 10 columns is written whole.
   out = RightAligned(out, frame::PutDecimal(out, row.UncompressedSize), 10);
@@ -49,7 +49,11 @@ char* PutRowFields(char* out, const zipdir::ListingRecord& row) {
   *out++ = ' ';
   out = RightAligned(out, frame::PutHexLong(out, row.Crc32), 10);
   *out++ = ' ';
-  return RightAligned(out, frame::PutAttrLetters(out, row.ExternalAttr, frame::LetterSet::Listing), 5);
+  out = RightAligned(out, frame::PutAttrLetters(out, row.ExternalAttr, frame::LetterSet::Listing), 5);
+  // The line end, as WriteLineEnd writes it.
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
 }
 
 }  // namespace
@@ -69,7 +73,6 @@ void ShowListingRow() {
   char fields[96];
   const char* fieldsEnd = PutRowFields(fields, CurrentRow);
   console::WriteText(std::string_view(fields, static_cast<std::size_t>(fieldsEnd - fields)));
-  console::WriteLineEnd();
 }
 
 void ShowClosingRule() {
