@@ -30,6 +30,32 @@ void Damage(ScreenModel& model, int row, int from, int to) {
 
 StoredCell BlankCell(const ScreenModel& model) { return StoreCell(U' ', model.Attribute, 1); }
 
+// Row is written otherwise than by appending printable ASCII.
+void Touch(ScreenModel& model, int row) {
+  const int stored = model.StoredRow(row);
+  model.RowBlank[static_cast<std::size_t>(stored)] = 0;
+  if (model.AppendedRow == stored) model.AppendedRow = -1;
+}
+
+// Printable ASCII written from column to last of row: the row's text grows
+// when the row was only appended to, or was blank; otherwise it has none.
+void Append(ScreenModel& model, int row, int column, const char* bytes, int count) {
+  const int stored = model.StoredRow(row);
+  uint8_t& blank = model.RowBlank[static_cast<std::size_t>(stored)];
+  if (blank != 0) {
+    blank = 0;
+    model.AppendedRow = stored;
+    model.AppendedEnd = 1;
+    model.AppendedText.clear();
+  } else if (model.AppendedRow != stored || column < model.AppendedEnd) {
+    if (model.AppendedRow == stored) model.AppendedRow = -1;
+    return;
+  }
+  model.AppendedText.append(static_cast<std::size_t>(column - model.AppendedEnd), ' ');
+  model.AppendedText.append(bytes, static_cast<std::size_t>(count));
+  model.AppendedEnd = column + count;
+}
+
 // Before cells first to last of row are written over: a wide character that
 // only partly lies among them loses its other half too.
 void BlankSplitHalves(ScreenModel& model, int row, int first, int last) {
@@ -96,6 +122,9 @@ void ResetModel(ScreenModel& model, int rows, int columns) {
   model.JoinRow = 0;
   model.KeepsDamage = false;
   model.Damage.assign(static_cast<std::size_t>(rows), RowDamage{});
+  model.RowBlank.assign(static_cast<std::size_t>(rows), 1);
+  model.AppendedRow = -1;
+  model.AppendedText.reserve(256);
   model.Watch = nullptr;
   model.Watcher = nullptr;
 }
@@ -110,6 +139,8 @@ void ClearModel(ScreenModel& model) {
   Tell(model, ModelEvent::Clear);
   std::fill(model.Cells.begin(), model.Cells.end(), BlankCell(model));
   std::fill(model.Damage.begin(), model.Damage.end(), RowDamage{});
+  std::fill(model.RowBlank.begin(), model.RowBlank.end(), 1);
+  model.AppendedRow = -1;
   model.CursorRow = 1;
   model.CursorColumn = 1;
   model.JoinRow = 0;
@@ -133,6 +164,8 @@ bool LineFeed(ScreenModel& model) {
   // as a terminal scrolls in an empty line.
   std::fill_n(model.RowCells(1), model.Columns, BlankStored);
   model.DamageOf(1) = RowDamage{};
+  model.RowBlank[static_cast<std::size_t>(model.StoredRow(1))] = 1;
+  if (model.AppendedRow == model.StoredRow(1)) model.AppendedRow = -1;
   model.TopRow = model.StoredRow(2);
   ++model.ScrollCount;
   // A cell that scrolls away takes no more marks.
@@ -171,6 +204,7 @@ void PutCharacter(ScreenModel& model, char32_t character, int width) {
   if (width == 2 && model.CursorColumn == model.Columns) {
     // It does not fit the last column, which is left blank.
     BlankSplitHalves(model, model.CursorRow, model.CursorColumn, model.CursorColumn);
+    Touch(model, model.CursorRow);
     model.Cells[model.CellIndex(model.CursorRow, model.CursorColumn)] = BlankCell(model);
     Damage(model, model.CursorRow, model.CursorColumn, model.CursorColumn);
     Wrap(model);
@@ -178,6 +212,7 @@ void PutCharacter(ScreenModel& model, char32_t character, int width) {
   const int row = model.CursorRow, column = model.CursorColumn;
   const int last = column + width - 1;
   BlankSplitHalves(model, row, column, last);
+  Touch(model, row);
   StoredCell* cell = model.Cells.data() + model.CellIndex(row, column);
   cell[0] = StoreCell(character, model.Attribute, width);
   if (width == 2) cell[1] = StoreCell(0, model.Attribute, 0);
@@ -198,6 +233,7 @@ void PutMark(ScreenModel& model, char32_t mark) {
     PutCharacter(model, U' ', 1);
   }
   if (model.JoinRow == ScreenModel::ScrolledAway) return;
+  Touch(model, model.JoinRow);
   const std::size_t index = model.CellIndex(model.JoinRow, model.JoinColumn);
   if (model.Marks.empty()) model.Marks.resize(model.Cells.size());
   StoredCell& cell = model.Cells[index];
@@ -226,6 +262,7 @@ void EraseBackTo(ScreenModel& model, int row, int column) {
     const int last = r == cursorRow ? cursorColumn - 1 : model.Columns;
     if (first > last) continue;
     BlankSplitHalves(model, r, first, last);
+    Touch(model, r);
     StoredCell* cells = model.RowCells(r);
     std::fill(cells + first - 1, cells + last, BlankCell(model));
     Damage(model, r, first, last);
@@ -246,6 +283,7 @@ void SaveRow(const ScreenModel& model, int row, SavedRow& saved) {
 }
 
 void RestoreRow(ScreenModel& model, int row, const SavedRow& saved) {
+  Touch(model, row);
   const std::size_t first = model.CellIndex(row, 1);
   const std::size_t count = std::min(saved.Cells.size(), static_cast<std::size_t>(model.Columns));
   std::copy_n(saved.Cells.begin(), count, model.Cells.begin() + static_cast<std::ptrdiff_t>(first));
@@ -285,6 +323,8 @@ void ResizeModel(ScreenModel& model, int rows, int columns) {
   model.ScrollCount += static_cast<uint64_t>(dropped);
   model.JoinRow = 0;
   model.Damage.assign(static_cast<std::size_t>(rows), RowDamage{});
+  model.RowBlank.assign(static_cast<std::size_t>(rows), 0);
+  model.AppendedRow = -1;
 }
 
 // Row by row: the cells a run covers on one row are written in one pass; a
@@ -297,6 +337,7 @@ void PutNarrowCharacters(ScreenModel& model, const char32_t* characters, std::si
     const int run = static_cast<int>(count < room ? count : room);
     const int last = column + run - 1;
     BlankSplitHalves(model, row, column, last);
+    Touch(model, row);
     StoredCell* cells = model.Cells.data() + model.CellIndex(row, column);
     const StoredCell attribute = StoreCell(0, model.Attribute, 1);
     for (int k = 0; k < run; ++k) cells[k] = (characters[k] & CharacterBits) | attribute;
@@ -313,6 +354,7 @@ void PutPrintableAscii(ScreenModel& model, const char* bytes, std::size_t count)
     const int run = static_cast<int>(count < room ? count : room);
     const int last = column + run - 1;
     BlankSplitHalves(model, row, column, last);
+    Append(model, row, column, bytes, run);
     StoredCell* cells = model.Cells.data() + model.CellIndex(row, column);
     const StoredCell attribute = StoreCell(0, model.Attribute, 1);
     for (int k = 0; k < run; ++k) cells[k] = static_cast<uint8_t>(bytes[k]) | attribute;

@@ -110,6 +110,16 @@ struct ScreenModel {
   int JoinRow = 0;
   int JoinColumn = 0;
 
+  // A row written only left to right onto blanks, with printable ASCII: its
+  // text as written, so that it reads back without its cells (the plain
+  // rendering of a listing row). AppendedRow is the stored row, -1 for none;
+  // AppendedEnd the column after the text. RowBlank says, by stored row,
+  // that nothing was written on it since it was blanked.
+  int AppendedRow = -1;
+  int AppendedEnd = 1;
+  std::string AppendedText;
+  std::vector<uint8_t> RowBlank;
+
   // What has not been shown yet, kept once a watcher wants it.
   bool KeepsDamage = false;
   std::vector<RowDamage> Damage;  // by stored row

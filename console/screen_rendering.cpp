@@ -248,15 +248,20 @@ void WriteOpenRowUpTo(ScreenRendering& rendering, int row, int target, bool fini
 
 void WritePlainRow(ScreenRendering& rendering, int row) {
   ScreenModel& model = *rendering.Model;
-  const int last = LastShownColumn(model.RowCells(row), model.Columns);
-  if (model.StoredRow(row) == rendering.OpenRow) {
-    WriteOpenRowUpTo(rendering, row, last, true);
+  const int stored = model.StoredRow(row);
+  if (stored == rendering.OpenRow) {
+    WriteOpenRowUpTo(rendering, row, LastShownColumn(model.RowCells(row), model.Columns), true);
     rendering.OpenRow = -1;
+  } else if (stored == model.AppendedRow) {
+    // The row's text as it was written, its trailing blanks trimmed.
+    std::size_t length = model.AppendedText.size();
+    while (length > 0 && model.AppendedText[length - 1] == ' ') --length;
+    rendering.Output->append(model.AppendedText, 0, length);
   } else {
-    AppendColumns(rendering, row, 1, last);
+    AppendColumns(rendering, row, 1, LastShownColumn(model.RowCells(row), model.Columns));
   }
   model.DamageOf(row) = RowDamage{};
-  *rendering.Output += "\r\n";
+  rendering.Output->append("\r\n", 2);
 }
 
 // The rows left by a wrap above the cursor's row, written in order; those the
