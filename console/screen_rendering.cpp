@@ -234,8 +234,17 @@ void AppendRepeated(std::string& out, char byte, int count) {
 void WriteOpenRowUpTo(ScreenRendering& rendering, int row, int target, bool finishing) {
   ScreenModel& model = *rendering.Model;
   RowDamage& damage = model.DamageOf(row);
+  const StoredCell* cells = model.RowCells(row);
+  std::vector<StoredCell>& written = rendering.OpenCells;
   int from = rendering.OpenColumns + 1;
-  if (damage.From != 0 && damage.From < from) from = damage.From;
+  if (damage.From != 0 && damage.From < from) {
+    // From the first column that shows otherwise than written.
+    from = damage.From;
+    while (from <= target && from < rendering.OpenColumns + 1 && cells[from - 1] == written[from - 1] &&
+           (cells[from - 1] & HasMarks) == 0)
+      ++from;
+  }
+  written.assign(cells, cells + target);
   std::string& out = *rendering.Output;
   AppendRepeated(out, '\b', rendering.OpenColumns + 1 - from);
   AppendColumns(rendering, row, from, target);

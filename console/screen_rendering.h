@@ -66,6 +66,7 @@ struct ScreenRendering {
   bool ShowsTyping = false;
   int OpenRow = -1;
   int OpenColumns = 0;
+  std::vector<StoredCell> OpenCells;  // the cells written of it
 };
 
 // The rendering shows model from now on, appending to output; the model
