@@ -28,7 +28,7 @@ void Damage(ScreenModel& model, int row, int from, int to) {
   }
 }
 
-StoredCell BlankCell(const ScreenModel& model) { return StoreCell(U' ', model.Attribute, 1); }
+StoredCell BlankCell(const ScreenModel& model) { return StoreCell(BlankCharacter, model.Attribute, 1); }
 
 // Row is written otherwise than by appending printable ASCII.
 void Touch(ScreenModel& model, int row) {
@@ -198,7 +198,7 @@ void PutOwnByte(ScreenModel& model, uint8_t byte) {
 void PutCharacter(ScreenModel& model, char32_t character, int width) {
   if (width == 2 && model.Columns < 2) {
     // A window one column wide has no room for a wide character.
-    character = U'\uFFFD';
+    character = char32_t{0xFFFD};
     width = 1;
   }
   if (width == 2 && model.CursorColumn == model.Columns) {
@@ -230,7 +230,7 @@ void PutCharacter(ScreenModel& model, char32_t character, int width) {
 void PutMark(ScreenModel& model, char32_t mark) {
   if (model.JoinRow == 0) {
     // Nothing to join: the mark stands on a blank.
-    PutCharacter(model, U' ', 1);
+    PutCharacter(model, BlankCharacter, 1);
   }
   if (model.JoinRow == ScreenModel::ScrolledAway) return;
   Touch(model, model.JoinRow);
@@ -311,7 +311,7 @@ void ResizeModel(ScreenModel& model, int rows, int columns) {
       std::copy_n(model.Marks.begin() + static_cast<std::ptrdiff_t>(from), width,
                   marks.begin() + static_cast<std::ptrdiff_t>(to));
     StoredCell& last = cells[to + static_cast<std::size_t>(width) - 1];
-    if (StoredWidth(last) == 2) last = StoreCell(U' ', StoredAttribute(last), 1);
+    if (StoredWidth(last) == 2) last = StoreCell(BlankCharacter, StoredAttribute(last), 1);
   }
   model.Rows = rows;
   model.Columns = columns;

@@ -34,16 +34,18 @@ inline bool IsBold(TextAttribute attribute) { return attribute == TextAttribute:
 inline constexpr int MarksPerCell = 4;
 using CellMarks = std::array<char32_t, MarksPerCell>;  // joined marks, the unused ones 0
 
+inline constexpr char32_t BlankCharacter = 0x20;
+
 // A cell as it is read back.
 struct ScreenCell {
-  char32_t Character = U' ';
+  char32_t Character = BlankCharacter;
   CellMarks Marks{};
   TextAttribute Attribute = TextAttribute::Startup;
   uint8_t Width = 1;  // 1 a narrow character, 2 the left half of a wide one, 0 its right half
 };
 
 inline bool IsBlankCell(const ScreenCell& cell) {
-  return cell.Character == U' ' && cell.Marks[0] == 0 && cell.Width == 1;
+  return cell.Character == BlankCharacter && cell.Marks[0] == 0 && cell.Width == 1;
 }
 
 // A cell as it is stored: four bytes, the code point in bits 0-20, the width in
@@ -57,7 +59,7 @@ inline constexpr int AttributeShift = 23;
 inline constexpr StoredCell WidthOne = StoredCell{1} << WidthShift;
 inline constexpr StoredCell AttributeBits = StoredCell{3} << AttributeShift;
 inline constexpr StoredCell HasMarks = StoredCell{1} << 25;
-inline constexpr StoredCell BlankStored = U' ' | WidthOne;
+inline constexpr StoredCell BlankStored = BlankCharacter | WidthOne;
 
 inline constexpr StoredCell StoreCell(char32_t character, TextAttribute attribute, int width) {
   return (character & CharacterBits) | static_cast<StoredCell>(width) << WidthShift |
