@@ -319,6 +319,8 @@ void MoveCursor(int column, int row) {
 
 int CursorRow() { return Console.Model.CursorRow; }
 int CursorColumn() { return Console.Model.CursorColumn; }
+int WindowColumns() { return Console.Model.Columns; }
+bool CursorRowIsBlank() { return RowIsBlank(Console.Model, Console.Model.CursorRow); }
 
 void BrightText() {
   BeginOperation("BrightText");

@@ -15,8 +15,8 @@ namespace {
 // their glyphs), format characters (BiDi overrides and isolates, zero-width
 // characters, U+FEFF), surrogates, private use, unassigned, and the line and
 // paragraph separators.
-bool IsReplaced(char32_t character) {
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(character))) {
+bool IsReplaced(const utf8proc_property_t& property) {
+  switch (property.category) {
     case UTF8PROC_CATEGORY_CC:
     case UTF8PROC_CATEGORY_CF:
     case UTF8PROC_CATEGORY_CS:
@@ -43,9 +43,10 @@ ShownCharacter NextShownCharacter(std::string_view text, std::size_t at, TextEnc
   const utf8proc_ssize_t length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
                                                    static_cast<utf8proc_ssize_t>(text.size() - at), &decoded);
   if (length <= 0) return Glyph(byte);
-  const auto character = static_cast<char32_t>(decoded);
-  if (IsReplaced(character)) return {ReplacementCharacter, 1, static_cast<std::size_t>(length)};
-  return {character, utf8proc_charwidth(decoded), static_cast<std::size_t>(length)};
+  // One look-up gives both the category and the width.
+  const utf8proc_property_t& property = *utf8proc_get_property(decoded);
+  if (IsReplaced(property)) return {ReplacementCharacter, 1, static_cast<std::size_t>(length)};
+  return {static_cast<char32_t>(decoded), static_cast<int>(property.charwidth), static_cast<std::size_t>(length)};
 }
 
 int ShownWidth(std::string_view text, TextEncoding encoding) {

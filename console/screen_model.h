@@ -198,6 +198,11 @@ void EraseBackTo(ScreenModel& model, int row, int column);
 // Marks every cell of row changed.
 void DamageRow(ScreenModel& model, int row);
 
+// Whether nothing was written on row since a clear or a scroll blanked it.
+inline bool RowIsBlank(const ScreenModel& model, int row) {
+  return model.RowBlank[static_cast<std::size_t>(model.StoredRow(row))] != 0;
+}
+
 // A row's cells and marks, to be put back later as they were.
 struct SavedRow {
   std::vector<StoredCell> Cells;

@@ -56,23 +56,56 @@ char* PutRowFields(char* out, const zipdir::ListingRecord& row) {
   return out;
 }
 
+constexpr int MethodColumn = 14, FieldsColumn = 26;
+
+// From column on (before the method's column): blanks up to the method, the
+// method, blanks up to the fields, the fields and the line end.
+char* PutRowFrom(char* out, int column, const zipdir::ListingRecord& row) {
+  out = std::fill_n(out, MethodColumn - column, ' ');
+  char* method = out;
+  out = frame::PutMethodName(out, row.Method);
+  out = std::fill_n(out, FieldsColumn - MethodColumn - (out - method), ' ');
+  return PutRowFields(out, row);
+}
+
+bool IsPrintableAscii(std::string_view text) {
+  for (const char byte : text)
+    if (byte < 0x20 || byte > 0x7E) return false;
+  return true;
+}
+
+void WriteBuffer(const char* start, const char* end) {
+  console::WriteText(std::string_view(start, static_cast<std::size_t>(end - start)));
+}
+
 }  // namespace
 
 void ShowListingRow() {
   zipdir::MakeListingRecord(CurrentEntry, CurrentRow);
+  const std::string_view name = CurrentRow.Name.View();
+  char text[FieldsColumn + 96];
+  // On a row that holds nothing yet, the columns the moves below would skip
+  // hold blanks, and are written as blanks: a short name of printable ASCII
+  // and the rest of the row are one text, another short name and the rest
+  // two.
+  const int row = console::CursorRow();
+  const bool fresh =
+      console::CursorColumn() == 1 && console::CursorRowIsBlank() && console::WindowColumns() >= FieldsColumn;
+  if (fresh && name.size() < MethodColumn && IsPrintableAscii(name)) {
+    char* end = std::copy(name.begin(), name.end(), text);
+    return WriteBuffer(text, PutRowFrom(end, static_cast<int>(name.size()) + 1, CurrentRow));
+  }
   // The name is written whole, byte for byte; the move back to column 14 lets
   // the method name overwrite a name longer than 13 characters, and the move to
   // column 26 lets the fields overwrite what is left of it. The columns a move
   // skips keep what the console shows there: blanks on a fresh row.
-  console::WriteOutsideText(CurrentRow.Name.View(), console::EncodingByMark(CurrentRow.NameIsUtf8));
-  console::MoveCursor(14, console::CursorRow());
-  char method[frame::LongestMethodName];
-  const char* methodEnd = frame::PutMethodName(method, CurrentRow.Method);
-  console::WriteText(std::string_view(method, static_cast<std::size_t>(methodEnd - method)));
-  console::MoveCursor(26, console::CursorRow());
-  char fields[96];
-  const char* fieldsEnd = PutRowFields(fields, CurrentRow);
-  console::WriteText(std::string_view(fields, static_cast<std::size_t>(fieldsEnd - fields)));
+  console::WriteOutsideText(name, console::EncodingByMark(CurrentRow.NameIsUtf8));
+  if (fresh && console::CursorRow() == row && console::CursorColumn() <= MethodColumn)
+    return WriteBuffer(text, PutRowFrom(text, console::CursorColumn(), CurrentRow));
+  console::MoveCursor(MethodColumn, console::CursorRow());
+  WriteBuffer(text, frame::PutMethodName(text, CurrentRow.Method));
+  console::MoveCursor(FieldsColumn, console::CursorRow());
+  WriteBuffer(text, PutRowFields(text, CurrentRow));
 }
 
 void ShowClosingRule() {
