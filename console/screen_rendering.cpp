@@ -146,7 +146,10 @@ void RenderRowToTerminal(ScreenRendering& rendering, int row) {
     SetPen(rendering, StoredAttribute(cell));
     const int runEnd = AsciiRunEnd(model, cells, column, to);
     if (runEnd > column) {
-      for (int k = column; k < runEnd; ++k) out += static_cast<char>(cells[k - 1]);
+      const std::size_t start = out.size();
+      out.resize(start + static_cast<std::size_t>(runEnd - column));
+      char* bytes = out.data() + start;
+      for (int k = column; k < runEnd; ++k) *bytes++ = static_cast<char>(cells[k - 1]);
       rendering.TerminalColumn = column = runEnd;
       continue;
     }
