@@ -1,7 +1,9 @@
 // One listing row through the screen model and its plain rendering, as the
 // listing viewer writes it: the name from column 1, the method from column 14,
-// the fields from column 26, the line end; the rendering appends the row's
-// text to an output string, emptied as the console's buffer is when it fills.
+// the fields from column 26, the line end, or (a short ASCII name on a row
+// that holds nothing yet) the whole row as one text; the rendering appends
+// the row's text to an output string, emptied as the console's buffer is when
+// it fills.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -45,5 +47,22 @@ void BM_ModelRowUtf8Name(benchmark::State& state) {
   WriteRows(state, "\u65e5\u672c-012345", console::TextEncoding::Utf8);
 }
 BENCHMARK(BM_ModelRowUtf8Name);
+
+void BM_ModelRowOneText(benchmark::State& state) {
+  console::ScreenModel model;
+  console::ScreenRendering plain;
+  std::string output;
+  output.reserve(300 * 1024);
+  console::ResetModel(model, 25, 80);
+  console::AttachRendering(plain, model, console::Rendering::Plain, &output);
+  const std::string row = "f0012345     deflated    " + std::string(Fields) + "\r\n";
+  for (auto _ : state) {
+    console::PutOwnBytes(model, row);
+    if (output.size() >= 256 * 1024) output.clear();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ModelRowOneText);
 
 }  // namespace
