@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <utf8proc.h>
+
 #include "console/code_page_437.h"
 
 namespace console {
@@ -37,9 +39,10 @@ void Touch(ScreenModel& model, int row) {
   if (model.AppendedRow == stored) model.AppendedRow = -1;
 }
 
-// Printable ASCII written from column to last of row: the row's text grows
-// when the row was only appended to, or was blank; otherwise it has none.
-void Append(ScreenModel& model, int row, int column, const char* bytes, int count) {
+// Characters of columns cells written from column on, whose UTF-8 is bytes:
+// the row's text grows when the row was only appended to, or was blank;
+// otherwise it has none.
+void Append(ScreenModel& model, int row, int column, const char* bytes, std::size_t length, int columns) {
   const int stored = model.StoredRow(row);
   uint8_t& blank = model.RowBlank[static_cast<std::size_t>(stored)];
   if (blank != 0) {
@@ -52,8 +55,35 @@ void Append(ScreenModel& model, int row, int column, const char* bytes, int coun
     return;
   }
   model.AppendedText.append(static_cast<std::size_t>(column - model.AppendedEnd), ' ');
-  model.AppendedText.append(bytes, static_cast<std::size_t>(count));
-  model.AppendedEnd = column + count;
+  model.AppendedText.append(bytes, length);
+  model.AppendedEnd = column + columns;
+}
+
+// Puts the UTF-8 of character at out and returns the end.
+char* PutUtf8(char* out, char32_t character) {
+  if (character < 0x80) {
+    *out++ = static_cast<char>(character);
+    return out;
+  }
+  return out + utf8proc_encode_char(static_cast<utf8proc_int32_t>(character), reinterpret_cast<utf8proc_uint8_t*>(out));
+}
+
+void AppendCharacter(ScreenModel& model, int row, int column, char32_t character, int width) {
+  char bytes[4];
+  Append(model, row, column, bytes, static_cast<std::size_t>(PutUtf8(bytes, character) - bytes), width);
+}
+
+// A mark joins the last character of the row's text, or the row has none.
+void AppendMark(ScreenModel& model, char32_t mark, int width) {
+  const int stored = model.StoredRow(model.JoinRow);
+  model.RowBlank[static_cast<std::size_t>(stored)] = 0;
+  if (model.AppendedRow != stored) return;
+  if (model.JoinColumn + width != model.AppendedEnd) {
+    model.AppendedRow = -1;
+    return;
+  }
+  char bytes[4];
+  model.AppendedText.append(bytes, static_cast<std::size_t>(PutUtf8(bytes, mark) - bytes));
 }
 
 // Before cells first to last of row are written over: a wide character that
@@ -212,7 +242,7 @@ void PutCharacter(ScreenModel& model, char32_t character, int width) {
   const int row = model.CursorRow, column = model.CursorColumn;
   const int last = column + width - 1;
   BlankSplitHalves(model, row, column, last);
-  Touch(model, row);
+  AppendCharacter(model, row, column, character, width);
   StoredCell* cell = model.Cells.data() + model.CellIndex(row, column);
   cell[0] = StoreCell(character, model.Attribute, width);
   if (width == 2) cell[1] = StoreCell(0, model.Attribute, 0);
@@ -233,10 +263,11 @@ void PutMark(ScreenModel& model, char32_t mark) {
     PutCharacter(model, BlankCharacter, 1);
   }
   if (model.JoinRow == ScreenModel::ScrolledAway) return;
-  Touch(model, model.JoinRow);
   const std::size_t index = model.CellIndex(model.JoinRow, model.JoinColumn);
   if (model.Marks.empty()) model.Marks.resize(model.Cells.size());
   StoredCell& cell = model.Cells[index];
+  if (model.Marks[index][MarksPerCell - 1] == 0 || (cell & HasMarks) == 0)
+    AppendMark(model, mark, std::max(StoredWidth(cell), 1));
   if ((cell & HasMarks) == 0) {
     model.Marks[index] = CellMarks{};
     cell |= HasMarks;
@@ -337,7 +368,14 @@ void PutNarrowCharacters(ScreenModel& model, const char32_t* characters, std::si
     const int run = static_cast<int>(count < room ? count : room);
     const int last = column + run - 1;
     BlankSplitHalves(model, row, column, last);
-    Touch(model, row);
+    char bytes[4 * 64];
+    char* end = bytes;
+    for (int k = 0; k < run && k < 64; ++k) end = PutUtf8(end, characters[k]);
+    if (run <= 64) {
+      Append(model, row, column, bytes, static_cast<std::size_t>(end - bytes), run);
+    } else {
+      Touch(model, row);
+    }
     StoredCell* cells = model.Cells.data() + model.CellIndex(row, column);
     const StoredCell attribute = StoreCell(0, model.Attribute, 1);
     for (int k = 0; k < run; ++k) cells[k] = (characters[k] & CharacterBits) | attribute;
@@ -354,7 +392,7 @@ void PutPrintableAscii(ScreenModel& model, const char* bytes, std::size_t count)
     const int run = static_cast<int>(count < room ? count : room);
     const int last = column + run - 1;
     BlankSplitHalves(model, row, column, last);
-    Append(model, row, column, bytes, run);
+    Append(model, row, column, bytes, static_cast<std::size_t>(run), run);
     StoredCell* cells = model.Cells.data() + model.CellIndex(row, column);
     const StoredCell attribute = StoreCell(0, model.Attribute, 1);
     for (int k = 0; k < run; ++k) cells[k] = static_cast<uint8_t>(bytes[k]) | attribute;

@@ -112,9 +112,9 @@ struct ScreenModel {
   int JoinRow = 0;
   int JoinColumn = 0;
 
-  // A row written only left to right onto blanks, with printable ASCII: its
-  // text as written, so that it reads back without its cells (the plain
-  // rendering of a listing row). AppendedRow is the stored row, -1 for none;
+  // A row written only left to right onto blanks: its text as written, in
+  // UTF-8, so that it reads back without its cells (the plain rendering of a
+  // listing row). AppendedRow is the stored row, -1 for none;
   // AppendedEnd the column after the text. RowBlank says, by stored row,
   // that nothing was written on it since it was blanked.
   int AppendedRow = -1;

@@ -466,3 +466,49 @@ TEST(ScreenModelTest, RunsWriteAsCharacterByCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row written left to right onto blanks is rendered from the text it was
+// written with, any other from its cells: at every line feed the plain row is
+// the row's cells read back, whichever way it was written.
+TEST(ScreenModelTest, PlainRowsReadAsTheirCells) {
+  uint32_t seed = 5;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  const char32_t characters[] = {U'a', U'\u00e9', U'\u65e5', U'\u0301', U' '};
+  for (int round = 0; round < 200; ++round) {
+    std::string output;
+    ScreenModel model;
+    console::ScreenRendering plain;
+    console::ResetModel(model, 4, 11);
+    console::AttachRendering(plain, model, console::Rendering::Plain, &output);
+    for (int step = 0; step < 60; ++step) {
+      const uint32_t what = next(8);
+      if (what == 0) {
+        const std::string expected = RowOf(model, model.CursorRow);
+        console::PutOwnBytes(model, "\r\n");
+        ASSERT_GE(output.size(), expected.size() + 2) << "round " << round << ", step " << step;
+        ASSERT_EQ(output.substr(output.size() - expected.size() - 2), expected + "\r\n")
+            << "round " << round << ", step " << step;
+      } else if (what == 1) {
+        console::MoveModelCursor(model, 1 + static_cast<int>(next(11)), model.CursorRow);
+      } else if (what == 2) {
+        console::EraseBackTo(model, model.CursorRow, 1 + static_cast<int>(next(11)));
+      } else if (what < 5) {
+        console::PutOwnBytes(model, std::string(next(6), static_cast<char>('k' + next(4))));
+      } else {
+        const char32_t c = characters[next(5)];
+        if (c == U'\u0301') {
+          console::PutMark(model, c);
+        } else {
+          console::PutCharacter(model, c, c == U'\u65e5' ? 2 : 1);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
