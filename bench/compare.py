@@ -15,6 +15,8 @@ with the page cache warm:
     entry of the 65,535-entry archive. hyperfine times every command of an
     input in one invocation, and the invocations are repeated in rounds, so the
     commands alternate; the medians are over every run of every round;
+  * time: velnor and marlune alone on two sparse files of 50 GiB, one a small
+    archive followed by holes, one holes alone: the scan passes over holes;
   * system calls of velnor, counted with `strace -c -f`;
   * peak resident size of both viewers on every input, from `/usr/bin/time -v`;
   * write calls per marlune detail screen in a pseudo-terminal, from strace.
@@ -43,6 +45,7 @@ import sys
 import tempfile
 import termios
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPOSITORY = os.path.dirname(HERE)
@@ -72,6 +75,9 @@ MILLION_UNZIP_RATIO_LIMIT = 0.15
 MILLION_ZIPINFO_RATIO_LIMIT = 0.1
 MILLION_RSS_LIMIT_KIB = 4 * 1024
 MILLION_SYSCALL_LIMIT = 1201
+# The sparse files of 50 GiB, whose holes the scan passes over (j, k).
+HOLES_SIZE = 50 << 30
+HOLES_LIMIT_SECONDS = 0.1
 
 
 def fail(message):
@@ -229,6 +235,55 @@ def writes_per_detail_screen(marlune, archive, entries, work):
                 segments[-1].append(line)
     screens = [segment for segment in segments if any("File Number" in line for line in segment)]
     return [len(segment) for segment in screens]
+
+
+def make_hole_inputs(work):
+    """Two sparse files of 50 GiB that take no space: (j) a 100-entry archive at
+    its start and holes after it, so that the scan passes 50 GiB of holes to
+    reach its end record, and (k) holes alone. With their keys files."""
+    archive = os.path.join(work, "holes-archive.zip")
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_STORED) as made:
+        for number in range(100):
+            made.writestr("h%03d.txt" % number, b"x")
+    holes = os.path.join(work, "holes.bin")
+    open(holes, "wb").close()
+    for path in (archive, holes):
+        os.truncate(path, HOLES_SIZE)
+        typed = b" " + path.encode() + b"\n"
+        with open(path + ".keys", "wb") as keys:
+            keys.write(typed + b" ")
+        with open(path + ".marlune.keys", "wb") as keys:
+            keys.write(typed + b" " * 101)
+    return [("j", "holes-archive.zip", "100 entries, then 50 GiB of holes"),
+            ("k", "holes.bin", "50 GiB of holes alone, no end record")]
+
+
+def time_holes(arguments, velnor, marlune, at, work, medians, table):
+    """The holes of sparse files: velnor and marlune alone, since the peers look
+    only at the last 64 KiB and cat would read 50 GiB of zeros."""
+    for letter, name, description in make_hole_inputs(work):
+        status, last = run_outcome([velnor], at(name + ".keys"))
+        print("\nTiming (%s) %s: %s; velnor status %d  %s"
+              % (letter, name, description, status, " | ".join(last)))
+        commands = [("velnor", piped(velnor, at(name + ".keys"))),
+                    ("marlune", piped(marlune, at(name + ".marlune.keys")))]
+        times = time_commands(commands, arguments.rounds, arguments.runs, work)
+        for label, _ in commands:
+            medians[(letter, label)] = statistics.median(times[label])
+            table.append(("(%s) %s" % (letter, name), label, milliseconds(medians[(letter, label)]), ""))
+            print("  %-24s %10s ms   (%d runs)" % (label, milliseconds(medians[(letter, label)]),
+                                                  len(times[label])))
+        medians[(letter, "status")] = status
+
+
+def holes_targets(medians):
+    targets = []
+    for letter, what, status in (("j", "lists (j)", 0), ("k", "ends (k) with status 1", 1)):
+        worst = max(medians[(letter, "velnor")], medians[(letter, "marlune")])
+        targets.append(("velnor and marlune: %s within %.1f s" % (what, HOLES_LIMIT_SECONDS),
+                        "%s ms, status %d" % (milliseconds(worst), medians[(letter, "status")]),
+                        verdict(worst <= HOLES_LIMIT_SECONDS and medians[(letter, "status")] == status)))
+    return targets
 
 
 def build_baseline(commit, work):
@@ -527,10 +582,11 @@ def measure(arguments, velnor, marlune, work):
     show_outcomes(velnor, marlune, at)
     medians, table = time_inputs(arguments, velnor, marlune, baseline, at, work)
     time_terminal_listing(arguments, velnor, baseline, at, medians, table)
+    time_holes(arguments, velnor, marlune, at, work, medians, table)
     io_calls = count_calls(velnor, at, work)
     rss = measure_memory(velnor, marlune, at, work)
     per_screen = measure_screen_writes(marlune, at, work)
-    targets = timing_targets(medians) + resource_targets(io_calls, rss, per_screen)
+    targets = timing_targets(medians) + resource_targets(io_calls, rss, per_screen) + holes_targets(medians)
     print("\nTargets:")
     for name, value, outcome in targets:
         print("  %-58s %-24s %s" % (name, value, outcome))

@@ -22,11 +22,11 @@ void Damage(ScreenModel& model, int row, int from, int to) {
   if (!model.KeepsDamage) return;
   RowDamage& damage = model.DamageOf(row);
   if (damage.From == 0) {
-    damage.From = static_cast<int16_t>(from);
-    damage.To = static_cast<int16_t>(to);
+    damage.From = static_cast<uint16_t>(from);
+    damage.To = static_cast<uint16_t>(to);
   } else {
-    damage.From = static_cast<int16_t>(std::min<int>(damage.From, from));
-    damage.To = static_cast<int16_t>(std::max<int>(damage.To, to));
+    damage.From = static_cast<uint16_t>(std::min<int>(damage.From, from));
+    damage.To = static_cast<uint16_t>(std::max<int>(damage.To, to));
   }
 }
 

@@ -83,9 +83,10 @@ enum class ModelEvent : uint8_t {
 };
 
 // The columns of a row changed since the row was last shown; From 0: none.
+// A window has up to 65,535 columns.
 struct RowDamage {
-  int16_t From = 0;
-  int16_t To = 0;
+  uint16_t From = 0;
+  uint16_t To = 0;
 };
 
 struct ScreenModel;

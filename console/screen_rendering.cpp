@@ -397,11 +397,15 @@ void Repaint(ScreenRendering& rendering) {
   ClearTerminal(rendering, TextAttribute::Startup);
   for (int row = 1; row <= model.Rows; ++row) {
     const int last = LastShownColumn(model.RowCells(row), model.Columns);
-    model.DamageOf(row) = last == 0 ? RowDamage{} : RowDamage{1, static_cast<int16_t>(last)};
+    model.DamageOf(row) = last == 0 ? RowDamage{} : RowDamage{1, static_cast<uint16_t>(last)};
   }
   RenderChanges(rendering);
 }
 
 void ForgetPen(ScreenRendering& rendering) { rendering.PenKnown = false; }
+
+void RenderStartupAttribute(ScreenRendering& rendering) {
+  if (rendering.Kind == Rendering::Terminal) SetPen(rendering, TextAttribute::Startup);
+}
 
 }  // namespace console

@@ -91,5 +91,9 @@ void RenderChangedRows(ScreenRendering& rendering);
 void Repaint(ScreenRendering& rendering);
 // The terminal's attribute counts as unknown (something else set it).
 void ForgetPen(ScreenRendering& rendering);
+// Terminal: the terminal's attribute set to the start-up attribute, for text
+// that others write after the model's (ESC [ 0 m unless it is known to be
+// that already).
+void RenderStartupAttribute(ScreenRendering& rendering);
 
 }  // namespace console

@@ -114,10 +114,10 @@ std::string IoStopMessage(const zipdir::IoStop& stop, std::string_view lineEnd) 
 }
 
 // The I/O stop's report: the output written so far stays, the message follows
-// on standard error, the terminal is put back.
+// on standard error in the start-up attribute, the terminal is put back.
 int ReportIoStop(const zipdir::IoStop& stop) {
   try {
-    console::FlushConsole();
+    console::FlushConsoleForReport();
   } catch (const console::ConsoleStop&) {
     // The output is lost; the report goes out all the same.
   }

@@ -9,7 +9,6 @@
 
 #include "console/console.h"
 #include "frame/field_formatting.h"
-#include "velnor/listing_viewer.h"
 #include "zipdir/listing_record.h"
 
 namespace velnor {
@@ -80,9 +79,9 @@ void WriteBuffer(const char* start, const char* end) {
 
 }  // namespace
 
-void ShowListingRow() {
-  zipdir::MakeListingRecord(CurrentEntry, CurrentRow);
-  const std::string_view name = CurrentRow.Name.View();
+void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& listed) {
+  zipdir::MakeListingRecord(entry, listed);
+  const std::string_view name = listed.Name.View();
   char text[FieldsColumn + 96];
   // On a row that holds nothing yet, the columns the moves below would skip
   // hold blanks, and are written as blanks: a short name of printable ASCII
@@ -93,19 +92,19 @@ void ShowListingRow() {
       console::CursorColumn() == 1 && console::CursorRowIsBlank() && console::WindowColumns() >= FieldsColumn;
   if (fresh && name.size() < MethodColumn && IsPrintableAscii(name)) {
     char* end = std::copy(name.begin(), name.end(), text);
-    return WriteBuffer(text, PutRowFrom(end, static_cast<int>(name.size()) + 1, CurrentRow));
+    return WriteBuffer(text, PutRowFrom(end, static_cast<int>(name.size()) + 1, listed));
   }
   // The name is written whole, byte for byte; the move back to column 14 lets
   // the method name overwrite a name longer than 13 characters, and the move to
   // column 26 lets the fields overwrite what is left of it. The columns a move
   // skips keep what the console shows there: blanks on a fresh row.
-  console::WriteOutsideText(name, console::EncodingByMark(CurrentRow.NameIsUtf8));
+  console::WriteOutsideText(name, console::EncodingByMark(listed.NameIsUtf8));
   if (fresh && console::CursorRow() == row && console::CursorColumn() <= MethodColumn)
-    return WriteBuffer(text, PutRowFrom(text, console::CursorColumn(), CurrentRow));
+    return WriteBuffer(text, PutRowFrom(text, console::CursorColumn(), listed));
   console::MoveCursor(MethodColumn, console::CursorRow());
-  WriteBuffer(text, frame::PutMethodName(text, CurrentRow.Method));
+  WriteBuffer(text, frame::PutMethodName(text, listed.Method));
   console::MoveCursor(FieldsColumn, console::CursorRow());
-  WriteBuffer(text, PutRowFields(text, CurrentRow));
+  WriteBuffer(text, PutRowFields(text, listed));
 }
 
 void ShowClosingRule() {
