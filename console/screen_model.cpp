@@ -422,7 +422,7 @@ std::size_t PrintableAsciiPrefix(std::string_view text) {
 void PutOwnBytes(ScreenModel& model, std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t run = PrintableAsciiPrefix(bytes);
-    PutPrintableAscii(model, bytes.data(), run);
+    if (run > 0) PutPrintableAscii(model, bytes.data(), run);
     if (run == bytes.size()) return;
     PutOwnByte(model, static_cast<uint8_t>(bytes[run]));
     bytes.remove_prefix(run + 1);

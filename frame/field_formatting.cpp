@@ -71,8 +71,17 @@ char* PutTwoDigits(char* out, uint16_t value) {
   // Two characters of the decimal text: a value below 10 gets a leading 0, a
   // value of three or more digits keeps its first two.
   if (value < 100) {
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
+    // The pairs "00" to "99", one look-up for both digits.
+    static constexpr std::array<char, 200> Pairs = [] {
+      std::array<char, 200> pairs{};
+      for (int k = 0; k < 100; ++k) {
+        pairs[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
+        pairs[static_cast<std::size_t>(2 * k + 1)] = static_cast<char>('0' + k % 10);
+      }
+      return pairs;
+    }();
+    out[0] = Pairs[2u * value];
+    out[1] = Pairs[2u * value + 1];
     return out + 2;
   }
   char digits[8] = {};

@@ -24,31 +24,30 @@ void ShowListingHeader() {
 
 namespace {
 
-// Blanks before the text from start to end, so that it takes width columns;
-// a longer text stays whole. Returns the new end.
-char* RightAligned(char* start, char* end, std::size_t width) {
-  const auto length = static_cast<std::size_t>(end - start);
-  if (length >= width) return end;
-  const std::size_t pad = width - length;
-  std::copy_backward(start, end, end + pad);
-  std::fill_n(start, pad, ' ');
-  return end + pad;
+// Text right-aligned in width columns: blanks before it when it is shorter;
+// a longer text stays whole. Returns the end.
+char* PutRightAligned(char* out, const char* text, const char* textEnd, std::size_t width) {
+  const auto length = static_cast<std::size_t>(textEnd - text);
+  if (length < width) out = std::fill_n(out, width - length, ' ');
+  return std::copy(text, textEnd, out);
 }
 
 // The fields from column 26 on: the sizes, stamp, CRC-32 and attribute
 // letters, each right-aligned in its columns, one blank between them, and the
 // line end. At most 20 + 1 + 20 + 1 + 15 + 1 + 10 + 1 + 5 + 2 bytes.
 char* PutRowFields(char* out, const zipdir::ListingRecord& row) {
+  char text[24];
   // A size wider than its 10 columns is written whole.
-  out = RightAligned(out, frame::PutDecimal(out, row.UncompressedSize), 10);
+  out = PutRightAligned(out, text, frame::PutDecimal(text, row.UncompressedSize), 10);
   *out++ = ' ';
-  out = RightAligned(out, frame::PutDecimal(out, row.CompressedSize), 10);
+  out = PutRightAligned(out, text, frame::PutDecimal(text, row.CompressedSize), 10);
+  // The stamp's 14 characters in 15 columns, the CRC-32's 8 in 10.
+  out = std::fill_n(out, 2, ' ');
+  out = frame::PutDosStamp(out, row.Stamp);
+  out = std::fill_n(out, 3, ' ');
+  out = frame::PutHexLong(out, row.Crc32);
   *out++ = ' ';
-  out = RightAligned(out, frame::PutDosStamp(out, row.Stamp), 15);
-  *out++ = ' ';
-  out = RightAligned(out, frame::PutHexLong(out, row.Crc32), 10);
-  *out++ = ' ';
-  out = RightAligned(out, frame::PutAttrLetters(out, row.ExternalAttr, frame::LetterSet::Listing), 5);
+  out = PutRightAligned(out, text, frame::PutAttrLetters(text, row.ExternalAttr, frame::LetterSet::Listing), 5);
   // The line end, as WriteLineEnd writes it.
   *out++ = '\r';
   *out++ = '\n';
