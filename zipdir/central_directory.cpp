@@ -23,6 +23,7 @@ constexpr const char* Operation = "ReadNextEntry";
 std::array<char, 65535> NameBytes;
 std::array<char, 65535> ExtraBytes;
 std::array<char, 65535> CommentBytes;
+EntryBytes LastEntryBytes;
 
 // Host systems of VersionMadeBy whose writers store names in UTF-8 without a
 // mark: Unix and macOS.
@@ -114,6 +115,7 @@ ZipStatus ReadNextEntry(EntryRecord& entry) {
   entry.Header = DecodeCentralHeader(bytes);
   if (entry.Header.Signature != CentralSignature) return StatusBadSignature;
   const CentralHeader& header = entry.Header;
+  LastEntryBytes = EntryBytes{};
 
   const uint16_t nameLength = header.NameLength;
   bool nameWhole = true;
@@ -122,6 +124,7 @@ ZipStatus ReadNextEntry(EntryRecord& entry) {
     storedName = ReadText(NameBytes, nameLength, MinWord(nameLength, EntryTextLimit), nameWhole);
   }
   entry.Name.Assign(storedName);
+  LastEntryBytes.StoredName = LastEntryBytes.Name = storedName;
 
   entry.UncompressedSize = header.UncompressedSize;
   entry.CompressedSize = header.CompressedSize;
@@ -141,6 +144,7 @@ ZipStatus ReadNextEntry(EntryRecord& entry) {
     SeekFile(ArchiveFile, extraStart, Operation);
     const CountedRead extra = ReadCounted(ArchiveFile, ExtraBytes.data(), extraLength);
     if (extra.Error != 0) RaiseIoStop(extra.Error, Operation);
+    LastEntryBytes.Extra = std::string_view(ExtraBytes.data(), extra.Count);
     bool zip64Seen = false;
     ForEachExtraBlock(std::string_view(ExtraBytes.data(), extra.Count), [&](ExtraBlockView block) {
       if (block.HeaderId == Zip64ExtraId && !zip64Seen) {
@@ -167,6 +171,8 @@ ZipStatus ReadNextEntry(EntryRecord& entry) {
   if (hasUnicodeName) {
     entry.Name.Assign(unicodeName.substr(0, Utf8PrefixLength(unicodeName, EntryTextLimit)));
     entry.NameIsUtf8 = true;
+    LastEntryBytes.Name = unicodeName;
+    LastEntryBytes.NameFromUnicodePath = true;
   } else if ((header.Flags & Utf8Flag) != 0) {
     entry.NameIsUtf8 = true;
   } else {
@@ -184,10 +190,12 @@ ZipStatus ReadNextEntry(EntryRecord& entry) {
     bool commentWhole = true;
     const std::string_view stored = ReadText(CommentBytes, commentLength, kept, commentWhole);
     std::string_view shown = stored.substr(0, kept);
+    LastEntryBytes.StoredComment = LastEntryBytes.Comment = stored;
     std::string_view unicodeComment;
     if (hasCommentBlock && UnicodeText(commentBlock, stored, commentWhole, unicodeComment)) {
       shown = unicodeComment.substr(0, Utf8PrefixLength(unicodeComment, EntryTextLimit));
       entry.CommentIsUtf8 = true;
+      LastEntryBytes.Comment = unicodeComment;
     } else {
       entry.CommentIsUtf8 = (header.Flags & Utf8Flag) != 0;
     }
@@ -198,6 +206,8 @@ ZipStatus ReadNextEntry(EntryRecord& entry) {
   NextEntryPos = FilePosition(ArchiveFile);
   return StatusOk;
 }
+
+const EntryBytes& CurrentEntryBytes() { return LastEntryBytes; }
 
 // The 4 block header bytes are read even when the extra field is shorter; the
 // caller then seeks back to the field's end.

@@ -17,6 +17,21 @@ namespace zipdir {
 // every other failure is the I/O stop.
 ZipStatus ReadNextEntry(EntryRecord& entry);
 
+// The current entry's name, extra field and comment whole, as the walk read
+// them (as far as the file holds them), for what shows more of an entry than
+// the 255 bytes EntryRecord keeps. Valid until the next ReadNextEntry.
+struct EntryBytes {
+  std::string_view StoredName;
+  std::string_view Extra;
+  std::string_view StoredComment;
+  // The texts EntryRecord's marks stand for, whole: the stored ones, or the
+  // UTF-8 texts of the Unicode Path and Unicode Comment blocks that matched.
+  std::string_view Name;
+  std::string_view Comment;
+  bool NameFromUnicodePath = false;
+};
+const EntryBytes& CurrentEntryBytes();
+
 // Reads the first extra block's header at the current position of ArchiveFile.
 void ReadExtraSummary(ExtraSummary& summary);
 
