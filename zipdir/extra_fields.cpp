@@ -14,12 +14,13 @@ constexpr uint64_t TicksPerSecond = 10'000'000;
 // Seconds from 1601-01-01, where NTFS counts from, to 1970-01-01.
 constexpr int64_t NtfsEpochToUnix = 11'644'473'600;
 
-ExtraTime FromNtfsTicks(uint64_t ticks) {
-  ExtraTime time;
+// A count of 0 is a time the writer did not set (7-Zip stores the
+// modification time alone and zeros for the others).
+void TakeNtfsTime(uint64_t ticks, ExtraTime& time) {
+  if (ticks == 0) return;
   time.Present = true;
   time.UnixSeconds = static_cast<int64_t>(ticks / TicksPerSecond) - NtfsEpochToUnix;
   time.Ticks = static_cast<uint32_t>(ticks % TicksPerSecond);
-  return time;
 }
 
 // A little-endian unsigned number of width bytes (at most 8).
@@ -85,10 +86,11 @@ bool ReadNtfsTimes(std::string_view data, EntryExtras& extras) {
   ExtraBlock attribute;
   while (NextExtraBlock(data, attribute)) {
     if (attribute.HeaderId != 1 || attribute.Data.size() < 24) continue;
-    extras.Modified = FromNtfsTicks(Le64At(BytesOf(attribute.Data), 0));
-    extras.Accessed = FromNtfsTicks(Le64At(BytesOf(attribute.Data), 8));
-    extras.Created = FromNtfsTicks(Le64At(BytesOf(attribute.Data), 16));
-    return true;
+    const uint64_t modified = Le64At(BytesOf(attribute.Data), 0);
+    TakeNtfsTime(modified, extras.Modified);
+    TakeNtfsTime(Le64At(BytesOf(attribute.Data), 8), extras.Accessed);
+    TakeNtfsTime(Le64At(BytesOf(attribute.Data), 16), extras.Created);
+    return modified != 0;
   }
   return false;
 }

@@ -52,8 +52,8 @@ struct EntryExtras {
 };
 
 // Reads the extended timestamp, NTFS, Unix owner and AES blocks of an extra
-// field; the first block of each id counts. Where both time blocks stand, the
-// NTFS block's times, of the finer grain, are taken.
+// field; the first block of each id counts. Where both time blocks give a
+// time, the NTFS block's, of the finer grain, is taken.
 EntryExtras ReadEntryExtras(std::string_view field);
 
 // The extended timestamp block: a flags byte (bit 0 modification, bit 1
@@ -64,7 +64,8 @@ void ReadExtendedTimestamp(std::string_view data, EntryExtras& extras);
 
 // The NTFS block: 4 reserved bytes, then attributes by tag; tag 1 holds the
 // modification, access and creation times as 64-bit counts of 100 ns since
-// 1601-01-01 UTC. Returns whether the block held them.
+// 1601-01-01 UTC. A count of 0 is a time not set and leaves the time as it
+// was. Returns whether the block gave the modification time.
 bool ReadNtfsTimes(std::string_view data, EntryExtras& extras);
 
 // Whether a writer of this host (the high byte of VersionMadeBy) keeps a Unix
