@@ -30,13 +30,17 @@ constexpr PerViewer<std::string_view> OtherKeys{
     "At the comment question: y or n.\n", ""};
 
 constexpr PerViewer<std::string_view> ExitStatuses{
-    "  0    Esc at a pause; --help, --version\n"
+    "  0    Esc at a pause; --help, --version; --json: the whole directory written\n"
     "  1    every end with a message: \"No Errors\" after the last entry, or the\n"
-    "       message of an error (signature, block read, file not found, IO error)\n"
+    "       message of an error (signature, block read, file not found, IO error);\n"
+    "       --json: a signature error\n"
+    "  2    --json: a block read error\n"
+    "  3    --json: the file does not open\n"
     "  64   the command line is wrong\n"
     "  255  Ctrl-C\n"
     "  N    \"Runtime error N at ...\": a read or write failed with error number N\n",
-    "  0    \"End of demo.. no errors\" after the last entry; --help, --version\n"
+    "  0    \"End of demo.. no errors\" after the last entry; --help, --version;\n"
+    "       --json: the whole directory written\n"
     "  1    \"Signature indicates there is an error.\"\n"
     "  2    \"Block read error.\"\n"
     "  3    \"Sorry file not found...\": the name does not open as a regular file\n"
