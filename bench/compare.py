@@ -61,6 +61,10 @@ SCAN_RATIO_LIMIT = 1.5
 MILLION_RATIO_LIMIT = 0.2
 MILLION_RSS_LIMIT_KIB = 4 * 1024
 MILLION_SYSCALL_LIMIT = 1500
+# velnor --json on (a) and (f): the JSON Lines of every entry.
+JSON_INPUTS = ("a", "f")
+JSON_UNZIP_RATIO_LIMIT = 0.5
+JSON_PYTHON_RATIO_LIMIT = 0.08  # on (f)
 
 
 def fail(message):
@@ -152,6 +156,32 @@ def peak_rss_kib(program, keys, work):
     with open(report) as text:
         found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
     return int(found.group(1)) if found else None
+
+
+def json_peak_rss_kib(velnor, archive, work):
+    """Peak resident size of velnor --json ARCHIVE, output to /dev/null."""
+    report = os.path.join(work, "time-v-json.txt")
+    subprocess.run(["/usr/bin/time", "-v", "-o", report, velnor, "--json", archive],
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report) as text:
+        found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
+    return int(found.group(1)) if found else None
+
+
+def json_targets(medians, json_rss, verdict):
+    """The targets of velnor --json: against unzip -l on (a) and (f), against
+    python3 -m zipfile -l on (f), and its peak memory on (f)."""
+    targets = []
+    for letter in JSON_INPUTS:
+        ratio = medians[(letter, "velnor --json")] / medians[(letter, "unzip -l")]
+        targets.append(("velnor --json on (%s) / unzip -l <= %.2f" % (letter, JSON_UNZIP_RATIO_LIMIT),
+                        "%.3f" % ratio, verdict(ratio <= JSON_UNZIP_RATIO_LIMIT)))
+    ratio = medians[("f", "velnor --json")] / medians[("f", "python3 -m zipfile -l")]
+    targets.append(("velnor --json on (f) / python3 -m zipfile -l <= %.2f" % JSON_PYTHON_RATIO_LIMIT,
+                    "%.3f" % ratio, verdict(ratio <= JSON_PYTHON_RATIO_LIMIT)))
+    targets.append(("peak RSS of velnor --json on (f) <= 4 MiB", "%s KiB" % json_rss,
+                    verdict(json_rss is not None and json_rss <= MILLION_RSS_LIMIT_KIB)))
+    return targets
 
 
 def read_until_quiet(master, collected, quiet=0.05, limit=10.0):
@@ -289,6 +319,8 @@ def measure(arguments, velnor, marlune, work):
         ]
         if letter == "b":
             commands.append(("cat", "cat %s > /dev/null" % path))
+        if letter in JSON_INPUTS:
+            commands.append(("velnor --json", "%s --json %s > /dev/null" % (shlex.quote(velnor), path)))
         print("\nTiming (%s) %s: %s" % (letter, name, description))
         times = time_commands(commands, rounds_for.get(letter, arguments.rounds),
                               runs_for.get(letter, arguments.runs), work)
@@ -329,6 +361,8 @@ def measure(arguments, velnor, marlune, work):
         rss[(letter, "marlune")] = peak_rss_kib(marlune, at(name + ".marlune.keys"), work)
         print("  (%s) %-12s velnor %6s   marlune %6s" % (letter, name, rss[(letter, "velnor")],
                                                        rss[(letter, "marlune")]))
+    json_rss = json_peak_rss_kib(velnor, at("million.zip"), work)
+    print("  (f) %-12s velnor --json %6s" % ("million.zip", json_rss))
 
     # Writes per detail screen in a terminal.
     print("\nWrite calls per marlune detail screen in an 80x25 pseudo-terminal (100 entries):")
@@ -378,6 +412,7 @@ def measure(arguments, velnor, marlune, work):
     targets.append(("one write per marlune detail screen in a terminal",
                     "%d screens, max %s" % (len(per_screen), max(per_screen) if per_screen else "-"),
                     verdict(bool(per_screen) and max(per_screen) == 1)))
+    targets += json_targets(medians, json_rss, verdict)
     print("\nTargets:")
     for name, value, outcome in targets:
         print("  %-54s %-24s %s" % (name, value, outcome))
