@@ -1,12 +1,32 @@
 # The Debian package, made by "cpack -G DEB" in a build directory: the files
-# that "cmake --install" puts in place, under /usr. Its dependencies are those
-# dpkg-shlibdeps finds in the two programs (Debian package dpkg-dev).
+# that "cmake --install" puts in place, under /usr, with the copyright file and
+# the changelog that Debian's policy asks of every package. Its dependencies
+# are those dpkg-shlibdeps finds in the two programs (Debian package dpkg-dev).
+
+# Whoever builds the package for others names themselves here:
+#   cmake -DVIEWERS_PACKAGE_MAINTAINER="Name <address>" ...
+set(VIEWERS_PACKAGE_MAINTAINER "marlune and velnor developers <maintainers@marlune-viewers.invalid>"
+    CACHE STRING "The Debian package's Maintainer, in the form \"name <address>\"")
+if(NOT VIEWERS_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "VIEWERS_PACKAGE_MAINTAINER \"${VIEWERS_PACKAGE_MAINTAINER}\" is not of the form "
+                      "\"name <address>\"")
+endif()
+
+# The changelog of a native package, and the copyright file in the
+# machine-readable format, beside the README.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+viewers_install_compressed(${PROJECT_BINARY_DIR}/changelog ${VIEWERS_DOC_DIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${VIEWERS_DOC_DIR})
+
 set(CPACK_PACKAGE_NAME marlune-viewers)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "marlune and velnor developers")
+set(CPACK_PACKAGE_CONTACT "${VIEWERS_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VIEWERS_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console viewers of a ZIP archive's directory")
-set(CPACK_PACKAGE_DESCRIPTION "marlune shows each central directory entry of a ZIP archive on a \
-screen of its own; velnor lists the whole directory as a table. Neither extracts or writes anything.")
+# One line of the extended description a line here, each under 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION "marlune shows each central directory entry of a ZIP archive on a screen
+of its own; velnor lists the whole directory as a table. Neither extracts
+or writes anything.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

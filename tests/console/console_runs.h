@@ -1,31 +1,28 @@
-// Runs of the console exercise program for the end-to-end tests: in a
-// terminal, and with pipes on standard input and output.
+// The console's exercise program run through the one terminal run and the one
+// piped run of tests/support.
 #pragma once
 
 #include <string>
 
-#include "tests/support/terminal_session.h"
+#include "tests/support/piped_run.h"
+#include "tests/support/terminal_run.h"
 
 namespace consoletest {
 
+using testsupport::PipedResult;
+using testsupport::TerminalRun;
+
 inline constexpr const char* ResetSequence = "\x1b[0m\x1b[?25h";
 
-// The exercise program in an 80x25 terminal, running script.
-struct TerminalRun {
-  explicit TerminalRun(const std::string& script, int rows = 25, int columns = 80)
-      : Session(CONSOLE_EXERCISE_PATH, {script}, rows, columns) {}
-  testsupport::TerminalSession Session;
-};
+// The exercise program; its one argument is the script it runs.
+inline constexpr const char* ExercisePath = CONSOLE_EXERCISE_PATH;
 
-struct PipedResult {
-  int ExitStatus = -1;  // 128 + signal when a signal ended it, -1 on timeout
-  std::string Output;
-  std::string Errors;
-};
-
-// The exercise program with input on a pipe as its standard input and its
-// standard output and error read through pipes. closedOutput: the reading end
-// of standard output is closed before the program starts.
-PipedResult RunPiped(const std::string& script, const std::string& input, bool closedOutput = false);
+// The exercise program running script with input on its standard input.
+// closedOutput: the reading end of standard output is closed before the start.
+inline PipedResult RunPiped(const std::string& script, const std::string& input, bool closedOutput = false) {
+  testsupport::PipedOptions options;
+  options.ClosedOutput = closedOutput;
+  return testsupport::RunPiped(ExercisePath, {script}, input, options);
+}
 
 }  // namespace consoletest

@@ -11,6 +11,7 @@
 namespace {
 
 using consoletest::ResetSequence;
+using consoletest::ExercisePath;
 using consoletest::TerminalRun;
 
 constexpr const char* LowGlyphs[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
@@ -61,7 +62,7 @@ TEST(ConsoleTerminalTest, EveryByteShowsAsItsCodePage437Glyph) {
   script += "\nend\ntext ";
   for (int byte = 0xC0; byte < 0x100; ++byte) script += Hex(byte);
   script += "\nend\ntext \\x1b[2J\\x1b]0;title\\x07\\x9b1m\nkeys 1";
-  TerminalRun run(script);
+  TerminalRun run(ExercisePath, {script});
   ASSERT_TRUE(run.Session.WaitForText("←[2J"));
   int column = 1;
   for (int byte = 0; byte < 32; ++byte) {
@@ -96,7 +97,7 @@ TEST(ConsoleTerminalTest, ActingBytesWrapAndScrollAgreeWithTheModel) {
   script += "move 81 1\nmove 0 1\nmove 1 26\nmove 1 0\nwhere\nend\n";  // row 9: ignored moves
   script += "move 70 12\ntext 1234567890123\nwhere\n";  // wraps onto row 13
   script += "keys 1";
-  TerminalRun run(script);
+  TerminalRun run(ExercisePath, {script});
   ASSERT_TRUE(run.Session.WaitForText("13,3")) << run.Session.ScreenText();
   run.Session.Settle(50);
   EXPECT_EQ(run.Session.RowText(1), "aX");
@@ -121,7 +122,7 @@ TEST(ConsoleTerminalTest, ScrollsBelowTheLastRowAndAFullLastRowWrapsAtOnce) {
   std::string script = "clear\n";
   for (int line = 1; line <= 30; ++line) script += "text line " + std::to_string(line) + "\nend\n";
   script += "text " + std::string(80, 'z') + "\nwhere\nkeys 1";
-  TerminalRun run(script);
+  TerminalRun run(ExercisePath, {script});
   ASSERT_TRUE(run.Session.WaitForText("25,1"));
   run.Session.Settle(50);
   // 30 lines, a full row that wraps at once (scrolling again) and the cursor's row.
@@ -135,7 +136,7 @@ TEST(ConsoleTerminalTest, ScrollsBelowTheLastRowAndAFullLastRowWrapsAtOnce) {
 }
 
 TEST(ConsoleTerminalTest, WindowIsTheWholeTerminal) {
-  TerminalRun run("clear\nmove 100 40\ntext here\nmove 101 40\ntext !\nkeys 1", 40, 100);
+  TerminalRun run(ExercisePath, {"clear\nmove 100 40\ntext here\nmove 101 40\ntext !\nkeys 1"}, "", 40, 100);
   ASSERT_TRUE(run.Session.WaitForText("ere!")) << run.Session.ScreenText();
   // "here" at column 100 wraps and scrolls the 40-row window.
   EXPECT_EQ(run.Session.RowText(39), std::string(99, ' ') + "h");
@@ -145,7 +146,7 @@ TEST(ConsoleTerminalTest, WindowIsTheWholeTerminal) {
 }
 
 TEST(ConsoleTerminalTest, BrightDimAndNormalCells) {
-  TerminalRun run("clear\ntext s\nbright\ntext BB\ndim\ntext d\nbright\ntext b\nnormal\ntext n\nkeys 1");
+  TerminalRun run(ExercisePath, {"clear\ntext s\nbright\ntext BB\ndim\ntext d\nbright\ntext b\nnormal\ntext n\nkeys 1"});
   ASSERT_TRUE(run.Session.WaitForText("sBBdbn"));
   const bool bold[] = {false, true, true, false, true, false};
   for (int column = 1; column <= 6; ++column) EXPECT_EQ(run.Session.Cell(1, column).Bold, bold[column - 1]) << column;
@@ -179,7 +180,7 @@ TEST(ConsoleTerminalTest, KeyTableSample) {
     for (const char* c = key.Codes; *c; ++c) count += *c == ' ';
     ++count;
   }
-  TerminalRun run("clear\ntext ready\nend\nkeys " + std::to_string(count));
+  TerminalRun run(ExercisePath, {"clear\ntext ready\nend\nkeys " + std::to_string(count)});
   ASSERT_TRUE(run.Session.WaitForText("ready"));
   run.Session.SendKeys(bytes);
   ASSERT_TRUE(run.Session.WaitForExit() == 0) << run.Session.ScreenText();
@@ -190,7 +191,7 @@ TEST(ConsoleTerminalTest, KeyTableSample) {
 }
 
 TEST(ConsoleTerminalTest, EscAloneGives27WithinAShortWait) {
-  TerminalRun run("clear\ntext ready\nend\nkeys 3");
+  TerminalRun run(ExercisePath, {"clear\ntext ready\nend\nkeys 3"});
   ASSERT_TRUE(run.Session.WaitForText("ready"));
   run.Session.SendKeys("\x1b");
   ASSERT_TRUE(run.Session.WaitForText("27", 1000));
@@ -226,7 +227,7 @@ TEST(ConsoleTerminalTest, LineEditing) {
       {{"thr", "\x1bx", "ee.zip\r"}, "> three.zip", "[three.zip]"},
   };
   for (const Case& c : cases) {
-    TerminalRun run("clear\ntext > \nline 255\nkeys 1");
+    TerminalRun run(ExercisePath, {"clear\ntext > \nline 255\nkeys 1"});
     ASSERT_TRUE(run.Session.WaitForText(">"));
     for (const std::string& keys : c.Keys) {
       run.Session.SendKeys(keys);
@@ -245,7 +246,7 @@ TEST(ConsoleTerminalTest, LineInputKeeps126CharactersAndNoneBeyondCapacity) {
   std::string typed;
   for (int i = 0; i < 130; ++i) typed += static_cast<char>('a' + i % 26);
   {
-    TerminalRun run("clear\ntext " + std::string(70, '-') + "\nline 255\nwhere\nkeys 1");
+    TerminalRun run(ExercisePath, {"clear\ntext " + std::string(70, '-') + "\nline 255\nwhere\nkeys 1"});
     ASSERT_TRUE(run.Session.WaitForText("----"));
     run.Session.SendKeys(typed + "\r");
     ASSERT_TRUE(run.Session.WaitForText("]"));
@@ -263,7 +264,7 @@ TEST(ConsoleTerminalTest, LineInputKeeps126CharactersAndNoneBeyondCapacity) {
   {
     // A character that would take the text past its capacity is not taken:
     // two-byte characters into 7 bytes take three of them.
-    TerminalRun run("clear\ntext > \nline 7\nkeys 1");
+    TerminalRun run(ExercisePath, {"clear\ntext > \nline 7\nkeys 1"});
     ASSERT_TRUE(run.Session.WaitForText(">"));
     run.Session.SendKeys("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9x\r");
     ASSERT_TRUE(run.Session.WaitForText("]"));
@@ -275,7 +276,7 @@ TEST(ConsoleTerminalTest, LineInputKeeps126CharactersAndNoneBeyondCapacity) {
 }
 
 TEST(ConsoleTerminalTest, BackspaceAndEscGoBackOverAWrap) {
-  TerminalRun run("clear\ntext " + std::string(78, '-') + "\nline 255\nkeys 1");
+  TerminalRun run(ExercisePath, {"clear\ntext " + std::string(78, '-') + "\nline 255\nkeys 1"});
   ASSERT_TRUE(run.Session.WaitForText("----"));
   run.Session.SendKeys("abcd");
   ASSERT_TRUE(run.Session.WaitForText("cd"));
@@ -301,10 +302,9 @@ TEST(ConsoleTerminalTest, BackspaceAndEscGoBackOverAWrap) {
 }
 
 TEST(ConsoleTerminalTest, NumbersAndFixedPoint) {
-  TerminalRun run(
-      "clear\nnumber 4294967295\ntext |\nnumber 0 5\ntext |\nnumber 123 2\ntext |\n"
+  TerminalRun run(ExercisePath, {"clear\nnumber 4294967295\ntext |\nnumber 0 5\ntext |\nnumber 123 2\ntext |\n"
       "fixed 45.678 8 1\ntext |\nfixed -0.001 6 2\ntext |\nfixed 2.5 0 0\ntext |\nfixed 99.95 3 1\ntext |\n"
-      "pad 6 ab\ntext |\nchar 41 3\ntext |\nkeys 1");
+      "pad 6 ab\ntext |\nchar 41 3\ntext |\nkeys 1"});
   ASSERT_TRUE(run.Session.WaitForText("|"));
   run.Session.Settle(50);
   EXPECT_EQ(run.Session.RowText(1), "4294967295|    0|123|    45.7| -0.00|3|100.0|    ab|  A|");
@@ -313,7 +313,7 @@ TEST(ConsoleTerminalTest, NumbersAndFixedPoint) {
 }
 
 TEST(ConsoleTerminalTest, BreakKeyWhileWaitingForAKey) {
-  TerminalRun run("clear\ntext waiting\nend\nkeys 5");
+  TerminalRun run(ExercisePath, {"clear\ntext waiting\nend\nkeys 5"});
   ASSERT_TRUE(run.Session.WaitForText("waiting"));
   run.Session.SendKeys("ab");
   ASSERT_TRUE(run.Session.WaitForText("97 98"));
@@ -328,7 +328,7 @@ TEST(ConsoleTerminalTest, BreakKeyWhileWaitingForAKey) {
 
 TEST(ConsoleTerminalTest, BreakKeyWhileWritingALongOutput) {
   for (bool bySignal : {false, true}) {
-    TerminalRun run("clear\nrepeat 0 an endless listing");
+    TerminalRun run(ExercisePath, {"clear\nrepeat 0 an endless listing"});
     ASSERT_TRUE(run.Session.WaitForText("an endless listing"));
     if (bySignal) {
       run.Session.SendSignal(SIGINT);
@@ -357,7 +357,7 @@ TEST(ConsoleTerminalTest, TerminalRestoredAfterEveryEnding) {
       {"clear\nbright\ntext x\nthrow", "", 217, "Runtime error 217 at RunMainSequence."},  // unexpected
   };
   for (const Ending& ending : endings) {
-    TerminalRun run(ending.Script);
+    TerminalRun run(ExercisePath, {ending.Script});
     ASSERT_TRUE(run.Session.WaitForText("x") || run.Session.WaitForText("done")) << ending.Script;
     run.Session.SendKeys(ending.Keys);
     ExpectEndedAndRestored(run, ending.Status);
@@ -367,7 +367,7 @@ TEST(ConsoleTerminalTest, TerminalRestoredAfterEveryEnding) {
 
 TEST(ConsoleTerminalTest, EndingSignalsRestoreTheTerminalAndEndByTheSignal) {
   for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
-    TerminalRun run("clear\nbright\ntext waiting\nkeys 1");
+    TerminalRun run(ExercisePath, {"clear\nbright\ntext waiting\nkeys 1"});
     ASSERT_TRUE(run.Session.WaitForText("waiting"));
     run.Session.SendSignal(signal);
     ExpectEndedAndRestored(run, 128 + signal);
@@ -377,7 +377,7 @@ TEST(ConsoleTerminalTest, EndingSignalsRestoreTheTerminalAndEndByTheSignal) {
 TEST(ConsoleTerminalTest, CtrlZKeepsTheScreenAndTheKeys) {
   // In the harness the program's process group is orphaned, so the stop itself
   // does not happen; the restore, raw mode again and the repaint do.
-  TerminalRun run("clear\nbright\ntext top\nnormal\nmove 5 3\ntext there\nkeys 1");
+  TerminalRun run(ExercisePath, {"clear\nbright\ntext top\nnormal\nmove 5 3\ntext there\nkeys 1"});
   ASSERT_TRUE(run.Session.WaitForText("there"));
   std::size_t before = run.Session.RawOutput().size();
   run.Session.SendKeys("\x1a");

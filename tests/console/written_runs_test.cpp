@@ -10,6 +10,7 @@
 namespace {
 
 using consoletest::RunPiped;
+using consoletest::ExercisePath;
 using consoletest::TerminalRun;
 
 // Rows 1-12 of an 80-column screen: each case starts at a column near the end
@@ -40,7 +41,7 @@ void ExpectRunRows(const std::string& row1, const std::string& row2, const std::
 }
 
 TEST(WrittenRunsTest, RunsAtTheEndOfARowInATerminal) {
-  TerminalRun run(std::string(RunScript) + "keys 1");
+  TerminalRun run(ExercisePath, {std::string(RunScript) + "keys 1"});
   ASSERT_TRUE(run.Session.WaitForText("12,2")) << run.Session.ScreenText();
   run.Session.Settle(50);
   testsupport::TerminalSession& screen = run.Session;
@@ -115,7 +116,7 @@ TEST(WrittenRunsTest, GlyphRowsAcrossManyFlushesPiped) {
 }
 
 TEST(WrittenRunsTest, GlyphRowsAcrossManyFlushesInATerminal) {
-  TerminalRun run(GlyphScript(true) + "normal\ntext done\nkeys 1");
+  TerminalRun run(ExercisePath, {GlyphScript(true) + "normal\ntext done\nkeys 1"});
   ASSERT_TRUE(run.Session.WaitForText("done")) << run.Session.ScreenText();
   run.Session.Settle(50);
   // The stream itself, from the first row to "done": each row's glyphs, the

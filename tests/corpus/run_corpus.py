@@ -3,6 +3,10 @@
 
 Usage: run_corpus.py VELNOR MARLUNE CORPUS [TABLE]
 
+The environment's VIEWERS_CORPUS, when set, names the corpus in place of
+CORPUS; where that folder does not exist the test reports itself skipped
+(exit status 77), naming the folder it looked for.
+
 For each row of outcomes.tsv: both programs end with the outcome and exit
 status of the table, velnor lists the table's number of rows and marlune
 pauses once per entry; both summary screens show the end record, and each of
@@ -104,7 +108,8 @@ def main(argv):
     if len(argv) not in (4, 5):
         print(__doc__, file=sys.stderr)
         return 2
-    velnor, marlune, corpus = argv[1:4]
+    velnor, marlune = argv[1:3]
+    corpus = viewer_runs.corpus_folder(argv[3])
     table = argv[4] if len(argv) == 5 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                        "outcomes.tsv")
     rows = corpus_model.read_table(table)

@@ -3,6 +3,10 @@
 
 Usage: run_damaged.py VELNOR MARLUNE CORPUS
 
+The environment's VIEWERS_CORPUS, when set, names the corpus in place of
+CORPUS; where that folder does not exist the test reports itself skipped
+(exit status 77), naming the folder it looked for.
+
 The four archives: one made here by Info-ZIP zip, one made here by Python's
 zipfile, two from the peer corpus, one of them a Zip64 archive. Of each: every
 truncation (lengths 0 to n-1), and a flip (xor 0xFF) of every byte of the end
@@ -110,7 +114,8 @@ def main(argv):
     if len(argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
-    velnor, marlune, corpus = argv[1:4]
+    velnor, marlune = argv[1:3]
+    corpus = viewer_runs.corpus_folder(argv[3])
     started = time.monotonic()
     failures = []
     counts = {}

@@ -11,6 +11,7 @@ import ctypes.util
 import os
 import re
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -470,3 +471,19 @@ def report_failures(failures, noun):
             print("    " + problem)
     print("%d %s failed" % (len(failures), noun))
     return 1 if failures else 0
+
+
+# The exit status that ctest reads as "skipped" (SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
+def corpus_folder(argument):
+    """The folder of the peer corpus: the environment's VIEWERS_CORPUS when set,
+    else argument. When no such folder exists (a clone without ../shared), says
+    so and ends the test as skipped."""
+    folder = os.environ.get("VIEWERS_CORPUS") or argument
+    if not os.path.isdir(folder):
+        print("skipped: no peer corpus at %s (VIEWERS_CORPUS names the folder that holds it)"
+              % os.path.abspath(folder))
+        sys.exit(SKIPPED)
+    return folder

@@ -171,7 +171,7 @@ std::vector<Ending> Endings() {
         EXPECT_EQ(session.ScreenText(), run.Session.ScreenText());
         EXPECT_EQ(session.CursorRow(), run.Session.CursorRow());
         // A piped run shows no progress.
-        const PipedResult piped = RunPiped(Program::Velnor, file.Directory, ListingKeys());
+        const PipedResult piped = RunPiped(Program::Velnor, file.Directory, KeysPastSummary());
         EXPECT_EQ(piped.ExitStatus, 1);
         EXPECT_EQ(piped.Output.find(ProgressText), std::string::npos);
         EXPECT_NE(piped.Output.find(NoEndRecord), std::string::npos);
@@ -193,7 +193,7 @@ std::vector<Ending> Endings() {
       {{PausePrompt, " "}, {"", "archive.zip\r"}, {"Size of comment", " "}}, "", 0, 0, 5000,
       [](TerminalSession& session, const InputFile& file) {
         EXPECT_EQ(session.RawOutput().find('\x1b'), std::string::npos);
-        EXPECT_EQ(session.RawOutput(), RunPiped(Program::Velnor, file.Directory, ListingKeys()).Output);
+        EXPECT_EQ(session.RawOutput(), RunPiped(Program::Velnor, file.Directory, KeysPastSummary()).Output);
       },
       "dumb"});
   endings.push_back(Ending{
@@ -220,7 +220,8 @@ TEST(Endings, UnderPressure) {
       args = {"-c", ending.Shell, program};
       program = "/bin/sh";
     }
-    TerminalSession session(program, args, 25, 80, file.Directory, ending.TerminalType);
+    TerminalRun run(program, args, file.Directory, 25, 80, ending.TerminalType);
+    TerminalSession& session = run.Session;
     if (const auto walked = Walk(session, ending.Steps); !walked) {
       ADD_FAILURE() << walked.message();
       continue;

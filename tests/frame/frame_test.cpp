@@ -320,7 +320,7 @@ TEST(OpenTest, ReadOnlyFileWithoutWriteAccess) {
   ASSERT_EQ(chmod(file.Path.c_str(), 0444), 0);
   const FileState before = StateOf(file.Path);
 
-  const PipedResult listing = RunPiped(Program::Velnor, file.Directory, ListingKeys(), User::WithoutWriteAccess);
+  const PipedResult listing = RunPiped(Program::Velnor, file.Directory, KeysPastSummary(), User::WithoutWriteAccess);
   if (listing.ExitStatus == 125) GTEST_SKIP() << "cannot run the programs as a user without write access";
   EXPECT_EQ(listing.ExitStatus, 0) << listing.Output << listing.Errors;
   EXPECT_NE(listing.Output.find("second.txt"), std::string::npos);

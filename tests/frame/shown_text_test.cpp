@@ -101,7 +101,7 @@ void ExpectListingShows(const std::vector<ShownName>& names) {
     EXPECT_EQ(Columns(run.Session, first + 1 + static_cast<int>(i), 1, 13), names[i].InListing) << names[i].Label;
   }
 
-  const PipedResult piped = RunPiped(Program::Velnor, file.Directory, ListingKeys());
+  const PipedResult piped = RunPiped(Program::Velnor, file.Directory, KeysPastSummary());
   EXPECT_EQ(piped.ExitStatus, 0);
   EXPECT_TRUE(OnlyLineEndsAct(piped.Output));
   for (const ShownName& name : names) {
@@ -124,7 +124,7 @@ void ExpectDetailScreensShow(const std::vector<ShownName>& names) {
     EXPECT_EQ(run.Session.RowText(19), CommentLabel + names[i].Shown);
   }
 
-  const PipedResult piped = RunPiped(Program::Marlune, file.Directory, ListingKeys() + std::string(names.size(), ' '));
+  const PipedResult piped = RunPiped(Program::Marlune, file.Directory, KeysPastSummary() + std::string(names.size(), ' '));
   EXPECT_TRUE(OnlyLineEndsAct(piped.Output));
   for (const ShownName& name : names) {
     EXPECT_NE(piped.Output.find(NameLabel + name.Shown + "\r\n"), std::string::npos) << name.Label;

@@ -85,7 +85,8 @@ std::ostream& operator<<(std::ostream& out, const Screen& screen) {
 // the input point resizeAt (none when past the last). The screen at its end.
 Screen ScreenAfterRun(Program which, const std::string& directory, const std::vector<Step>& steps, std::size_t resizeAt,
            int rows, int columns, int newRows, int newColumns) {
-  TerminalSession session(PathOf(which), {}, rows, columns, directory);
+  TerminalRun run(which, directory, rows, {}, columns);
+  TerminalSession& session = run.Session;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     EXPECT_TRUE(session.WaitForText(steps[i].Awaited)) << steps[i].Point << "\n" << session.ScreenText();
     session.Settle(30);

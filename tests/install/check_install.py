@@ -1,6 +1,7 @@
-"""cmake --install into a temporary DESTDIR: exactly the programs, the man pages,
-the README and its pictures are put in place under the prefix, and the
-installed programs run as the built ones do.
+"""cmake --install into a temporary DESTDIR: exactly the programs, the man pages
+(compressed with gzip -9n), the README and its pictures, the copyright file and
+the changelog are put in place under the prefix, and the installed programs run
+as the built ones do.
 
 Usage: check_install.py BUILD_DIR SOURCE_DIR"""
 
@@ -32,6 +33,7 @@ def main():
             if not os.access(os.path.join(root, "bin", program), os.X_OK):
                 problems.append("bin/%s is not executable" % program)
         if not problems:
+            problems += tool_runs.compression_problems(root, source_dir)
             problems += compare_built(build_dir, os.path.join(root, "bin"), source_dir)
     for problem in problems:
         print(problem)

@@ -1,13 +1,15 @@
 """cpack -G DEB in the build directory: the package holds the files that
 cmake --install puts in place, under /usr; its dependencies are those that
 dpkg-shlibdeps computed from the programs; and dpkg-deb -x of it gives
-programs that run as the built ones do.
+programs that run as the built ones do. Where lintian is installed, it finds
+no error in the package (its other tags are printed).
 
 Usage: check_package.py BUILD_DIR SOURCE_DIR
 Exits with 77 (skipped) where cpack or dpkg-deb is missing."""
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -40,9 +42,12 @@ def main():
         if os.path.basename(package) != "marlune-viewers_1.0_%s.deb" % architecture():
             problems.append("package file %s" % os.path.basename(package))
 
-        fields = {name: field(package, name) for name in ("Package", "Version", "Depends", "Section")}
+        fields = {name: field(package, name) for name in ("Package", "Version", "Depends", "Section", "Maintainer")}
         if fields["Package"] != "marlune-viewers" or fields["Version"] != "1.0":
             problems.append("package %s version %s" % (fields["Package"], fields["Version"]))
+        if not re.fullmatch(r"[^<>]+ <[^<>@ ]+@[^<>@ ]+>", fields["Maintainer"]):
+            problems.append("Maintainer %r is not of the form 'name <address>'" % fields["Maintainer"])
+        problems += lintian_errors(package)
         depends = {d.split()[0] for d in fields["Depends"].split(", ")} if fields["Depends"] else set()
         # Every shared library the programs load comes from a package named there.
         for needed in sorted(library_packages(build_dir)):
@@ -60,6 +65,22 @@ def main():
     for problem in problems:
         print(problem)
     return 1 if problems else 0
+
+
+def lintian_errors(package):
+    """The errors lintian finds in the package, none where it is not installed.
+    Its other tags are printed."""
+    if shutil.which("lintian") is None:
+        print("lintian is not installed: the package is not checked by it")
+        return []
+    result = subprocess.run(["lintian", "--display-info", "--pedantic", package], capture_output=True, text=True)
+    tags = [line for line in result.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
+    for tag in tags:
+        print("lintian: " + tag)
+    errors = ["lintian: " + tag for tag in tags if tag.startswith("E: ")]
+    if result.returncode not in (0, 2) or (result.returncode == 2 and not errors):
+        errors.append("lintian ended with %d: %s" % (result.returncode, result.stderr.strip()))
+    return errors
 
 
 def library_packages(build_dir):

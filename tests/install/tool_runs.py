@@ -1,6 +1,7 @@
 """Runs of the installed or built programs for the install, package and man
 page checks: piped, with keys on standard input, no terminal."""
 
+import gzip
 import os
 import subprocess
 
@@ -14,9 +15,19 @@ RUN_KEYS = b"n\n" * 8
 INSTALLED_FILES = {
     "bin/marlune",
     "bin/velnor",
-    "share/man/man1/marlune.1",
-    "share/man/man1/velnor.1",
+    "share/man/man1/marlune.1.gz",
+    "share/man/man1/velnor.1.gz",
     "share/doc/marlune-viewers/README.md",
+    "share/doc/marlune-viewers/changelog.gz",
+    "share/doc/marlune-viewers/copyright",
+}
+
+# The files installed compressed, and what each holds: a source file's path,
+# or None for one made by the build.
+COMPRESSED_FILES = {
+    "share/man/man1/marlune.1.gz": "marlune/marlune.1",
+    "share/man/man1/velnor.1.gz": "velnor/velnor.1",
+    "share/doc/marlune-viewers/changelog.gz": None,
 }
 
 
@@ -25,6 +36,26 @@ def installed_files(source_dir):
     pictures = os.path.join(source_dir, "pictures")
     names = sorted(n for n in os.listdir(pictures) if n.endswith(".svg")) if os.path.isdir(pictures) else []
     return INSTALLED_FILES | {"share/doc/marlune-viewers/pictures/" + n for n in names}
+
+
+def compression_problems(root, source_dir):
+    """Problems of the compressed files under root: each is what gzip -9n
+    makes (best compression, neither name nor time stamp in its header) and
+    holds its source."""
+    problems = []
+    for name, source in sorted(COMPRESSED_FILES.items()):
+        with open(os.path.join(root, name), "rb") as file:
+            data = file.read()
+        # The header: magic, method 8, flags, time stamp (4 bytes), extra flags
+        # (2: best compression), operating system.
+        if data[:3] != b"\x1f\x8b\x08" or data[3] != 0 or data[4:8] != bytes(4) or data[8] != 2:
+            problems.append("%s: gzip header %s, expected one of gzip -9n" % (name, data[:10].hex()))
+            continue
+        if source is not None:
+            with open(os.path.join(source_dir, source), "rb") as file:
+                if gzip.decompress(data) != file.read():
+                    problems.append("%s does not hold %s" % (name, source))
+    return problems
 
 
 def files_under(root):

@@ -27,7 +27,7 @@ std::string ArchiveWithComment(const std::string& comment) {
 }
 
 TEST(CommentOffer, QuestionIsBrightAndWaits) {
-  TerminalRun run(ArchiveWithComment(Comment40));
+  TerminalRun run(Program::Marlune, ArchiveBytes{ArchiveWithComment(Comment40)});
   ASSERT_TRUE(run.OpenToSummary());
   EXPECT_EQ(run.Session.RowText(14), "    ---------------------------------------------------");
   EXPECT_EQ(run.Session.RowText(QuestionRow), Question);
@@ -38,7 +38,7 @@ TEST(CommentOffer, QuestionIsBrightAndWaits) {
 }
 
 TEST(CommentOffer, KeysOtherThanYAndNAreIgnored) {
-  TerminalRun run(ArchiveWithComment(Comment40));
+  TerminalRun run(Program::Marlune, ArchiveBytes{ArchiveWithComment(Comment40)});
   ASSERT_TRUE(run.OpenToSummary());
   const std::string before = run.Session.ScreenText();
   // Enter, a letter, a digit, a blank, Esc, a cursor key (two codes: 0 and its
@@ -56,7 +56,7 @@ TEST(CommentOffer, KeysOtherThanYAndNAreIgnored) {
 }
 
 TEST(CommentOffer, BreakKeyEndsTheRunAtTheQuestion) {
-  TerminalRun run(ArchiveWithComment(Comment40));
+  TerminalRun run(Program::Marlune, ArchiveBytes{ArchiveWithComment(Comment40)});
   ASSERT_TRUE(run.OpenToSummary());
   run.Session.SendKeys("\x03");
   EXPECT_EQ(run.Session.WaitForExit(), 255);
@@ -74,7 +74,7 @@ void PrintTo(const Answer& answer, std::ostream* out) { *out << "key " << answer
 class CommentAnswer : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(CommentAnswer, EchoesTheLetterAndShowsOrSkipsTheComment) {
-  TerminalRun run(ArchiveWithComment(Comment40));
+  TerminalRun run(Program::Marlune, ArchiveBytes{ArchiveWithComment(Comment40)});
   ASSERT_TRUE(run.OpenToSummary());
   run.Session.SendKeys(GetParam().Key);
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(CommentOffer, LineBreaksInTheCommentShowAsGlyphsAndTheClosingLineStandsAlone) {
-  TerminalRun run(ArchiveWithComment("ab\r\ncd\b\a"));
+  TerminalRun run(Program::Marlune, ArchiveBytes{ArchiveWithComment("ab\r\ncd\b\a")});
   ASSERT_TRUE(run.OpenToSummary());
   run.Session.SendKeys("Y");
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
@@ -117,7 +117,7 @@ TEST(CommentOffer, LineBreaksInTheCommentShowAsGlyphsAndTheClosingLineStandsAlon
 }
 
 TEST(CommentOffer, CommentBytesShowAsGlyphs) {
-  TerminalRun run(ArchiveWithComment(std::string("\x1b[31mred\x00\x1f", 10)));
+  TerminalRun run(Program::Marlune, ArchiveBytes{ArchiveWithComment(std::string("\x1b[31mred\x00\x1f", 10))});
   ASSERT_TRUE(run.OpenToSummary());
   run.Session.SendKeys("y");
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
@@ -140,7 +140,7 @@ TEST(CommentOffer, CommentShowsAsUtf8WhenItsBytesAreUtf8) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Shown);
-    TerminalRun run(ArchiveWithComment(c.Comment));
+    TerminalRun run(Program::Marlune, ArchiveBytes{ArchiveWithComment(c.Comment)});
     ASSERT_TRUE(run.OpenToSummary());
     run.Session.SendKeys("y");
     ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
@@ -171,7 +171,7 @@ TEST(CommentOffer, CommentIsReadFromAfterTheEndRecord) {
     end.CentralSize = c.CentralSize;
     end.CentralOffset = 0;
     end.Comment = "Hello, comment!";
-    TerminalRun run(directory + c.Gap + testsupport::EndRecordBytes(end));
+    TerminalRun run(Program::Marlune, ArchiveBytes{directory + c.Gap + testsupport::EndRecordBytes(end)});
     ASSERT_TRUE(run.OpenToSummary());
     run.Session.SendKeys("Y");
     ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
@@ -185,7 +185,7 @@ TEST(CommentOffer, CommentShorterThanDeclaredShowsNothing) {
   EndFields end;
   end.Comment = "short";
   end.DeclaredCommentLength = 40;
-  TerminalRun run(DirectoryArchive({PlainEntry("inside.txt")}, "", end));
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive({PlainEntry("inside.txt")}, "", end)});
   ASSERT_TRUE(run.OpenToSummary());
   run.Session.SendKeys("Y");
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
@@ -196,7 +196,7 @@ TEST(CommentOffer, CommentShorterThanDeclaredShowsNothing) {
 }
 
 TEST(CommentOffer, NoQuestionWithoutAComment) {
-  TerminalRun run(DirectoryArchive({PlainEntry("inside.txt")}));
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive({PlainEntry("inside.txt")})});
   ASSERT_TRUE(run.OpenToSummary());
   EXPECT_EQ(run.Session.RowText(16), PausePrompt);
   EXPECT_EQ(run.Session.ScreenText().find("Y/N?"), std::string::npos);

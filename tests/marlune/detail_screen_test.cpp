@@ -44,7 +44,7 @@ TEST(DetailScreen, ThreeSoundEntriesRowByRow) {
   third.Crc32 = 0x0000ABCD;
   third.ExternalAttr = 0x27;
 
-  TerminalRun run(DirectoryArchive({first, second, third}));
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive({first, second, third})});
   ASSERT_TRUE(run.OpenToSummary());
 
   ASSERT_TRUE(run.NextScreen(1, 3));
@@ -101,7 +101,7 @@ TEST(DetailScreen, ThreeSoundEntriesRowByRow) {
 TEST(DetailScreen, DamagedSecondEntryStopsAfterTheFirstScreen) {
   CentralEntry damaged = PlainEntry("second.txt");
   damaged.Signature = 0x02014B51;
-  TerminalRun run(DirectoryArchive({PlainEntry("first.txt"), damaged, PlainEntry("third.txt")}));
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive({PlainEntry("first.txt"), damaged, PlainEntry("third.txt")})});
   ASSERT_TRUE(run.OpenToSummary());
   ASSERT_TRUE(run.NextScreen(1, 3));
   EXPECT_EQ(run.Session.RowText(18), Label("FileName         : first.txt"));
@@ -122,7 +122,7 @@ TEST(DetailScreen, CutOffDirectoryGivesBlockReadError) {
   end.CentralOffset = 0;
   // The 46-byte read at the cut header reaches the end of the file after the
   // end record's 22 bytes: 42 bytes in all.
-  TerminalRun run(directory + testsupport::EndRecordBytes(end));
+  TerminalRun run(Program::Marlune, ArchiveBytes{directory + testsupport::EndRecordBytes(end)});
   ASSERT_TRUE(run.OpenToSummary());
   ASSERT_TRUE(run.NextScreen(1, 2));
   ASSERT_TRUE(run.FinishWith("Block read error.", 1));
@@ -130,7 +130,7 @@ TEST(DetailScreen, CutOffDirectoryGivesBlockReadError) {
 
 TEST(DetailScreen, NoEntriesEndsAfterTheSummaryPause) {
   // Ten bytes in front keep the end record off position 0, which the scan skips.
-  TerminalRun run(DirectoryArchive({}, std::string(10, 'x')));
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive({}, std::string(10, 'x'))});
   ASSERT_TRUE(run.OpenToSummary());
   ASSERT_TRUE(run.FinishWith("No Errors", 1));
   EXPECT_EQ(run.Session.ScreenText().find("File Number"), std::string::npos);
@@ -140,7 +140,7 @@ TEST(DetailScreen, NoEntriesEndsAfterTheSummaryPause) {
 void ExpectRowPerEntry(const std::vector<CentralEntry>& entries, int row,
                        const std::vector<std::string>& expected, int rows = 25) {
   ASSERT_EQ(entries.size(), expected.size());
-  TerminalRun run(DirectoryArchive(entries), rows);
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive(entries)}, rows);
   ASSERT_TRUE(run.OpenToSummary());
   const auto total = static_cast<uint32_t>(entries.size());
   for (uint32_t i = 0; i < total; ++i) {
@@ -219,7 +219,7 @@ TEST(DetailScreen, EncryptedImplodedEntryWrapsItsFlagLine) {
   CentralEntry entry = PlainEntry("f");
   entry.Flags = 7;
   entry.Method = 6;
-  TerminalRun run(DirectoryArchive({entry}));
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive({entry})});
   ASSERT_TRUE(run.OpenToSummary());
   ASSERT_TRUE(run.NextScreen(1, 1));
   EXPECT_EQ(run.Session.RowText(FlagsRow),
@@ -287,7 +287,7 @@ TEST(DetailScreen, LargeSizesAreUnsigned) {
   entry.CompressedSize = 3000000000u;
   entry.UncompressedSize = 4294967295u;
   entry.Crc32 = 0xFFFFFFFF;
-  TerminalRun run(DirectoryArchive({entry}));
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive({entry})});
   ASSERT_TRUE(run.OpenToSummary());
   ASSERT_TRUE(run.NextScreen(1, 1));
   EXPECT_EQ(run.Session.RowText(11), Label("CRC 32           : FFFFFFFF"));
@@ -305,7 +305,7 @@ TEST(DetailScreen, ExtraLineBrightAsteriskThenDimToTheClosingRule) {
   // summary, but ExtraLength 0 means no line.
   CentralEntry without = PlainEntry("plain.txt");
 
-  TerminalRun run(DirectoryArchive({withExtra, without}));
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive({withExtra, without})});
   ASSERT_TRUE(run.OpenToSummary());
   ASSERT_TRUE(run.NextScreen(1, 2));
   const std::vector<std::string> expected = {
@@ -357,7 +357,7 @@ TEST(DetailScreen, EntryCommentLines) {
   for (int i = 0; i < 300; ++i) long300.Comment += static_cast<char>('a' + i % 26);
   CentralEntry after = PlainEntry("after");  // the walk goes on after a long comment
 
-  TerminalRun run(DirectoryArchive({none, five, long300, after}), 40);
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive({none, five, long300, after})}, 40);
   ASSERT_TRUE(run.OpenToSummary());
 
   ASSERT_TRUE(run.NextScreen(1, 4));
@@ -389,7 +389,7 @@ TEST(DetailScreen, EntryCommentLines) {
 TEST(DetailScreen, ArchiveBytesShowAsGlyphsNotControlSequences) {
   CentralEntry entry = PlainEntry(std::string("\x1b[2Jname\x01", 9));
   entry.Comment = std::string("\x1b]0;x\x07\x7f\x82", 8);
-  TerminalRun run(DirectoryArchive({entry}));
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive({entry})});
   ASSERT_TRUE(run.OpenToSummary());
   ASSERT_TRUE(run.NextScreen(1, 1));
   EXPECT_EQ(run.Session.RowText(18), Label("FileName         : \u2190[2Jname\u263A"));
@@ -408,7 +408,7 @@ TEST(DetailScreen, Zip64SizesAndUtf8Texts) {
   entry.Comment = "na\xC3\xAFve \xE2\x80\xAE!";  // "naïve", an RLO override, "!"
   entry.CompressedSize = entry.UncompressedSize = 0xFFFFFFFF;
   entry.Extra = ExtraBlock(0x0001, testsupport::Zip64ExtraData({8000000000ULL, 2000000000ULL}));
-  TerminalRun run(DirectoryArchive({entry}));
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive({entry})});
   ASSERT_TRUE(run.OpenToSummary());
   ASSERT_TRUE(run.NextScreen(1, 1));
   EXPECT_EQ(Rows(run.Session, 12, 21),
@@ -428,7 +428,7 @@ TEST(DetailScreen, Zip64SizesAndUtf8Texts) {
 }
 
 TEST(DetailScreen, EscAtADetailPauseEndsSilently) {
-  TerminalRun run(DirectoryArchive({PlainEntry("one"), PlainEntry("two")}));
+  TerminalRun run(Program::Marlune, ArchiveBytes{DirectoryArchive({PlainEntry("one"), PlainEntry("two")})});
   ASSERT_TRUE(run.OpenToSummary());
   ASSERT_TRUE(run.NextScreen(1, 2));
   const std::string before = run.Session.ScreenText();

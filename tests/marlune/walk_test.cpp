@@ -17,13 +17,7 @@ namespace {
 
 using testsupport::CentralEntry;
 using testsupport::DirectoryArchive;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
+using testsupport::ReadWholeFile;
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -40,7 +34,7 @@ std::vector<CentralEntry> NumberedEntries(int count) {
 // Beyond 255 entries the walk still covers every one of them.
 TEST(Walk, ThreeHundredEntriesInFull) {
   testsupport::TempFile file(DirectoryArchive(NumberedEntries(300)));
-  const PipedResult result = RunPiped(file.Directory, KeysToFirstScreen() + std::string(300, ' '));
+  const PipedResult result = RunPiped(file.Directory, KeysPastSummary() + std::string(300, ' '));
   ASSERT_EQ(result.ExitStatus, 1) << result.Errors;
   std::size_t last = 0;
   for (int i = 1; i <= 300; ++i) {
@@ -61,7 +55,7 @@ TEST(Walk, ThreeHundredEntriesInFull) {
 TEST(Walk, TwoHundredFiftySixEntries) {
   // 256 entries: an 8-bit count would read 0 and walk nothing.
   testsupport::TempFile file(DirectoryArchive(NumberedEntries(256)));
-  const PipedResult result = RunPiped(file.Directory, KeysToFirstScreen() + std::string(256, ' '));
+  const PipedResult result = RunPiped(file.Directory, KeysPastSummary() + std::string(256, ' '));
   ASSERT_EQ(result.ExitStatus, 1) << result.Errors;
   EXPECT_NE(result.Output.find("File Number: 256 of 256\r\n"), std::string::npos);
   EXPECT_EQ(CountOf(result.Output, "           File Number: "), 256u);
@@ -108,9 +102,9 @@ TEST(Walk, ArchiveAndItsFolderAreLeftAsTheyWere) {
   testsupport::EndFields end;
   end.Comment = "a comment";
   const std::string bytes = DirectoryArchive({entry, entry}, "local data", end);
-  TerminalRun run(bytes);
+  TerminalRun run(Program::Marlune, ArchiveBytes{bytes});
   struct stat before {};
-  ASSERT_EQ(stat(run.File.Path.c_str(), &before), 0);
+  ASSERT_EQ(stat(run.File->Path.c_str(), &before), 0);
 
   ASSERT_TRUE(run.OpenToSummary());
   run.Session.SendKeys("y");
@@ -121,13 +115,13 @@ TEST(Walk, ArchiveAndItsFolderAreLeftAsTheyWere) {
   EXPECT_EQ(run.Session.TerminalModes(), run.Session.InitialModes());
 
   struct stat after {};
-  ASSERT_EQ(stat(run.File.Path.c_str(), &after), 0);
-  EXPECT_EQ(ReadFile(run.File.Path), bytes);
+  ASSERT_EQ(stat(run.File->Path.c_str(), &after), 0);
+  EXPECT_EQ(ReadWholeFile(run.File->Path), bytes);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_mode, before.st_mode);
   // Nothing else was written beside it.
-  const int status = std::system(("test \"$(ls -A '" + run.File.Directory + "')\" = archive.zip").c_str());
+  const int status = std::system(("test \"$(ls -A '" + run.File->Directory + "')\" = archive.zip").c_str());
   EXPECT_EQ(status, 0);
 }
 
@@ -157,7 +151,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   const std::string command = "python3 '" + script + "' '" + archive + "' > '" + listing + "'";
   if (std::system(command.c_str()) != 0) return {};
   std::vector<PeerEntry> entries;
-  std::istringstream lines(ReadFile(listing));
+  std::istringstream lines(ReadWholeFile(listing));
   PeerEntry e;
   while (lines >> e.Name >> e.HostByte >> e.Version >> e.Flags >> e.Method >> e.Time >> e.Date >>
          e.Crc >> e.Compressed >> e.Uncompressed >> e.NameLength >> e.ExtraLength >>
@@ -180,7 +174,7 @@ void ExpectScreensMatchPeer(const std::string& makeCommand, const std::string& a
   const std::vector<PeerEntry> peer = ReadWithZipfile(work.Directory, archive);
   ASSERT_FALSE(peer.empty());
 
-  TerminalRun run(ReadFile(archive));
+  TerminalRun run(Program::Marlune, ArchiveBytes{ReadWholeFile(archive)});
   ASSERT_TRUE(run.OpenToSummary());
   if (run.Session.ScreenText().find("Y/N?") != std::string::npos) {
     run.Session.SendKeys("n");

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace testsupport {
@@ -216,6 +218,13 @@ TempFile::TempFile(const std::string& contents, const std::string& name) {
 }
 
 TempFile::~TempFile() { RemoveTree(Directory); }
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
 
 std::string OneEntryArchive() {
   CentralEntry entry = NamedEntry("readme.txt");

@@ -111,4 +111,7 @@ struct TempFile {
   std::string Path;
 };
 
+// The whole contents of the file at path; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 }  // namespace testsupport

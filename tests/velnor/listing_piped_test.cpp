@@ -65,7 +65,7 @@ TEST(PipedListing, WholeOutputIsPlainText) {
   odd.Method = 14;
   odd.ExternalAttr = 0x27;
   TempFile file(DirectoryArchive({entry, odd}));
-  const PipedResult result = RunPiped(Program::Velnor, file.Directory, ListingKeys());
+  const PipedResult result = RunPiped(Program::Velnor, file.Directory, KeysPastSummary());
   ASSERT_EQ(result.ExitStatus, 0) << result.Errors;
   EXPECT_EQ(result.Errors, "");
   const std::string rule63(63, '-');
@@ -138,7 +138,7 @@ TEST(PipedListing, EveryEntryOfEveryCount) {
   for (int count : {255, 256, 300, 65535}) {
     SCOPED_TRACE(count);
     TempFile file(DirectoryArchive(NumberedEntries(count)));
-    const PipedResult result = RunPiped(Program::Velnor, file.Directory, ListingKeys());
+    const PipedResult result = RunPiped(Program::Velnor, file.Directory, KeysPastSummary());
     ASSERT_EQ(result.ExitStatus, 0) << result.Errors;
     const std::vector<std::string> rows = TableRows(result.Output);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(count));
@@ -174,7 +174,7 @@ TEST(PipedListing, SampleArchives) {
     const std::string bytes = ReadWholeFile(std::string(EXAMPLES_DIR) + "/" + c.Name);
     ASSERT_FALSE(bytes.empty());
     TempFile file(bytes, c.Name);
-    const PipedResult result = RunPiped(Program::Velnor, file.Directory, ListingKeys(c.Name));
+    const PipedResult result = RunPiped(Program::Velnor, file.Directory, KeysPastSummary(c.Name));
     ASSERT_EQ(result.ExitStatus, 0) << result.Errors;
     EXPECT_EQ(TableRows(result.Output), c.Rows);
     EXPECT_NE(result.Output.find(ClosingRule + "\r\n\r\nEnd of demo.. no errors\r\n"), std::string::npos);
@@ -248,7 +248,7 @@ with open(d + "/expected.txt", "w") as out:
   ASSERT_FALSE(expected.empty());
   for (const auto& [name, rows] : expected) {
     SCOPED_TRACE(name);
-    const PipedResult result = RunPiped(Program::Velnor, dir, ListingKeys(name));
+    const PipedResult result = RunPiped(Program::Velnor, dir, KeysPastSummary(name));
     ASSERT_EQ(result.ExitStatus, 0) << result.Errors;
     EXPECT_EQ(TableRows(result.Output), rows);
   }
