@@ -12,7 +12,9 @@ with the exit status as its status, no character a terminal obeys); and the
 records hold what corpus_model.py reads from the bytes: the outcome, the I/O
 stop's number and routine, the end records, the data before the archive, the
 whole archive comment, and for each entry its stored name, fields as stored,
-Zip64 sizes and the name decoded by the reader's marks.
+Zip64 sizes and the name decoded by the reader's marks. The environment's
+VIEWERS_CORPUS names another corpus folder; without one the test reports
+itself skipped (exit status 77).
 """
 
 import concurrent.futures
@@ -51,7 +53,8 @@ def main(argv):
     if len(argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
-    velnor, marlune, corpus = argv[1:4]
+    velnor, marlune = argv[1:3]
+    corpus = viewer_runs.corpus_folder(argv[3])
     started = time.monotonic()
     failures = []
     counts = {}
