@@ -11,6 +11,7 @@ Usage: check_man_pages.py MARLUNE VELNOR SOURCE_DIR"""
 
 import fcntl
 import io
+import json
 import os
 import re
 import select
@@ -143,6 +144,17 @@ WHOLE_JSON_RUN = (0, b'{"type":"end","status":0,"outcome":"ok","message":"End of
 WHOLE_JQ_RUN = (0, b"file0.txt\nfile1.txt\n")
 
 
+def json_lines_parse(output):
+    """Whether every line of output parses alone, read by Python's json and by jq."""
+    try:
+        for line in output.decode("utf-8").split("\n")[:-1]:
+            json.loads(line)
+    except ValueError:
+        return False
+    return output.endswith(b"\n") and subprocess.run(["jq", "-c", "-R", "fromjson"], input=output,
+                                                      capture_output=True).returncode == 0
+
+
 def example_problems(program, program_path, page_path, source_dir):
     """Runs every command of the page's EXAMPLES, as groff renders it for a
     reader, with the program on PATH, in a directory that holds the archives
@@ -175,6 +187,8 @@ def example_problems(program, program_path, page_path, source_dir):
                 if name.endswith(".txt"):
                     with open(os.path.join(directory, name), "rb") as written:
                         shown += written.read()
+            if "--json" in command and "| jq" not in command and not json_lines_parse(result.stdout):
+                problems.append("%s: the example %r writes lines that json or jq do not read" % (page_path, command))
             if result.returncode != expected_status or expected_message not in shown or result.stderr:
                 problems.append("%s: the example %r gives status %d, %r on standard error, and ends %r"
                                 % (page_path, command, result.returncode, result.stderr, shown[-120:]))
