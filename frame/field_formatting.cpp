@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 
 namespace frame {
 
@@ -86,12 +88,17 @@ std::string PadLeft(std::string_view text, uint8_t width) {
 
 std::string NumberField(uint32_t value, uint8_t width) { return PadLeft(DecimalText(value), width); }
 
-std::string AttrLetters(uint32_t attributes, LetterSet letters) {
-  std::string text;
+std::size_t PutAttrLetters(uint32_t attributes, LetterSet letters, char* text) {
+  std::size_t length = 0;
   for (const AttributeLetter& letter : AttributeLetters) {
-    if ((attributes & letter.Bit) != 0) text += letters == LetterSet::Detail ? letter.Detail : letter.Listing;
+    if ((attributes & letter.Bit) != 0) text[length++] = letters == LetterSet::Detail ? letter.Detail : letter.Listing;
   }
-  return text;
+  return length;
+}
+
+std::string AttrLetters(uint32_t attributes, LetterSet letters) {
+  char text[AttrLettersCapacity];
+  return std::string(text, PutAttrLetters(attributes, letters, text));
 }
 
 std::string DosStampText(uint32_t stamp) {
@@ -116,13 +123,24 @@ std::string DosStampText(uint32_t stamp) {
   return text;
 }
 
-std::string MethodName(uint16_t method) {
-  if (method < MethodNames.size()) return std::string(MethodNames[method]);
+std::size_t PutMethodName(uint16_t method, char* text) {
+  std::string_view name;
+  if (method < MethodNames.size()) name = MethodNames[method];
   for (const LaterMethod& later : LaterMethods) {
-    if (later.Code == method) return std::string(later.Name);
+    if (later.Code == method) name = later.Name;
+  }
+  if (!name.empty()) {
+    std::memcpy(text, name.data(), name.size());
+    return name.size();
   }
   // "method 65535" is the longest: 12 characters.
-  return "method " + DecimalText(method);
+  std::memcpy(text, "method ", 7);
+  return static_cast<std::size_t>(std::to_chars(text + 7, text + MethodNameCapacity, method).ptr - text);
+}
+
+std::string MethodName(uint16_t method) {
+  char text[MethodNameCapacity];
+  return std::string(text, PutMethodName(method, text));
 }
 
 }  // namespace frame

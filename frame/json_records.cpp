@@ -99,7 +99,8 @@ void WriteHeaderFields(const zipdir::EntryRecord& entry) {
   JsonNumber("version_needed", header.VersionNeeded);
   JsonNumber("flags", header.Flags);
   JsonNumber("method", header.Method);
-  JsonString("method_name", MethodName(header.Method));
+  char method[MethodNameCapacity];
+  JsonString("method_name", std::string_view(method, PutMethodName(header.Method, method)));
   JsonNumber("dos_time", header.Time);
   JsonNumber("dos_date", header.Date);
   char crc[8];
@@ -134,7 +135,9 @@ void WriteEntryTimes(const zipdir::EntryRecord& entry, const zipdir::EntryExtras
 void WriteEntryAttributes(const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes,
                           const zipdir::EntryExtras& extras) {
   const zipdir::CentralHeader& header = entry.Header;
-  JsonString("dos_attributes", AttrLetters(header.ExternalAttr, LetterSet::Listing));
+  char letters[AttrLettersCapacity];
+  const std::size_t letterCount = PutAttrLetters(header.ExternalAttr, LetterSet::Listing, letters);
+  JsonString("dos_attributes", std::string_view(letters, letterCount));
   const bool hasMode = zipdir::HostKeepsUnixMode(static_cast<uint8_t>(header.VersionMadeBy >> 8));
   const uint16_t mode = zipdir::UnixModeOf(header.ExternalAttr);
   if (hasMode) {
@@ -167,7 +170,8 @@ void WriteEncryption(const zipdir::EntryRecord& entry, const zipdir::EntryExtras
   }
   if (extras.HasAes) {
     JsonNumber("actual_method", extras.AesMethod);
-    JsonString("actual_method_name", MethodName(extras.AesMethod));
+    char method[MethodNameCapacity];
+    JsonString("actual_method_name", std::string_view(method, PutMethodName(extras.AesMethod, method)));
   }
   JsonBool("data_descriptor", (flags & DataDescriptorFlag) != 0);
 }

@@ -69,7 +69,8 @@ TEST(ExtraFields, NtfsTimesAndTheirPrecedence) {
 
   // Both blocks: the NTFS times where it sets them, in either order.
   const std::string timestamp = Block(ExtendedTimestampExtraId, "\x03" + Le(Moment - 50, 4) + Le(Moment - 60, 4));
-  for (const std::string& field : {timestamp + NtfsBlock(MomentTicks, 0, 0), NtfsBlock(MomentTicks, 0, 0) + timestamp}) {
+  const std::string ntfs = NtfsBlock(MomentTicks, 0, 0);
+  for (const std::string& field : {timestamp + ntfs, ntfs + timestamp}) {
     extras = ReadEntryExtras(field);
     EXPECT_EQ(extras.Modified.UnixSeconds, Moment);
     EXPECT_EQ(extras.ModifiedSource, TimeSource::Ntfs);
@@ -80,8 +81,10 @@ TEST(ExtraFields, NtfsTimesAndTheirPrecedence) {
   EXPECT_EQ(extras.Modified.UnixSeconds, Moment - 50);
   EXPECT_EQ(extras.ModifiedSource, TimeSource::ExtendedTimestamp);
   // A tag other than 1, or one too short, gives nothing.
-  EXPECT_FALSE(ReadEntryExtras(Block(NtfsExtraId, Le(0, 4) + Le(2, 2) + Le(24, 2) + std::string(24, 'x'))).Modified.Present);
-  EXPECT_FALSE(ReadEntryExtras(Block(NtfsExtraId, Le(0, 4) + Le(1, 2) + Le(16, 2) + std::string(16, 'x'))).Modified.Present);
+  const std::string otherTag = Le(0, 4) + Le(2, 2) + Le(24, 2) + std::string(24, 'x');
+  const std::string shortTag = Le(0, 4) + Le(1, 2) + Le(16, 2) + std::string(16, 'x');
+  EXPECT_FALSE(ReadEntryExtras(Block(NtfsExtraId, otherTag)).Modified.Present);
+  EXPECT_FALSE(ReadEntryExtras(Block(NtfsExtraId, shortTag)).Modified.Present);
 }
 
 TEST(ExtraFields, UnixOwnerAndAes) {
@@ -93,7 +96,8 @@ TEST(ExtraFields, UnixOwnerAndAes) {
   };
   const Case owners[] = {
       {"4-byte ids", Block(UnixOwnerExtraId, "\x01\x04" + Le(1000, 4) + "\x04" + Le(100, 4)), true, 1000, 100},
-      {"8-byte uid, 2-byte gid", Block(UnixOwnerExtraId, "\x01\x08" + Le(1ull << 40, 8) + "\x02" + Le(7, 2)), true, 1ull << 40, 7},
+      {"8-byte uid, 2-byte gid", Block(UnixOwnerExtraId, "\x01\x08" + Le(1ull << 40, 8) + "\x02" + Le(7, 2)), true,
+       1ull << 40, 7},
       {"version 2", Block(UnixOwnerExtraId, "\x02\x04" + Le(1, 4) + "\x04" + Le(1, 4)), false, 0, 0},
       {"gid cut", Block(UnixOwnerExtraId, "\x01\x04" + Le(1, 4) + "\x04" + Le(1, 2)), false, 0, 0},
       {"a 9-byte uid", Block(UnixOwnerExtraId, "\x01\x09" + Le(1, 9) + "\x01" + Le(1, 1)), false, 0, 0},
