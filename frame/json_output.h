@@ -10,7 +10,8 @@
 //
 // A record is written field by field:
 //   BeginJsonRecord("entry"); JsonNumber("index", 1); ...; EndJsonRecord();
-// gives {"type":"entry","index":1,...} and a line feed.
+// gives {"type":"entry","index":1,...} and a line feed. Every record type is
+// written this way, with the same escaping of every string.
 #pragma once
 
 #include <cstdint>

@@ -85,6 +85,9 @@ int RunJsonListing(const std::string& archive) {
   bool archiveWritten = false;
   try {
     const zipdir::ZipStatus status = WriteArchiveAndEntries(facts, archiveWritten);
+    // Records of other types (the findings of a check of the archive) stand
+    // here, between the entries and the end record, written field by field
+    // through the JSON output as these are.
     WriteEndJson(status, nullptr);
     FlushJson();
     zipdir::CloseFile(zipdir::ArchiveFile);
