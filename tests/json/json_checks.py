@@ -11,6 +11,7 @@ the exit status, nothing from the sanitizers.
 import codecs
 import json
 import os
+import struct
 import subprocess
 import sys
 import unicodedata
@@ -157,6 +158,9 @@ def check_against_model(records, outcome, data, problems, name):
         return
     for record, entry in zip(listed, outcome.entries):
         check_entry(record, entry, outcome, problems, "%s entry %d" % (name, record["index"]))
+        start = entry.position + 46 + entry.name_length
+        check_extra_field(record, entry, data[start:start + entry.extra_length], problems,
+                          "%s entry %d" % (name, record["index"]))
 
 
 def check_archive_record(archive, outcome, data, problems, name):
@@ -184,6 +188,42 @@ def check_archive_record(archive, outcome, data, problems, name):
         comment = data[start:start + outcome.comment_length]
         if archive["comment_hex"] != comment.hex():
             problems.append("%s: comment_hex is not the whole comment" % name)
+
+
+def declared_blocks(field):
+    """(id, declared size, data as far as the field holds it) of each block."""
+    while len(field) >= 4:
+        block, size = struct.unpack("<HH", field[:4])
+        yield block, size, field[4:4 + size]
+        field = field[4 + size:]
+
+
+def check_extra_field(record, entry, field, problems, name):
+    """The block list, the encryption and the kind of entry, from the bytes."""
+    blocks = list(declared_blocks(field))
+    listed = [(block["id"], block["size"]) for block in record["extra"]]
+    if listed != [(block, size) for block, size, _ in blocks]:
+        problems.append("%s: extra %r, the field holds %r" % (name, listed, [b[:2] for b in blocks]))
+    aes = next((data for block, _, data in blocks if block == 0x9901), None)
+    aes = aes if aes is not None and len(aes) >= 7 and aes[2:4] == b"AE" else None
+    if entry.flags & 0x40:
+        encryption = "strong"
+    elif not entry.flags & 1:
+        encryption = None
+    elif aes is not None:
+        encryption = {1: "aes-128", 2: "aes-192", 3: "aes-256"}.get(aes[4], "aes")
+    else:
+        encryption = "zipcrypto"
+    if record["encryption"] != encryption:
+        problems.append("%s: encryption %r, the flags and blocks say %r" % (name, record["encryption"], encryption))
+    unix = entry.version_made_by >> 8 in (3, 19)
+    if ("unix_mode" in record) != unix:
+        problems.append("%s: unix_mode %r for host %d" % (name, record.get("unix_mode"), entry.version_made_by >> 8))
+    if unix and int(record["unix_mode"], 8) != entry.external_attr >> 16:
+        problems.append("%s: unix_mode %r" % (name, record["unix_mode"]))
+    directory = entry.name.endswith(b"/") or bool(entry.external_attr & 0x10)
+    if record["is_directory"] != directory:
+        problems.append("%s: is_directory %r" % (name, record["is_directory"]))
 
 
 def check_entry(record, entry, outcome, problems, name):
