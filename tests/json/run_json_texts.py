@@ -11,7 +11,9 @@ a tag character above U+FFFF, U+2028 and U+2029, and invalid UTF-8 (a lone
 lead byte, a cut sequence, an overlong form, a surrogate). Each case: the
 decoded text equals the one expected (U+FFFD for each byte of no valid
 sequence), the escape expected stands in the raw output, and the raw output
-holds none of those characters unescaped (json_checks).
+holds none of those characters unescaped (json_checks). Names, comments and
+an archive comment of 65,535 bytes come out whole, though their escapes take
+more than the output's buffer.
 
 The run: with standard input closed, and in a pseudo-terminal whose modes are
 the same after the run as before, with no escape sequence written. The ends:
@@ -137,6 +139,28 @@ def check_hostile(velnor, folder, problems):
         problems.append("the archive comment's escapes are not in the raw output")
 
 
+def check_longest_texts(velnor, folder, problems):
+    """Names, comments and an archive comment of 65,535 bytes whose escapes
+    take more than the output's buffer holds."""
+    piece = b"\x01\xe2\x80\xae\xff"  # a C0 control, a BiDi override, a byte of no sequence
+    marked = piece * (65535 // len(piece))
+    path = os.path.join(folder, "longest.zip")
+    with open(path, "wb") as out:
+        out.write(central_archive([{"name": marked, "flags": UTF8_FLAG, "comment": marked},
+                                   {"name": b"\x1b" * 65535, "comment": b"\x82" * 65535}],
+                                  archive_comment=b"\x1b" * 65535))
+    run = json_checks.run_json(velnor, path)
+    records = json_checks.check_output(run, problems, "longest")
+    if run.status != 0 or len(records) != 4:
+        problems.append("longest: status %s, %d records" % (run.status, len(records)))
+        return
+    expected = [(json_checks.decoded(marked, True),) * 2, ("\x1b" * 65535, "é" * 65535)]
+    if [(r["name"], r["comment"]) for r in records[1:3]] != expected:
+        problems.append("longest: the texts are not whole")
+    if records[0]["comment"] != "\x1b" * 65535:
+        problems.append("longest: the archive comment is not whole")
+
+
 def check_without_standard_input(velnor, folder, problems):
     path = os.path.join(folder, "one.zip")
     with open(path, "wb") as out:
@@ -258,6 +282,7 @@ def main(argv):
     failures = []
     with tempfile.TemporaryDirectory(prefix="viewers-json-texts-") as folder:
         for label, check in (("hostile texts", lambda p: check_hostile(velnor, folder, p)),
+                             ("texts of 65,535 bytes", lambda p: check_longest_texts(velnor, folder, p)),
                              ("without standard input", lambda p: check_without_standard_input(velnor, folder, p)),
                              ("in a terminal", lambda p: check_in_terminal(velnor, folder, p)),
                              ("the ends of a run", lambda p: check_ends(velnor, marlune, folder, p)),
