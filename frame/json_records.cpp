@@ -141,8 +141,10 @@ void WriteEntryAttributes(const zipdir::EntryRecord& entry, const zipdir::EntryB
   const bool hasMode = zipdir::HostKeepsUnixMode(static_cast<uint8_t>(header.VersionMadeBy >> 8));
   const uint16_t mode = zipdir::UnixModeOf(header.ExternalAttr);
   if (hasMode) {
-    char octal[8];
-    JsonPlain("unix_mode", octal, static_cast<std::size_t>(std::to_chars(octal, octal + 8, mode, 8).ptr - octal));
+    // Six octal digits, as git writes modes: "100644", "040755".
+    char octal[6];
+    for (int k = 0; k < 6; ++k) octal[k] = static_cast<char>('0' + ((mode >> (3 * (5 - k))) & 7));
+    JsonPlain("unix_mode", octal, sizeof octal);
     char text[10];
     UnixModeText(mode, text);
     JsonPlain("unix_mode_text", text, sizeof text);
