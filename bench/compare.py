@@ -8,11 +8,13 @@ with the page cache warm:
     beside `unzip -l`, `zipinfo` and `python3 -m zipfile -l` on the same file
     (among them a listing of 1,000,000 entries with a Zip64 end record),
     and `cat FILE > /dev/null` on the 1 GiB file; marlune piped through every
-    entry of the 65,535-entry archive. hyperfine times every command of an
+    entry of the 65,535-entry archive; `velnor --json` on the 65,535- and the
+    1,000,000-entry archives. hyperfine times every command of an
     input in one invocation, and the invocations are repeated in rounds, so the
     commands alternate; the medians are over every run of every round;
   * system calls of velnor, counted with `strace -c -f`;
-  * peak resident size of both viewers on every input, from `/usr/bin/time -v`;
+  * peak resident size of both viewers on every input, and of velnor --json
+    on the 1,000,000 entries, from `/usr/bin/time -v`;
   * write calls per marlune detail screen in a pseudo-terminal, from strace.
 
 usage: bench/compare.py [--velnor PATH] [--marlune PATH] [--rounds N] [--runs N]
