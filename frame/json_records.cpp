@@ -21,9 +21,10 @@ namespace {
 // The host systems of VersionMadeBy's high byte, as the ZIP application note
 // names them.
 constexpr std::array<std::string_view, 20> HostNames{
-    "MS-DOS",   "Amiga", "OpenVMS",    "Unix",       "VM/CMS", "Atari ST",      "OS/2 HPFS",
-    "Macintosh", "Z-System", "CP/M",    "Windows NTFS", "MVS", "VSE",          "Acorn Risc",
-    "VFAT",     "alternate MVS", "BeOS", "Tandem",    "OS/400", "OS X (Darwin)"};
+    "MS-DOS",     "Amiga",         "OpenVMS", "Unix",   "VM/CMS", "Atari ST",     "OS/2 HPFS",
+    "Macintosh",  "Z-System",      "CP/M",    "Windows NTFS", "MVS", "VSE",       "Acorn Risc",
+    "VFAT",       "alternate MVS", "BeOS",    "Tandem", "OS/400", "OS X (Darwin)",
+};
 
 std::string_view HostName(uint8_t host) { return host < HostNames.size() ? HostNames[host] : "unknown"; }
 
