@@ -4,9 +4,10 @@
 // is the house and 0xFF the no-break space.
 #include "console/code_page_437.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <array>
-#include <utility>
 
 namespace console {
 
@@ -49,19 +50,19 @@ constexpr std::string_view Glyphs[256] = {
     "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", "\xC2\xA0",  // F8-FF
 };
 
-constexpr char32_t DecodeGlyph(std::string_view glyph) {
-  const auto byte = [&glyph](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(glyph[i])); };
-  if (glyph.size() == 1) return byte(0);
-  if (glyph.size() == 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-  return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+// Each glyph's character, decoded from its UTF-8 by utf8proc.
+std::array<char32_t, 256> DecodeAll() {
+  std::array<char32_t, 256> characters{};
+  for (std::size_t byte = 0; byte < characters.size(); ++byte) {
+    utf8proc_int32_t character = 0;
+    utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(Glyphs[byte].data()),
+                     static_cast<utf8proc_ssize_t>(Glyphs[byte].size()), &character);
+    characters[byte] = static_cast<char32_t>(character);
+  }
+  return characters;
 }
 
-template <std::size_t... Index>
-constexpr std::array<char32_t, 256> DecodeAll(std::index_sequence<Index...>) {
-  return {DecodeGlyph(Glyphs[Index])...};
-}
-
-constexpr std::array<char32_t, 256> Characters = DecodeAll(std::make_index_sequence<256>{});
+const std::array<char32_t, 256> Characters = DecodeAll();
 
 // The glyphs above 0x7F with their bytes, by character, for the way back.
 struct GlyphByte {

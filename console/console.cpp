@@ -1,8 +1,9 @@
-// Screen output: the console's operations on the screen model, and the one
+// The console's operations: screen output on the screen model, and the one
 // buffer that carries its rendering to standard output, written with one
 // write loop before every key read that has to wait, when it passes 256 KiB,
-// and at the end; the window's changes of size, and the progress line of a
-// long scan.
+// and at the end; the key reads, which give the keyboard's keys their meaning
+// and echo the line input; the break, suspend and resume; the window's
+// changes of size, and the progress line of a long scan.
 #include "console/console.h"
 
 #include <poll.h>
@@ -10,13 +11,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/console_internals.h"
 #include "console/console_stop.h"
 #include "console/keyboard.h"
+#include "console/line_editing.h"
 #include "console/number_text.h"
 #include "console/run_end.h"
 #include "console/screen_model.h"
@@ -47,6 +49,11 @@ struct ConsoleState {
   // The last output of a run is being written (FlushConsole, RestoreConsole):
   // a break no longer ends it, the run is ending already.
   bool Finishing = false;
+  // Ctrl-Z stops the program (terminal restored) where it can be stopped.
+  bool SuspendAvailable = false;
+  // The scan code that ReadKeyNoEcho gives after the 0 of a key without a
+  // character; -1: none.
+  int PendingScanCode = -1;
 };
 
 ConsoleState Console;
@@ -70,6 +77,9 @@ struct ProgressLineState {
 };
 
 ProgressLineState Progress;
+
+[[noreturn]] void TakeBreak();
+void RepaintIfResumed();
 
 // ---- Writing the output buffer ----
 
@@ -172,10 +182,18 @@ void WriteOwnBytes(std::string_view text, int width) {
   EndOutput();
 }
 
-}  // namespace
+// ---- Operations, signals and the break ----
 
-// ---- Shared with the keyboard ----
+// A new window size and a resume, taken at once (also while a key read
+// waits): the model takes the size, and the terminal is drawn anew from it.
+void TakeWindowChanges() {
+  ResizeIfChanged();
+  RepaintIfResumed();
+}
 
+// Every console operation starts here: routine names the operation for the
+// I/O stop, the progress line goes, a new window size is taken, a resumed
+// program gets its screen back, and a pending break is taken.
 void BeginOperation(const char* routine) {
   if (!Console.Started) StartConsole();
   Console.Routine = routine;
@@ -184,10 +202,96 @@ void BeginOperation(const char* routine) {
   if (BreakRequested) TakeBreak();
 }
 
-void TakeWindowChanges() {
-  ResizeIfChanged();
-  RepaintIfResumed();
+// Writes the pending output, with the terminal's cursor where the model has
+// it: the screen is complete while the user decides.
+void WriteOutPending() {
+  RenderChanges(Console.Model);
+  WriteAll(PendingOutputRoutine());
 }
+
+// Draws the screen anew when the program was stopped and resumed.
+void RepaintIfResumed() {
+  if (!Resumed) return;
+  Resumed = 0;
+  Repaint(Console.Model);
+  WriteAll(PendingOutputRoutine());
+}
+
+// "^C" and a line end, the terminal restored, typed-ahead keys discarded, and
+// the run ended with exit status 255.
+[[noreturn]] void TakeBreak() {
+  BreakRequested = 0;
+  EraseProgressLine();
+  DiscardTypedKeys();
+  Console.PendingScanCode = -1;
+  try {
+    PutOwnBytes(Console.Model, "^C\r\n");
+    RenderChanges(Console.Model);
+    WriteAll("Break");
+  } catch (const ConsoleStop&) {
+    // The break ends the run all the same.
+  }
+  RestoreConsole();
+  throw RunEnd{255};
+}
+
+// ---- Keys ----
+
+// Ctrl-Z: the output written, the terminal restored and the program stopped;
+// on resume raw mode and the screen come back (true). Where the program cannot
+// be stopped (its process group is orphaned) raw mode is back at once, the
+// screen is drawn anew as it was, and the key is a key like any other (false).
+bool Suspend() {
+  if (!Console.SuspendAvailable) return false;
+  WriteOutPending();
+  const bool stopped = SuspendProgram();
+  RepaintIfResumed();
+  return stopped;
+}
+
+// The next key. The pending output is written whenever the keyboard has to
+// wait, and what a signal brought meanwhile is taken: the break, a new window
+// size, a resume. Ctrl-C's byte is the break; Ctrl-Z's suspends.
+Key ReadKey() {
+  for (;;) {
+    const Key key = TakeKey();
+    if (key.Kind == KeyKind::Break) TakeBreak();
+    if (key.Kind == KeyKind::Suspend && Suspend()) continue;
+    if (key.Kind != KeyKind::None) return key;
+    WriteOutPending();
+    switch (WaitForInput(Console.Routine)) {
+      case InputWait::EndOfInput:
+        RaiseConsoleStop(EndOfInputError, Console.Routine);
+      case InputWait::Interrupted:
+        if (BreakRequested) TakeBreak();
+        TakeWindowChanges();
+        break;
+      case InputWait::Arrived:
+        break;
+    }
+  }
+}
+
+// A position on the screen that stays right when the window scrolls.
+struct ScreenPosition {
+  int Row;
+  int Column;
+  uint64_t ScrollCount;
+};
+
+ScreenPosition CursorPosition() {
+  return {Console.Model.CursorRow, Console.Model.CursorColumn, Console.Model.ScrollCount};
+}
+
+// Blanks the cells from position up to the cursor and puts the cursor there.
+void EraseBackTo(const ScreenPosition& position) {
+  const auto scrolled = static_cast<int64_t>(Console.Model.ScrollCount - position.ScrollCount);
+  const int64_t row = position.Row - scrolled;
+  EraseBackTo(Console.Model, row < 1 ? 0 : static_cast<int>(row), position.Column);
+  EndOutput();
+}
+
+}  // namespace
 
 bool BreakIsPending() { return BreakRequested != 0; }
 
@@ -217,57 +321,19 @@ void ShowProgressLine(std::string_view text) {
   WriteAll(PendingOutputRoutine());
 }
 
-const char* CurrentRoutine() { return Console.Routine; }
-
-void WriteOutPending() {
-  RenderChanges(Console.Model);
-  WriteAll(PendingOutputRoutine());
-}
-
-void RepaintIfResumed() {
-  if (!Resumed) return;
-  Resumed = 0;
-  Repaint(Console.Model);
-  WriteAll(PendingOutputRoutine());
-}
-
-void TakeBreak() {
-  BreakRequested = 0;
-  EraseProgressLine();
-  DiscardTypedKeys();
-  try {
-    PutOwnBytes(Console.Model, "^C\r\n");
-    RenderChanges(Console.Model);
-    WriteAll("Break");
-  } catch (const ConsoleStop&) {
-    // The break ends the run all the same.
-  }
-  RestoreConsole();
-  throw RunEnd{255};
-}
-
-ScreenPosition CursorPosition() {
-  return {Console.Model.CursorRow, Console.Model.CursorColumn, Console.Model.ScrollCount};
-}
-
-void EraseBackTo(const ScreenPosition& position) {
-  const auto scrolled = static_cast<int64_t>(Console.Model.ScrollCount - position.ScrollCount);
-  const int64_t row = position.Row - scrolled;
-  EraseBackTo(Console.Model, row < 1 ? 0 : static_cast<int>(row), position.Column);
-  EndOutput();
-}
-
 // ---- Start and end ----
 
 void StartConsole() {
   if (Console.Started) return;
   Console.Started = true;
-  const TerminalFacts facts = SetUpTerminal();
+  TerminalFacts facts = FindTerminals(TypeTakesEscapes(std::getenv("TERM")));
+  SetUpTerminal(facts);
   Console.OutputIsTerminal = facts.OutputTakesEscapes;
   ResetModel(Console.Model, facts.Rows, facts.Columns,
              facts.OutputTakesEscapes ? Rendering::Terminal : Rendering::Plain, &Console.Output);
   Console.Output.reserve(OutputFlushSize + 4096);
-  SetUpKeyboard(facts);
+  SetUpKeyboard(facts.InputIsTerminal);
+  Console.SuspendAvailable = facts.SuspendAvailable;
 }
 
 void RestoreConsole() {
@@ -296,6 +362,15 @@ void FlushConsole() {
   const FinishingWrites finishing;
   EraseProgressLine();
   RenderChanges(Console.Model);
+  WriteAll(Console.PendingRoutine != nullptr ? Console.PendingRoutine : "FlushConsole");
+}
+
+void FlushConsoleForReport() {
+  if (!Console.Started) return;
+  const FinishingWrites finishing;
+  EraseProgressLine();
+  RenderChanges(Console.Model);
+  RenderStartupAttribute(Console.Model);
   WriteAll(Console.PendingRoutine != nullptr ? Console.PendingRoutine : "FlushConsole");
 }
 
@@ -364,6 +439,52 @@ void WriteLineEnd() {
   PutOwnByte(Console.Model, 13);
   PutOwnByte(Console.Model, 10);
   EndOutput();
+}
+
+// ---- Keys ----
+
+uint8_t ReadKeyNoEcho() {
+  BeginOperation("ReadKeyNoEcho");
+  if (Console.PendingScanCode >= 0) {
+    const auto code = static_cast<uint8_t>(Console.PendingScanCode);
+    Console.PendingScanCode = -1;
+    return code;
+  }
+  const Key key = ReadKey();
+  if (key.Kind == KeyKind::WithoutCharacter) {
+    Console.PendingScanCode = key.Code;
+    return 0;
+  }
+  return key.Code;
+}
+
+void ReadEditedLine(std::string& text, std::size_t capacity) {
+  BeginOperation("ReadEditedLine");
+  // A scan code left by a key read before belongs to no character.
+  Console.PendingScanCode = -1;
+  const ScreenPosition start = CursorPosition();
+  LineEditing editing;
+  editing.Capacity = capacity;
+  for (;;) {
+    BeginOperation("ReadEditedLine");
+    const Key key = ReadKey();
+    switch (EditLine(editing, key)) {
+      case LineEdit::Ignored:
+        continue;
+      case LineEdit::Appended:
+        WriteOutsideText(key.Text(), TextEncoding::Utf8);
+        continue;
+      case LineEdit::Erased:
+        // The line shown anew from where the input began.
+        EraseBackTo(start);
+        WriteOutsideText(editing.Line, TextEncoding::Utf8);
+        continue;
+      case LineEdit::Ended:
+        WriteLineEnd();
+        text = editing.Line;
+        return;
+    }
+  }
 }
 
 }  // namespace console

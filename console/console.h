@@ -4,8 +4,10 @@
 // model's renderings for a terminal and as plain text, with every escape
 // sequence the console emits (console/screen_rendering.h), texts from outside
 // turned into characters (console/outside_text.h), the keyboard and its keys
-// (console/keyboard.h, console/keys.h), and the terminal's modes and signals
-// (console/terminal.h). This file's operations are the screen output.
+// (console/keyboard.h, console/keys.h), the line input's editing
+// (console/line_editing.h), and the terminal's modes and signals
+// (console/terminal.h). This file's operations are the screen output and the
+// key reads.
 //
 // Positions are 1-based. Output goes to the cursor in the current attribute.
 // The window is the whole terminal: its size when the console starts (80x25
@@ -13,7 +15,8 @@
 // (SIGWINCH), taken at the next operation or while a key read waits: the model
 // keeps what fits and the terminal is drawn anew from it, so everything
 // written after lands where a terminal of that size has it. Without a terminal
-// on standard output, or with TERM=dumb, the model is written as plain text.
+// on standard output, or with TERM unset, empty or "dumb", the model is
+// written as plain text.
 //
 // A failed write or read, and end of input at a key read or a line input
 // (error 100), are the I/O stop (console::ConsoleStop). A failed write is reported
@@ -47,6 +50,10 @@ void RestoreConsole();
 // Writes the pending output now (on plain output the finished rows), with the
 // terminal's cursor where the model has it.
 void FlushConsole();
+// FlushConsole, and the terminal left in the start-up attribute: a report
+// written to standard error next shows in it, whatever attribute the screen
+// was last written in.
+void FlushConsoleForReport();
 
 void ClearScreen();
 void MoveCursor(int column, int row);  // outside the window: ignored
@@ -57,14 +64,19 @@ void BrightText();  // sets high intensity
 void DimText();     // clears high intensity
 void NormalText();  // back to the start-up attribute
 
-// The next key, without echo (console/keyboard.h). Esc gives 27; a key without
-// a character gives 0, and the next call returns its scan code.
+// The next key, without echo (console/keys.h). Esc gives 27; a key without
+// a character gives 0, and the next call returns its scan code. A character
+// typed in UTF-8 gives its code page 437 code when that code is a printable
+// glyph, else 254: never 8, 10, 13 or 27, which only the keys' own bytes give.
+// Ctrl-Z stops the program where it can be stopped (the terminal restored;
+// raw mode and the screen back on resume), and the read then waits on;
+// where it cannot be stopped, Ctrl-Z gives 26.
 uint8_t ReadKeyNoEcho();
 
-// Line input with echo: the typed text is UTF-8, up to 126 characters and no
-// character that would take it past capacity bytes; Backspace erases the last
-// character whole, Esc the whole line, keys without a character are ignored;
-// Enter ends it with a line end.
+// Line input with echo (console/line_editing.h): the typed text is UTF-8, up
+// to 126 characters and no character that would take it past capacity bytes;
+// Backspace erases the last character whole, Esc the whole line, control bytes
+// and keys without a character are ignored; Enter ends it with a line end.
 void ReadEditedLine(std::string& text, std::size_t capacity);
 
 // The programs' own texts (ASCII; their bytes 7, 8, 10 and 13 act). A text

@@ -1,9 +1,16 @@
-// Key sequences of xterm, the VT220 family, rxvt and the Linux console, decoded
-// by table.
+// Keys from the bytes a keyboard sends: UTF-8 characters by utf8proc, the
+// keys of their own bytes, and the key sequences of xterm, the VT220 family,
+// rxvt and the Linux console, decoded by table.
 #include "console/keys.h"
 
+#include <utf8proc.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <string>
+
+#include "console/code_page_437.h"
 
 namespace console {
 
@@ -59,7 +66,119 @@ uint8_t FromLetters(const LetterKey* table, size_t count, char final) {
   return 0;
 }
 
+constexpr uint8_t BreakByte = 3, SuspendByte = 26, EscByte = 27;
+constexpr std::size_t LongestCharacter = 4;  // bytes of UTF-8
+constexpr std::size_t LongestKeptSequence = 32;
+
+const utf8proc_uint8_t* BytesOf(std::string_view text) { return reinterpret_cast<const utf8proc_uint8_t*>(text.data()); }
+
+// Whether input, shorter than a character can be and no character itself, is
+// the start of one: with continuation bytes after it, utf8proc decodes a
+// character longer than input. Two fillers, since the byte after some lead
+// bytes must be at least 0x90 or 0xA0, after others at most 0x8F or 0x9F.
+bool BeginsCharacter(std::string_view input) {
+  for (const utf8proc_uint8_t filler : {utf8proc_uint8_t{0x80}, utf8proc_uint8_t{0xBF}}) {
+    utf8proc_uint8_t bytes[LongestCharacter] = {filler, filler, filler, filler};
+    std::copy(input.begin(), input.end(), bytes);
+    utf8proc_int32_t character = 0;
+    if (utf8proc_iterate(bytes, LongestCharacter, &character) > static_cast<utf8proc_ssize_t>(input.size()))
+      return true;
+  }
+  return false;
+}
+
+// The bytes of the character that input begins with: a UTF-8 sequence, else
+// the first byte alone; 0 when the sequence is cut at the end of input and
+// more bytes may still come to end it.
+std::size_t CharacterLength(std::string_view input, bool complete) {
+  const std::size_t examined = std::min(input.size(), LongestCharacter);
+  utf8proc_int32_t character = 0;
+  const utf8proc_ssize_t length = utf8proc_iterate(BytesOf(input), static_cast<utf8proc_ssize_t>(examined), &character);
+  if (length > 0) return static_cast<std::size_t>(length);
+  if (!complete && examined < LongestCharacter && BeginsCharacter(input.substr(0, examined))) return 0;
+  return 1;
+}
+
+// The code a typed character gives: an ASCII byte or a byte of no valid
+// sequence itself; a decoded character its code page 437 code, unless it has
+// none or that code is a control code, which a character never gives.
+uint8_t CharacterCode(std::string_view text) {
+  if (text.size() == 1) return static_cast<uint8_t>(text[0]);
+  utf8proc_int32_t character = 0;
+  utf8proc_iterate(BytesOf(text), static_cast<utf8proc_ssize_t>(text.size()), &character);
+  const int code = CodePage437Byte(static_cast<char32_t>(character));
+  return code >= 0x20 && code != 0x7F ? static_cast<uint8_t>(code) : CharacterWithoutCode;
+}
+
+KeyDecoding Taking(KeyKind kind, uint8_t code, std::size_t taken) {
+  KeyDecoding decoding;
+  decoding.Decoded.Kind = kind;
+  decoding.Decoded.Code = code;
+  decoding.Taken = taken;
+  return decoding;
+}
+
+KeyDecoding DecodeCharacter(std::string_view input, bool complete) {
+  const std::size_t length = CharacterLength(input, complete);
+  if (length == 0) return {};
+  KeyDecoding decoding = Taking(KeyKind::Character, CharacterCode(input.substr(0, length)), length);
+  std::copy_n(input.begin(), length, decoding.Decoded.Bytes);
+  decoding.Decoded.Length = static_cast<uint8_t>(length);
+  return decoding;
+}
+
+// A key sequence: the bytes after ESC, up to the one that ends it or the one
+// that cannot belong to it, which stays for the next key. An overlong
+// sequence is read to its end but not kept.
+KeyDecoding DecodeSequence(std::string_view afterEscape, bool complete) {
+  std::string sequence;
+  for (std::size_t at = 0; at < afterEscape.size(); ++at) {
+    sequence += afterEscape[at];
+    const SequenceState state = ClassifySequence(sequence);
+    if (state == SequenceState::Invalid) return Taking(KeyKind::WithoutCharacter, 0, 1 + at);
+    if (state == SequenceState::Complete)
+      return Taking(KeyKind::WithoutCharacter, ScanCodeForSequence(sequence), 2 + at);
+    if (sequence.size() > LongestKeptSequence) sequence.erase(1, 1);
+  }
+  // Cut off: an unknown key.
+  return complete ? Taking(KeyKind::WithoutCharacter, 0, 1 + afterEscape.size()) : KeyDecoding{};
+}
+
+// After an ESC: Esc alone, an Alt key (its character taken whole), or a key
+// sequence.
+KeyDecoding DecodeEscape(std::string_view afterEscape, bool complete) {
+  if (afterEscape.empty()) return complete ? Taking(KeyKind::Escape, EscByte, 1) : KeyDecoding{};
+  const auto first = static_cast<uint8_t>(afterEscape[0]);
+  if (first < 0x20) return Taking(KeyKind::Escape, EscByte, 1);
+  if (first == '[' || first == 'O') return DecodeSequence(afterEscape, complete);
+  const std::size_t length = CharacterLength(afterEscape, complete);
+  if (length == 0) return {};
+  return Taking(KeyKind::WithoutCharacter, length == 1 ? AltScanCode(first) : uint8_t{0}, 1 + length);
+}
+
 }  // namespace
+
+KeyDecoding DecodeKey(std::string_view input, bool complete) {
+  const auto first = static_cast<uint8_t>(input[0]);
+  switch (first) {
+    case BreakByte:
+      return Taking(KeyKind::Break, first, 1);
+    case SuspendByte:
+      return Taking(KeyKind::Suspend, first, 1);
+    case 13:
+    case 10:
+      return Taking(KeyKind::Enter, first, 1);
+    case 8:
+    case 127:
+      return Taking(KeyKind::Backspace, 8, 1);
+    case EscByte:
+      return DecodeEscape(input.substr(1), complete);
+    default:
+      break;
+  }
+  if (first < 0x20) return Taking(KeyKind::Control, first, 1);
+  return DecodeCharacter(input, complete);
+}
 
 SequenceState ClassifySequence(std::string_view s) {
   if (s.empty()) return SequenceState::Incomplete;

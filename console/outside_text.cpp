@@ -64,12 +64,6 @@ void AppendUtf8(std::string& text, char32_t character) {
   text.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
-std::size_t Utf8SequenceLength(const unsigned char* bytes, std::size_t count) {
-  utf8proc_int32_t character = 0;
-  const utf8proc_ssize_t length = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(count), &character);
-  return length > 1 ? static_cast<std::size_t>(length) : 1;
-}
-
 // Narrow characters are gathered and written as runs; a mark or a wide
 // character first writes out the run before it.
 void PutOutsideText(ScreenModel& model, std::string_view text, TextEncoding encoding) {

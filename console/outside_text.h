@@ -40,10 +40,6 @@ int ShownWidth(std::string_view text, TextEncoding encoding);
 // Appends the UTF-8 bytes of character to text.
 void AppendUtf8(std::string& text, char32_t character);
 
-// The length of the UTF-8 sequence that begins bytes (count of them at hand),
-// or 1 when they begin none: then the first byte stands alone.
-std::size_t Utf8SequenceLength(const unsigned char* bytes, std::size_t count);
-
 struct ScreenModel;
 // Writes the characters of text at the model's cursor.
 void PutOutsideText(ScreenModel& model, std::string_view text, TextEncoding encoding);

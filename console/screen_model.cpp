@@ -17,22 +17,22 @@ void Damage(ScreenModel& model, int row, int from, int to) {
   if (model.Shown == Rendering::None) return;
   RowDamage& damage = model.DamageOf(row);
   if (damage.From == 0) {
-    damage.From = static_cast<int16_t>(from);
-    damage.To = static_cast<int16_t>(to);
+    damage.From = static_cast<uint16_t>(from);
+    damage.To = static_cast<uint16_t>(to);
   } else {
-    damage.From = static_cast<int16_t>(std::min<int>(damage.From, from));
-    damage.To = static_cast<int16_t>(std::max<int>(damage.To, to));
+    damage.From = static_cast<uint16_t>(std::min<int>(damage.From, from));
+    damage.To = static_cast<uint16_t>(std::max<int>(damage.To, to));
   }
 }
 
-// A row of blank cells in the start-up attribute, as wide as any window:
-// copied whole, it blanks a row several times faster than a cell-by-cell fill
-// of the 22-byte cells.
-const std::array<ScreenCell, 256> BlankRow = [] {
-  std::array<ScreenCell, 256> row;
-  row.fill(ScreenCell{});
-  return row;
-}();
+// A row of blank cells in the start-up attribute, as wide as the widest window
+// made: copied whole, it blanks a row several times faster than a
+// cell-by-cell fill of the 22-byte cells.
+std::vector<ScreenCell> BlankRow(256);
+
+void WidenBlankRow(int columns) {
+  if (BlankRow.size() < static_cast<std::size_t>(columns)) BlankRow.resize(static_cast<std::size_t>(columns));
+}
 
 // Field by field: a whole cell built on the stack and then copied costs a
 // store forwarding stall on every character.
@@ -72,6 +72,7 @@ void Wrap(ScreenModel& model) {
 }  // namespace
 
 void ResetModel(ScreenModel& model, int rows, int columns, Rendering rendering, std::string* output) {
+  WidenBlankRow(columns);
   model.Rows = rows;
   model.Columns = columns;
   model.Attribute = TextAttribute::Startup;
@@ -212,13 +213,10 @@ void EraseBackTo(ScreenModel& model, int row, int column) {
   model.JoinRow = 0;
 }
 
-void DamageWholeWindow(ScreenModel& model) {
-  for (int row = 1; row <= model.Rows; ++row) DamageRow(model, row);
-}
-
 void DamageRow(ScreenModel& model, int row) { Damage(model, row, 1, model.Columns); }
 
 void ResizeModel(ScreenModel& model, int rows, int columns) {
+  WidenBlankRow(columns);
   const int dropped = std::max(0, model.CursorRow - rows);
   const int kept = std::min(model.Rows - dropped, rows);
   const int width = std::min(model.Columns, columns);

@@ -48,9 +48,10 @@ inline bool IsBlankCell(const ScreenCell& cell) {
 enum class Rendering : uint8_t { None, Terminal, Plain };
 
 // The columns of a row changed since the row was last rendered; From 0: none.
+// A window has up to 65,535 columns.
 struct RowDamage {
-  int16_t From = 0;
-  int16_t To = 0;
+  uint16_t From = 0;
+  uint16_t To = 0;
 };
 
 // The rows are kept as a ring: a scroll blanks the row that leaves at the top
@@ -139,8 +140,6 @@ void PutMark(ScreenModel& model, char32_t mark);
 // counts as row 1, column 1; a column past the last counts as the last.
 void EraseBackTo(ScreenModel& model, int row, int column);
 
-// Marks every cell of the window changed, so that the rendering shows it all.
-void DamageWholeWindow(ScreenModel& model);
 // Marks every cell of row changed.
 void DamageRow(ScreenModel& model, int row);
 

@@ -1,6 +1,7 @@
 // The terminal and plain-text renderings of the screen model.
 #include "console/screen_rendering.h"
 
+#include <algorithm>
 #include <string>
 
 #include <utf8proc.h>
@@ -11,7 +12,9 @@ namespace console {
 
 namespace {
 
-constexpr int LargestSide = 255;  // rows and columns of the model
+// The cells gathered on the stack before they go to the output; a longer row
+// goes out in parts.
+constexpr int CellsPerPart = 255;
 
 // Puts the UTF-8 of character at out and returns the end.
 char* PutUtf8(char* out, char32_t character) {
@@ -49,11 +52,15 @@ int LastShownColumn(const ScreenCell* cells, int columns) {
 
 // ---- Terminal ----
 
-// Puts the decimal digits of value (0 to 999) at out and returns their end.
+// Puts the decimal digits of value (0 to 65,535) at out and returns their end.
 char* PutPosition(char* out, int value) {
-  if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
-  if (value >= 10) *out++ = static_cast<char>('0' + value / 10 % 10);
-  *out++ = static_cast<char>('0' + value % 10);
+  char digits[5];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && count < 5);
+  while (count > 0) *out++ = digits[--count];
   return out;
 }
 
@@ -112,7 +119,7 @@ void RenderRowToTerminal(ScreenModel& model, int row) {
   damage = RowDamage{};
   const ScreenCell* cells = model.RowCells(row);
   if (cells[from - 1].Width == 0 && from > 1) --from;
-  char run[LargestSide * LongestCell];
+  char run[CellsPerPart * LongestCell];
   char* end = run;
   auto emitRun = [&model, &run, &end]() {
     model.Output->append(run, static_cast<std::size_t>(end - run));
@@ -126,6 +133,8 @@ void RenderRowToTerminal(ScreenModel& model, int row) {
       emitRun();
       MoveTerminalCursor(model, row, column);
       SetPen(model, cell.Attribute);
+    } else if (end + LongestCell + 1 > run + sizeof run) {
+      emitRun();
     }
     end = PutCell(end, cell);
     const int last = column + (cell.Width == 2 ? 1 : 0);
@@ -152,15 +161,22 @@ void WritePlainRow(ScreenModel& model, int row) {
   model.DamageOf(row) = RowDamage{};
   const ScreenCell* cells = model.RowCells(row);
   const int last = LastShownColumn(cells, model.Columns);
-  char line[LargestSide * LongestCell + 2];
+  char line[CellsPerPart * LongestCell + 2];
   char* end = line;
-  for (int column = 0; column < last; ++column) {
-    const ScreenCell& cell = cells[column];
-    if (cell.Width == 0) continue;
-    if (cell.Character < 0x80 && cell.Marks[0] == 0) {
-      *end++ = static_cast<char>(cell.Character);  // ASCII, the most of any listing
-    } else {
-      end = PutCell(end, cell);
+  for (int from = 0; from < last; from += CellsPerPart) {
+    if (from > 0) {
+      model.Output->append(line, static_cast<std::size_t>(end - line));
+      end = line;
+    }
+    const int to = std::min(last, from + CellsPerPart);
+    for (int column = from; column < to; ++column) {
+      const ScreenCell& cell = cells[column];
+      if (cell.Width == 0) continue;
+      if (cell.Character < 0x80 && cell.Marks[0] == 0) {
+        *end++ = static_cast<char>(cell.Character);  // ASCII, the most of any listing
+      } else {
+        end = PutCell(end, cell);
+      }
     }
   }
   *end++ = '\r';
@@ -229,9 +245,13 @@ void Repaint(ScreenModel& model) {
   ClearTerminal(model, TextAttribute::Startup);
   for (int row = 1; row <= model.Rows; ++row) {
     const int last = LastShownColumn(model.RowCells(row), model.Columns);
-    model.DamageOf(row) = last == 0 ? RowDamage{} : RowDamage{1, static_cast<int16_t>(last)};
+    model.DamageOf(row) = last == 0 ? RowDamage{} : RowDamage{1, static_cast<uint16_t>(last)};
   }
   RenderChanges(model);
+}
+
+void RenderStartupAttribute(ScreenModel& model) {
+  if (model.Shown == Rendering::Terminal) SetPen(model, TextAttribute::Startup);
 }
 
 }  // namespace console

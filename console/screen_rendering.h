@@ -47,5 +47,9 @@ void RenderChangedRows(ScreenModel& model);
 // Terminal: the screen erased and drawn anew from the model, after the terminal
 // showed something else.
 void Repaint(ScreenModel& model);
+// Terminal: the terminal's attribute set to the start-up attribute, for text
+// that others write after the model's (ESC [ 0 m unless it is known to be
+// that already).
+void RenderStartupAttribute(ScreenModel& model);
 
 }  // namespace console

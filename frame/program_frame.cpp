@@ -92,10 +92,10 @@ std::string_view OutcomeMessage(zipdir::ZipStatus status, Viewer viewer) {
 namespace {
 
 // The I/O stop's report: the output written so far stays, the message follows
-// on standard error, the terminal is put back.
+// on standard error in the start-up attribute, the terminal is put back.
 int ReportIoStop(const zipdir::IoStop& stop) {
   try {
-    console::FlushConsole();
+    console::FlushConsoleForReport();
   } catch (const console::ConsoleStop&) {
     // The output is lost; the report goes out all the same.
   }

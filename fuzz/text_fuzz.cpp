@@ -1,7 +1,7 @@
 // Fuzz target: the console's text path on any bytes. The input is written into
 // a screen model as a code page 437 name, as a UTF-8 name, and as text typed
-// at the line input (keys echoed one by one, Backspace and Esc redrawing the
-// line), in a small window that wraps and scrolls, with the attributes
+// at the line input (the console's own key decoding and line editing, keys
+// echoed one by one, Backspace and Esc redrawing the line), in a small window that wraps and scrolls, with the attributes
 // changing between the parts.
 //
 // The bytes rendered for the terminal are then replayed through libvterm, a
@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/keys.h"
+#include "console/line_editing.h"
 #include "console/outside_text.h"
 #include "console/screen_model.h"
 #include "console/screen_rendering.h"
@@ -32,38 +34,41 @@ void Check(bool holds, const char* what) {
   }
 }
 
-// Typed text as the line input takes it: a UTF-8 sequence or a lone byte is
-// one key; 127 erases the last key, ESC the line, CR ends nothing here; other
-// control bytes are ignored.
+// Typed text as the line input takes it: the keys that the bytes make, all of
+// them at hand, each handed to the line editing of the console's line input,
+// and echoed as the console echoes it; Enter ends a line and a new one begins.
 void Type(console::ScreenModel& model, std::string_view bytes) {
-  const int startRow = model.CursorRow, startColumn = model.CursorColumn;
-  const uint64_t startScrolls = model.ScrollCount;
-  std::string line;
-  std::basic_string<uint8_t> lengths;
+  int startRow = model.CursorRow, startColumn = model.CursorColumn;
+  uint64_t startScrolls = model.ScrollCount;
+  console::LineEditing editing;
+  editing.Capacity = 255;
   auto redraw = [&]() {
     const auto row = static_cast<int64_t>(startRow) - static_cast<int64_t>(model.ScrollCount - startScrolls);
     console::EraseBackTo(model, row < 1 ? 0 : static_cast<int>(row), startColumn);
-    console::PutOutsideText(model, line, console::TextEncoding::Utf8);
+    console::PutOutsideText(model, editing.Line, console::TextEncoding::Utf8);
   };
   for (std::size_t at = 0; at < bytes.size();) {
-    const auto byte = static_cast<uint8_t>(bytes[at]);
-    const std::size_t length =
-        console::Utf8SequenceLength(reinterpret_cast<const unsigned char*>(bytes.data() + at), bytes.size() - at);
-    const std::string_view key = bytes.substr(at, length);
-    at += length;
-    if (byte == 127) {
-      if (lengths.empty()) continue;
-      line.resize(line.size() - lengths.back());
-      lengths.pop_back();
-      redraw();
-    } else if (byte == 27) {
-      line.clear();
-      lengths.clear();
-      redraw();
-    } else if (length > 1 || byte >= 32) {
-      line += key;
-      lengths.push_back(static_cast<uint8_t>(length));
-      console::PutOutsideText(model, key, console::TextEncoding::Utf8);
+    const console::KeyDecoding decoding = console::DecodeKey(bytes.substr(at), true);
+    at += decoding.Taken;
+    const console::Key& key = decoding.Decoded;
+    switch (console::EditLine(editing, key)) {
+      case console::LineEdit::Ignored:
+        break;
+      case console::LineEdit::Appended:
+        console::PutOutsideText(model, key.Text(), console::TextEncoding::Utf8);
+        break;
+      case console::LineEdit::Erased:
+        redraw();
+        break;
+      case console::LineEdit::Ended:
+        console::PutOwnByte(model, 13);
+        console::PutOwnByte(model, 10);
+        startRow = model.CursorRow;
+        startColumn = model.CursorColumn;
+        startScrolls = model.ScrollCount;
+        editing.Line.clear();
+        editing.Lengths.clear();
+        break;
     }
   }
 }

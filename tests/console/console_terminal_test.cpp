@@ -2,6 +2,10 @@
 // the screen read back from libvterm.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -365,31 +369,111 @@ TEST(ConsoleTerminalTest, TerminalRestoredAfterEveryEnding) {
   }
 }
 
+// The I/O stop's report after bright text: in the start-up attribute.
+TEST(ConsoleTerminalTest, TheStopsReportIsInTheStartupAttribute) {
+  TerminalRun run(ExercisePath, {"clear\nbright\ntext x\nstop 2"});
+  ExpectEndedAndRestored(run, 2);
+  ASSERT_EQ(run.Session.RowText(1), "xRuntime error 002 at Exercise.");
+  EXPECT_TRUE(run.Session.Cell(1, 1).Bold);
+  for (int column = 2; column <= 31; ++column) EXPECT_FALSE(run.Session.Cell(1, column).Bold) << column;
+}
+
+// Whether the default action of signal ends a process, as the system says: a
+// child that takes it with the default action ends by it.
+bool DefaultEndsTheProcess(int signal) {
+  const pid_t child = fork();
+  if (child == 0) {
+    ::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    raise(signal);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+// Every catchable signal whose default ends the process, the real-time ones
+// included, restores the terminal's modes and attribute and ends the program
+// by that signal; the break (SIGINT) ends it with 255. SIGPIPE is ignored: a
+// closed pipe is a failed write.
 TEST(ConsoleTerminalTest, EndingSignalsRestoreTheTerminalAndEndByTheSignal) {
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+  int tested = 0;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if (signal == SIGKILL || signal == SIGPIPE || (signal > SIGSYS && signal < SIGRTMIN)) continue;
+    if (!DefaultEndsTheProcess(signal)) continue;
+    SCOPED_TRACE("signal " + std::to_string(signal));
     TerminalRun run(ExercisePath, {"clear\nbright\ntext waiting\nkeys 1"});
     ASSERT_TRUE(run.Session.WaitForText("waiting"));
     run.Session.SendSignal(signal);
-    ExpectEndedAndRestored(run, 128 + signal);
+    ExpectEndedAndRestored(run, signal == SIGINT ? 255 : 128 + signal);
+    ++tested;
   }
+  // SIGPWR, SIGSTKFLT and SIGIO among them, and 31 or more real-time signals.
+  EXPECT_GE(tested, 50);
 }
 
-TEST(ConsoleTerminalTest, CtrlZKeepsTheScreenAndTheKeys) {
-  // In the harness the program's process group is orphaned, so the stop itself
-  // does not happen; the restore, raw mode again and the repaint do.
-  TerminalRun run(ExercisePath, {"clear\nbright\ntext top\nnormal\nmove 5 3\ntext there\nkeys 1"});
+// In the harness the program leads a session of its own, so its process group
+// is orphaned and the system refuses to stop it: Ctrl-Z is a key like any
+// other, and the screen stays as it was, attributes included.
+TEST(ConsoleTerminalTest, CtrlZIsAKeyWhereTheProgramCannotBeStopped) {
+  TerminalRun run(ExercisePath, {"clear\nbright\ntext top\nnormal\nmove 5 3\ntext there\nkeys 2"});
   ASSERT_TRUE(run.Session.WaitForText("there"));
-  std::size_t before = run.Session.RawOutput().size();
+  run.Session.Settle(30);
   run.Session.SendKeys("\x1a");
-  EXPECT_TRUE(WaitUntil(run, [&] { return run.Session.RawOutput().find("\x1b[2J", before) != std::string::npos; }));
+  ASSERT_TRUE(run.Session.WaitForText("there26"));
   run.Session.SendKeys("k");
   EXPECT_EQ(run.Session.WaitForExit(), 0);
-  EXPECT_NE(run.Session.RawOutput().find("\x1b[2J", before), std::string::npos);
   EXPECT_EQ(run.Session.RowText(1), "top");
   EXPECT_TRUE(run.Session.Cell(1, 1).Bold);
-  EXPECT_EQ(run.Session.RowText(3), "    there107");
+  EXPECT_EQ(run.Session.RowText(3), "    there26 107");
   EXPECT_FALSE(run.Session.Cell(3, 5).Bold);
   EXPECT_EQ(run.Session.TerminalModes(), run.Session.InitialModes());
+}
+
+// Under a shell with job control Ctrl-Z stops the program: the terminal is
+// restored before the stop (the shell reads a line in it with echo), and on
+// resume raw mode and the screen come back, and the key read goes on.
+TEST(ConsoleTerminalTest, CtrlZStopsTheProgramUnderJobControl) {
+  const std::string shell =
+      "set -m; \"$0\" \"$1\"; echo \"stopped $?\"; read answer; echo \"read $answer\"; fg >/dev/null; "
+      "echo \"ended $?\"; read answer";
+  testsupport::TerminalSession session(
+      "/bin/sh", {"-c", shell, CONSOLE_EXERCISE_PATH, "clear\nbright\ntext top\nnormal\nmove 5 3\ntext there\nkeys 2"});
+  ASSERT_TRUE(session.WaitForText("there"));
+  session.Settle(30);
+  session.SendKeys("\x1a");
+  ASSERT_TRUE(session.WaitForText("stopped 148")) << session.ScreenText();
+  EXPECT_EQ(session.TerminalModes(), session.InitialModes());
+  const std::size_t stopped = session.RawOutput().find("stopped 148");
+  EXPECT_NE(session.RawOutput().rfind(ResetSequence, stopped), std::string::npos);
+  // Echo is on: the line typed shows as it is typed.
+  session.SendKeys("yes");
+  ASSERT_TRUE(session.WaitForText("stopped 148\nyes")) << session.ScreenText();
+  session.SendKeys("\r");
+  // Resumed: the screen is drawn anew, and the keys are read raw, unechoed.
+  ASSERT_TRUE(session.WaitForText("    there")) << session.ScreenText();
+  session.Settle(100);
+  EXPECT_NE(session.RawOutput().find("read yes"), std::string::npos);
+  EXPECT_EQ(session.ScreenText().find("stopped"), std::string::npos) << session.ScreenText();
+  EXPECT_EQ(session.RowText(1), "top");
+  EXPECT_TRUE(session.Cell(1, 1).Bold);
+  session.SendKeys("kq");
+  ASSERT_TRUE(session.WaitForText("ended 0")) << session.ScreenText();
+  EXPECT_EQ(session.RowText(3), "    there107 113");
+  EXPECT_EQ(session.TerminalModes(), session.InitialModes());
+  session.SendKeys("\r");
+  EXPECT_EQ(session.WaitForExit(), 0);
 }
 
 }  // namespace

@@ -178,9 +178,13 @@ std::vector<Ending> Endings() {
       }});
   endings.back().Steps.push_back({ProgressText, ""});
   for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
-                     SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS}) {
+                     SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
+                     SIGRTMIN + 1, SIGRTMAX}) {
+    const char* abbreviation = sigabbrev_np(signal);
     endings.push_back(Ending{
-        std::string("signal ") + sigabbrev_np(signal) + " at the summary pause", Program::Velnor,
+        std::string("signal ") + (abbreviation != nullptr ? abbreviation : std::to_string(signal).c_str()) +
+            " at the summary pause",
+        Program::Velnor,
         Input::SmallArchive, ToListing, "", signal, 128 + signal, 5000,
         [](TerminalSession& session, const InputFile&) {
           const std::string& raw = session.RawOutput();
@@ -188,14 +192,24 @@ std::vector<Ending> Endings() {
           EXPECT_EQ(raw.substr(raw.size() - ResetSequence.size()), ResetSequence);
         }});
   }
-  endings.push_back(Ending{
-      "TERM=dumb: the piped output, keys read raw", Program::Velnor, Input::SmallArchive,
-      {{PausePrompt, " "}, {"", "archive.zip\r"}, {"Size of comment", " "}}, "", 0, 0, 5000,
-      [](TerminalSession& session, const InputFile& file) {
-        EXPECT_EQ(session.RawOutput().find('\x1b'), std::string::npos);
-        EXPECT_EQ(session.RawOutput(), RunPiped(Program::Velnor, file.Directory, KeysPastSummary()).Output);
-      },
-      "dumb"});
+  // A dumb terminal, and one of no type (TERM empty or unset): the piped
+  // output, keys read raw.
+  struct Surroundings {
+    const char* Label;
+    const char* Type;
+    const char* Shell;
+  };
+  for (const Surroundings& plain : {Surroundings{"TERM=dumb", "dumb", nullptr}, Surroundings{"TERM empty", "", nullptr},
+                                    Surroundings{"TERM unset", "xterm-256color", "unset TERM; exec \"$0\""}}) {
+    endings.push_back(Ending{
+        std::string(plain.Label) + ": the piped output, keys read raw", Program::Velnor, Input::SmallArchive,
+        {{PausePrompt, " "}, {"", "archive.zip\r"}, {"Size of comment", " "}}, "", 0, 0, 5000,
+        [](TerminalSession& session, const InputFile& file) {
+          EXPECT_EQ(session.RawOutput().find('\x1b'), std::string::npos);
+          EXPECT_EQ(session.RawOutput(), RunPiped(Program::Velnor, file.Directory, KeysPastSummary()).Output);
+        },
+        plain.Type, plain.Shell});
+  }
   endings.push_back(Ending{
       "/dev/full as output: the error at the output operation", Program::Velnor, Input::SmallArchive, {}, "", 0,
       ENOSPC, 5000, [](TerminalSession& session, const InputFile&) {
