@@ -12,6 +12,8 @@ with the page cache warm:
     1,000,000-entry archives. hyperfine times every command of an
     input in one invocation, and the invocations are repeated in rounds, so the
     commands alternate; the medians are over every run of every round;
+  * time: velnor and marlune alone on two sparse files of 50 GiB, one a small
+    archive followed by holes, one holes alone: the scan passes over holes;
   * system calls of velnor, counted with `strace -c -f`;
   * peak resident size of both viewers on every input, and of velnor --json
     on the 1,000,000 entries, from `/usr/bin/time -v`;
@@ -41,6 +43,7 @@ import sys
 import tempfile
 import termios
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPOSITORY = os.path.dirname(HERE)
@@ -63,6 +66,9 @@ SCAN_RATIO_LIMIT = 1.5
 MILLION_RATIO_LIMIT = 0.2
 MILLION_RSS_LIMIT_KIB = 4 * 1024
 MILLION_SYSCALL_LIMIT = 1500
+# The sparse files of 50 GiB, whose holes the scan passes over (j, k).
+HOLES_SIZE = 50 << 30
+HOLES_LIMIT_SECONDS = 0.1
 # velnor --json on (a) and (f): the JSON Lines of every entry.
 JSON_INPUTS = ("a", "f")
 JSON_UNZIP_RATIO_LIMIT = 0.5
@@ -252,6 +258,27 @@ def writes_per_detail_screen(marlune, archive, entries, work):
     return [len(segment) for segment in screens]
 
 
+def make_hole_inputs(work):
+    """Two sparse files of 50 GiB that take no space: (j) a 100-entry archive at
+    its start and holes after it, so that the scan passes 50 GiB of holes to
+    reach its end record, and (k) holes alone. With their keys files."""
+    archive = os.path.join(work, "holes-archive.zip")
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_STORED) as made:
+        for number in range(100):
+            made.writestr("h%03d.txt" % number, b"x")
+    holes = os.path.join(work, "holes.bin")
+    open(holes, "wb").close()
+    for path in (archive, holes):
+        os.truncate(path, HOLES_SIZE)
+        typed = b" " + path.encode() + b"\n"
+        with open(path + ".keys", "wb") as keys:
+            keys.write(typed + b" ")
+        with open(path + ".marlune.keys", "wb") as keys:
+            keys.write(typed + b" " * 101)
+    return [("j", "holes-archive.zip", "100 entries, then 50 GiB of holes"),
+            ("k", "holes.bin", "50 GiB of holes alone, no end record")]
+
+
 def milliseconds(seconds):
     return "%.1f" % (seconds * 1000.0)
 
@@ -344,6 +371,23 @@ def measure(arguments, velnor, marlune, work):
     print("  %-24s %10s ms   (%d runs)" % ("marlune", milliseconds(medians[("a", "marlune")]),
                                           len(times["marlune"])))
 
+    # The holes of sparse files: velnor alone, since the peers look only at the
+    # last 64 KiB and cat would read 50 GiB of zeros.
+    hole_inputs = make_hole_inputs(work)
+    for letter, name, description in hole_inputs:
+        status, last = run_outcome([velnor], at(name + ".keys"))
+        print("\nTiming (%s) %s: %s; velnor status %d  %s"
+              % (letter, name, description, status, " | ".join(last)))
+        commands = [("velnor", piped(velnor, at(name + ".keys"))),
+                    ("marlune", piped(marlune, at(name + ".marlune.keys")))]
+        times = time_commands(commands, arguments.rounds, arguments.runs, work)
+        for label, _ in commands:
+            medians[(letter, label)] = statistics.median(times[label])
+            table.append(("(%s) %s" % (letter, name), label, milliseconds(medians[(letter, label)]), ""))
+            print("  %-24s %10s ms   (%d runs)" % (label, milliseconds(medians[(letter, label)]),
+                                                  len(times[label])))
+        medians[(letter, "status")] = status
+
     # System calls.
     print("\nSystem calls of velnor (strace -c -f), piped, output to /dev/null:")
     io_calls = {}
@@ -414,6 +458,11 @@ def measure(arguments, velnor, marlune, work):
     targets.append(("one write per marlune detail screen in a terminal",
                     "%d screens, max %s" % (len(per_screen), max(per_screen) if per_screen else "-"),
                     verdict(bool(per_screen) and max(per_screen) == 1)))
+    for letter, what, status in (("j", "lists (j)", 0), ("k", "ends (k) with status 1", 1)):
+        worst = max(medians[(letter, "velnor")], medians[(letter, "marlune")])
+        targets.append(("velnor and marlune: %s within %.1f s" % (what, HOLES_LIMIT_SECONDS),
+                        "%s ms, status %d" % (milliseconds(worst), medians[(letter, "status")]),
+                        verdict(worst <= HOLES_LIMIT_SECONDS and medians[(letter, "status")] == status)))
     targets += json_targets(medians, json_rss, verdict)
     print("\nTargets:")
     for name, value, outcome in targets:

@@ -59,7 +59,7 @@ std::vector<WalkRead> WalkReads(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   int64_t at = zipdir::CentralStart;
-  for (uint64_t entry = 0; entry < zipdir::DirectoryEntries; ++entry) {
+  for (uint64_t entry = 0; entry < zipdir::Location.DirectoryEntries; ++entry) {
     const uint8_t* header = bytes.data() + at;
     const std::size_t name = Le(header + 28, 2), extra = Le(header + 30, 2), comment = Le(header + 32, 2);
     reads.push_back({at, 46});

@@ -84,11 +84,23 @@ void JsonTime(std::string_view name, const zipdir::ExtraTime& time) {
   JsonPlain(name, text, UtcIso(time.UnixSeconds, time.Ticks, text));
 }
 
+// The whole name EntryRecord's mark stands for: a Unicode Path block's, or the
+// stored one.
+std::string_view WholeName(const zipdir::EntryBytes& bytes) {
+  return bytes.UnicodeName ? *bytes.UnicodeName : bytes.Name();
+}
+
 void WriteEntryName(const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes) {
-  JsonString("name", bytes.Name, entry.NameIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
+  JsonString("name", WholeName(bytes), entry.NameIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
   JsonString("name_encoding", entry.NameIsUtf8 ? "utf-8" : "cp437");
-  JsonHex("name_hex", bytes.StoredName);
-  JsonBool("unicode_path", bytes.NameFromUnicodePath);
+  JsonHex("name_hex", bytes.Name());
+  JsonBool("unicode_path", bytes.UnicodeName.has_value());
+}
+
+// The whole comment: a Unicode Comment block's where the mark comes from it,
+// or the stored one.
+std::string_view WholeComment(const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes) {
+  return entry.CommentIsUtf8 && bytes.UnicodeComment ? *bytes.UnicodeComment : bytes.Comment();
 }
 
 void WriteHeaderFields(const zipdir::EntryRecord& entry) {
@@ -114,7 +126,7 @@ void WriteHeaderFields(const zipdir::EntryRecord& entry) {
   JsonNumber("external_attributes", header.ExternalAttr);
   // The reader's offset is moved by the data before the archive; the field as
   // stored is the offset less that.
-  JsonNumber("local_header_offset", entry.LocalHeaderOffset - static_cast<uint64_t>(zipdir::BytesBeforeArchive));
+  JsonNumber("local_header_offset", entry.LocalHeaderOffset - static_cast<uint64_t>(zipdir::Location.BytesBeforeArchive));
   JsonNumber("local_header_position", entry.LocalHeaderOffset);
 }
 
@@ -150,7 +162,8 @@ void WriteEntryAttributes(const zipdir::EntryRecord& entry, const zipdir::EntryB
     UnixModeText(mode, text);
     JsonPlain("unix_mode_text", text, sizeof text);
   }
-  const bool slash = !bytes.Name.empty() && bytes.Name.back() == '/';
+  const std::string_view name = WholeName(bytes);
+  const bool slash = !name.empty() && name.back() == '/';
   JsonBool("is_directory", slash || (header.ExternalAttr & DosDirectoryAttribute) != 0);
   JsonBool("is_symlink", hasMode && (mode & zipdir::UnixTypeMask) == zipdir::UnixSymlinkType);
   if (extras.HasOwner) {
@@ -181,21 +194,20 @@ void WriteEncryption(const zipdir::EntryRecord& entry, const zipdir::EntryExtras
 
 void WriteExtraBlocks(std::string_view field) {
   BeginJsonArray("extra");
-  zipdir::ExtraBlock block;
-  while (zipdir::NextExtraBlock(field, block)) {
+  zipdir::ForEachExtraBlock(field, [](zipdir::ExtraBlockView block) {
     BeginJsonObject("");
     JsonNumber("id", block.HeaderId);
     JsonString("name", zipdir::ExtraIdName(block.HeaderId));
     JsonNumber("size", block.DeclaredSize);
     EndJsonObject();
-  }
+  });
   EndJsonArray();
 }
 
 void WriteEndRecordFields() {
   const zipdir::EndRecord& record = zipdir::EndRec;
   BeginJsonObject("end_record");
-  JsonSigned("position", zipdir::EndRecordPosition);
+  JsonSigned("position", zipdir::Location.EndRecordPosition);
   JsonNumber("signature", record.Signature);
   JsonNumber("disk_number", record.DiskNumber);
   JsonNumber("start_disk", record.StartDisk);
@@ -208,17 +220,17 @@ void WriteEndRecordFields() {
 }
 
 void WriteZip64Fields() {
-  if (!zipdir::Zip64InEffect) {
+  if (!zipdir::Location.Zip64InEffect) {
     JsonNull("zip64");
     return;
   }
   BeginJsonObject("zip64");
   // The locator stands right before the end record.
-  JsonSigned("locator_position", zipdir::EndRecordPosition - static_cast<int64_t>(zipdir::Zip64LocatorSize));
-  JsonSigned("position", zipdir::Zip64EndRecordPosition);
-  JsonNumber("total_entries", zipdir::Zip64EndRec.TotalEntries);
-  JsonNumber("central_size", zipdir::Zip64EndRec.CentralSize);
-  JsonNumber("central_offset", zipdir::Zip64EndRec.CentralOffset);
+  JsonSigned("locator_position", zipdir::Location.EndRecordPosition - static_cast<int64_t>(zipdir::Zip64LocatorSize));
+  JsonSigned("position", zipdir::Location.Zip64EndRecordPosition);
+  JsonNumber("total_entries", zipdir::Location.Zip64EndRec.TotalEntries);
+  JsonNumber("central_size", zipdir::Location.Zip64EndRec.CentralSize);
+  JsonNumber("central_offset", zipdir::Location.Zip64EndRec.CentralOffset);
   EndJsonObject();
 }
 
@@ -249,7 +261,7 @@ void WriteArchiveJson(const ArchiveFacts& facts) {
     JsonNull("end_record");
   }
   WriteZip64Fields();
-  JsonSigned("bytes_before", zipdir::BytesBeforeArchive);
+  JsonSigned("bytes_before", zipdir::Location.BytesBeforeArchive);
   if (facts.Comment) {
     const std::string_view comment = *facts.Comment;
     // The archive comment has no mark: the reader's rule for it decides.
@@ -344,7 +356,7 @@ void UnixModeText(uint16_t mode, char (&text)[10]) {
 }
 
 void WriteEntryJson(uint64_t index, const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes) {
-  const zipdir::EntryExtras extras = zipdir::ReadEntryExtras(bytes.Extra);
+  const zipdir::EntryExtras extras = zipdir::ReadEntryExtras(bytes.ExtraField());
   BeginJsonRecord("entry");
   JsonNumber("index", index);
   WriteEntryName(entry, bytes);
@@ -352,8 +364,8 @@ void WriteEntryJson(uint64_t index, const zipdir::EntryRecord& entry, const zipd
   WriteEntryTimes(entry, extras);
   WriteEntryAttributes(entry, bytes, extras);
   WriteEncryption(entry, extras);
-  WriteExtraBlocks(bytes.Extra);
-  JsonString("comment", bytes.Comment, entry.CommentIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
+  WriteExtraBlocks(bytes.ExtraField());
+  JsonString("comment", WholeComment(entry, bytes), entry.CommentIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
   JsonString("comment_encoding", entry.CommentIsUtf8 ? "utf-8" : "cp437");
   EndJsonRecord();
 }

@@ -35,7 +35,7 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveFacts& facts, bool& archiveWritt
   }
   facts.Size = zipdir::FileSize(zipdir::ArchiveFile, Routine);
   const zipdir::ZipStatus status = zipdir::OpenArchive();
-  facts.EndRecordRead = zipdir::EndRecordPosition != zipdir::NoEndRecord;
+  facts.EndRecordRead = zipdir::Location.EndRecordPosition >= 0;
   if (status == zipdir::StatusOk) {
     zipdir::ReadWholeArchiveComment(ArchiveComment);
     facts.Comment = std::string_view(reinterpret_cast<const char*>(ArchiveComment.data()), ArchiveComment.size());
@@ -45,10 +45,10 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveFacts& facts, bool& archiveWritt
   if (status != zipdir::StatusOk) return status;
   // As on the screens, the count comes from the end record (the Zip64 one
   // when in effect), not from the directory itself.
-  for (uint64_t index = 1; index <= zipdir::DirectoryEntries; ++index) {
+  for (uint64_t index = 1; index <= zipdir::Location.DirectoryEntries; ++index) {
     const zipdir::ZipStatus entryStatus = zipdir::ReadNextEntry(JsonEntry);
     if (entryStatus != zipdir::StatusOk) return entryStatus;
-    WriteEntryJson(index, JsonEntry, zipdir::CurrentEntryBytes());
+    WriteEntryJson(index, JsonEntry, zipdir::LastEntryBytes);
   }
   return zipdir::StatusOk;
 }

@@ -26,6 +26,7 @@ void WriteField(std::string_view label, uint64_t value) {
 
 void ShowSummary() {
   const zipdir::EndRecord& end = zipdir::EndRec;
+  const zipdir::DirectoryLocation& location = zipdir::Location;
   console::ClearScreen();
   console::WriteLineEnd();
   console::WriteText("    ---- Zip Stat`s before reading central directory ---");
@@ -48,15 +49,15 @@ void ShowSummary() {
   WriteField("      Size of central dir.    : ", end.CentralSize);
   WriteField("      Offset of central       : ", end.CentralOffset);
   WriteField("      Size of comment         : ", end.CommentLength);
-  if (zipdir::Zip64InEffect) {
-    const zipdir::Zip64EndRecord& zip64 = zipdir::Zip64EndRec;
-    WriteField("      Zip64 end record at     : ", static_cast<uint64_t>(zipdir::Zip64EndRecordPosition));
+  if (location.Zip64InEffect) {
+    const zipdir::Zip64EndRecord& zip64 = location.Zip64EndRec;
+    WriteField("      Zip64 end record at     : ", static_cast<uint64_t>(location.Zip64EndRecordPosition));
     WriteField("      Zip64 total entries     : ", zip64.TotalEntries);
     WriteField("      Zip64 size of central   : ", zip64.CentralSize);
     WriteField("      Zip64 offset of central : ", zip64.CentralOffset);
   }
-  if (zipdir::BytesBeforeArchive > 0) {
-    WriteField("      Bytes before archive    : ", static_cast<uint64_t>(zipdir::BytesBeforeArchive));
+  if (location.BytesBeforeArchive > 0) {
+    WriteField("      Bytes before archive    : ", static_cast<uint64_t>(location.BytesBeforeArchive));
   }
   console::WriteLineEnd();
   console::WriteText("    ---------------------------------------------------");

@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -64,7 +65,8 @@ bool WriteAll(int descriptor, const uint8_t* data, std::size_t size) {
 void WalkDirectory() {
   zipdir::EntryRecord entry;
   zipdir::ListingRecord row;
-  for (uint64_t call = 0; call < zipdir::DirectoryEntries; ++call) {
+  const zipdir::EntryBytes& bytes = zipdir::LastEntryBytes;
+  for (uint64_t call = 0; call < zipdir::Location.DirectoryEntries; ++call) {
     const int64_t cursor = zipdir::NextEntryPos;
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(entry);
     if (status != zipdir::StatusOk) {
@@ -75,6 +77,15 @@ void WalkDirectory() {
                                       entry.Header.CommentLength,
           "the cursor did not advance past the whole entry");
     Check(entry.CommentKept <= 255 && entry.Name.Length <= 255, "a text longer than its 255 bytes");
+    // The stored bytes: no more than declared, and at least what the entry keeps.
+    const zipdir::CentralHeader& stored = entry.Header;
+    Check(bytes.Name().size() <= stored.NameLength &&
+              bytes.Name().size() >= std::min<std::size_t>(stored.NameLength, 255),
+          "the stored name's bytes are off");
+    Check(bytes.ExtraField().size() <= stored.ExtraLength, "more extra field than declared");
+    Check(bytes.Comment().size() <= stored.CommentLength &&
+              bytes.Comment().size() >= std::min<std::size_t>(stored.CommentLength, 255),
+          "the stored comment's bytes are off");
     // Only a saturated field takes another value than the header's.
     const zipdir::CentralHeader& header = entry.Header;
     Check(header.UncompressedSize == zipdir::Saturated32 || entry.UncompressedSize == header.UncompressedSize,
@@ -83,16 +94,12 @@ void WalkDirectory() {
           "an unsaturated size replaced");
     Check(header.LocalHeaderOffset == zipdir::Saturated32 ||
               entry.LocalHeaderOffset ==
-                  header.LocalHeaderOffset + static_cast<uint64_t>(zipdir::BytesBeforeArchive),
+                  header.LocalHeaderOffset + static_cast<uint64_t>(zipdir::Location.BytesBeforeArchive),
           "the local header offset is not the header's moved by the data before the archive");
-    // The whole texts beside the record: never more than the header declares,
-    // and the extra blocks read from them alone.
-    const zipdir::EntryBytes& bytes = zipdir::CurrentEntryBytes();
-    Check(bytes.StoredName.size() <= header.NameLength && bytes.Extra.size() <= header.ExtraLength &&
-              bytes.StoredComment.size() <= header.CommentLength,
-          "a whole text longer than its header declares");
-    Check(bytes.NameFromUnicodePath || bytes.Name == bytes.StoredName, "a name of no Unicode Path block");
-    const zipdir::EntryExtras extras = zipdir::ReadEntryExtras(bytes.Extra);
+    // A Unicode Path name marks the name UTF-8; the extra blocks' times are
+    // read from the stored extra field alone.
+    Check(!bytes.UnicodeName || entry.NameIsUtf8, "a Unicode Path name not marked UTF-8");
+    const zipdir::EntryExtras extras = zipdir::ReadEntryExtras(bytes.ExtraField());
     Check(extras.Modified.Present == (extras.ModifiedSource != zipdir::TimeSource::None),
           "a modification time without the block that gave it");
     Check(extras.Modified.Ticks < 10000000 && extras.Accessed.Ticks < 10000000 && extras.Created.Ticks < 10000000,
@@ -119,19 +126,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
     status = zipdir::OpenArchive();
     opened = true;
-    Check(zipdir::EndRecordPosition == HighestSignature(data, size), "the scan found the wrong position");
+    const zipdir::DirectoryLocation& location = zipdir::Location;
+    Check(location.EndRecordPosition == HighestSignature(data, size), "the scan found the wrong position");
     if (status == zipdir::StatusOk) {
       // The directory's start: the Zip64 record's offset or the classic one,
       // moved by the data found before the archive.
-      const uint64_t offset =
-          zipdir::Zip64InEffect ? zipdir::Zip64EndRec.CentralOffset : zipdir::EndRec.CentralOffset;
+      const bool zip64 = location.Zip64InEffect;
+      const uint64_t offset = zip64 ? location.Zip64EndRec.CentralOffset : zipdir::EndRec.CentralOffset;
       const int64_t stored = offset > static_cast<uint64_t>(zipdir::FarPosition) ? zipdir::FarPosition
                                                                                  : static_cast<int64_t>(offset);
-      Check(zipdir::BytesBeforeArchive >= 0, "negative data before the archive");
-      Check(zipdir::CentralStart == stored + zipdir::BytesBeforeArchive, "the directory's start is off");
+      Check(location.BytesBeforeArchive >= 0, "negative data before the archive");
+      Check(zipdir::CentralStart == stored + location.BytesBeforeArchive, "the directory's start is off");
       Check(zipdir::NextEntryPos == zipdir::CentralStart, "cursor not at the directory");
-      Check(zipdir::DirectoryEntries ==
-                (zipdir::Zip64InEffect ? zipdir::Zip64EndRec.TotalEntries : zipdir::EndRec.TotalEntries),
+      Check(location.DirectoryEntries ==
+                (zip64 ? location.Zip64EndRec.TotalEntries : zipdir::EndRec.TotalEntries),
             "the walk's count is neither record's");
       WalkDirectory();
     }
@@ -148,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       Check(length <= zipdir::ArchiveCommentLimit, "comment longer than its limit");
       Check(zipdir::MarkArchiveComment(comment.get(), length).Length <= length, "more comment shown than read");
       if (length > 0) {
-        const std::size_t start = static_cast<std::size_t>(zipdir::EndRecordPosition) + 22;
+        const std::size_t start = static_cast<std::size_t>(zipdir::Location.EndRecordPosition) + 22;
         Check(start + length <= size &&
                   std::memcmp(comment.get(), data + start, length) == 0,
               "the comment is not the bytes after the end record");

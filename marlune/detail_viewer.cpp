@@ -28,7 +28,7 @@ void WalkEntries() {
   // The walk's count comes from the end record (the Zip64 one when in
   // effect), not from the directory itself: a count larger than the directory
   // meets the end record's signature and stops with status 1.
-  const uint64_t bound = zipdir::DirectoryEntries;
+  const uint64_t bound = zipdir::Location.DirectoryEntries;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
     if (status != zipdir::StatusOk) frame::FinishRun(status);

@@ -18,7 +18,7 @@ extern uint64_t EntryNumber;
 [[noreturn]] void RunDetailViewer();
 
 // One detail screen and one pause per entry, for entry 1 up to the directory's
-// count (DirectoryEntries);
+// count (Location.DirectoryEntries);
 // ends with FinishRun: the first status other than 0, or 0 after the last pause.
 [[noreturn]] void WalkEntries();
 

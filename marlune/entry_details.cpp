@@ -30,6 +30,43 @@ void WriteLine(std::string_view label, uint64_t value) {
   console::WriteLineEnd();
 }
 
+// The archive's name, the entry's number in the walk and the rule under them.
+void ShowEntryHeading() {
+  WriteLabel(" File: ");
+  console::WriteOutsideText(frame::ArchiveName, console::TextEncoding::Utf8);
+  console::WriteLineEnd();
+
+  WriteLabel("           File Number: ");
+  console::WriteNumber(EntryNumber);
+  console::WriteText(" of ");
+  console::WriteNumber(zipdir::Location.DirectoryEntries);
+  console::WriteLineEnd();
+
+  console::WriteText(Rule);
+  console::WriteLineEnd();
+}
+
+// The signature, the host system and version the entry needs, and its flags.
+void ShowVersionsAndFlags(const zipdir::EntryRecord& entry) {
+  const zipdir::CentralHeader& header = entry.Header;
+  WriteLine("           Signature        : ", frame::HexLong(header.Signature));
+  // The host system is read from the high byte of the version needed, not from
+  // the version made by.
+  WriteLine("           Operating system : ", HostSystemName(header.VersionNeeded >> 8));
+
+  const uint8_t version = static_cast<uint8_t>(header.VersionNeeded & 0xFF);
+  WriteLabel("           Pkware version   : ");
+  console::WriteNumber(version / 10);
+  console::WriteText(".");
+  console::WriteNumber(version % 10);
+  console::WriteLineEnd();
+
+  WriteLabel("           General purpose  : ");
+  console::WriteNumber(header.Flags);
+  console::WriteText(" ");
+  FlagDescription(entry);
+}
+
 }  // namespace
 
 std::string_view HostSystemName(uint16_t code) {
@@ -60,9 +97,9 @@ double PercentSaved(uint64_t compressedSize, uint64_t uncompressedSize) {
   return static_cast<double>(savedTimes100) / static_cast<double>(uncompressedSize);
 }
 
-void FlagDescription() {
-  const uint8_t flags = static_cast<uint8_t>(CurrentEntry.Header.Flags & 0xFF);
-  const uint16_t method = CurrentEntry.Header.Method;
+void FlagDescription(const zipdir::EntryRecord& entry) {
+  const uint8_t flags = static_cast<uint8_t>(entry.Header.Flags & 0xFF);
+  const uint16_t method = entry.Header.Method;
   const bool bit1 = (flags & 0x02) != 0;
   const bool bit2 = (flags & 0x04) != 0;
   if ((flags & 0x01) != 0) console::WriteText("Encrupted ");
@@ -110,36 +147,8 @@ void ShowEntryComment(std::array<uint8_t, zipdir::EntryTextLimit> bytes, uint16_
 void ShowEntryDetails(const zipdir::EntryRecord& entry) {
   const zipdir::CentralHeader& header = entry.Header;
   console::ClearScreen();
-
-  WriteLabel(" File: ");
-  console::WriteOutsideText(frame::ArchiveName, console::TextEncoding::Utf8);
-  console::WriteLineEnd();
-
-  WriteLabel("           File Number: ");
-  console::WriteNumber(EntryNumber);
-  console::WriteText(" of ");
-  console::WriteNumber(zipdir::DirectoryEntries);
-  console::WriteLineEnd();
-
-  console::WriteText(Rule);
-  console::WriteLineEnd();
-
-  WriteLine("           Signature        : ", frame::HexLong(header.Signature));
-  // The host system is read from the high byte of the version needed, not from
-  // the version made by.
-  WriteLine("           Operating system : ", HostSystemName(header.VersionNeeded >> 8));
-
-  const uint8_t version = static_cast<uint8_t>(header.VersionNeeded & 0xFF);
-  WriteLabel("           Pkware version   : ");
-  console::WriteNumber(version / 10);
-  console::WriteText(".");
-  console::WriteNumber(version % 10);
-  console::WriteLineEnd();
-
-  WriteLabel("           General purpose  : ");
-  console::WriteNumber(header.Flags);
-  console::WriteText(" ");
-  FlagDescription();
+  ShowEntryHeading();
+  ShowVersionsAndFlags(entry);
 
   WriteLine("           Compression      : ", frame::MethodName(header.Method));
   // The DOS time and date words as stored, not converted.

@@ -19,9 +19,9 @@ void ShowEntryDetails(const zipdir::EntryRecord& entry);
 // The name of a host-system code; "un-defined operating system" above 9.
 std::string_view HostSystemName(uint16_t code);
 
-// Writes the words for the low 8 flag bits of CurrentEntry as its Method reads
+// Writes the words for the low 8 flag bits of the entry as its Method reads
 // them, and ends the line.
-void FlagDescription();
+void FlagDescription(const zipdir::EntryRecord& entry);
 
 // The first extra block's line: a bright asterisk, then the rest dim. The
 // intensity stays dim for the rest of the screen.

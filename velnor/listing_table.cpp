@@ -5,7 +5,6 @@
 
 #include "console/console.h"
 #include "frame/field_formatting.h"
-#include "velnor/listing_viewer.h"
 #include "zipdir/listing_record.h"
 
 namespace velnor {
@@ -19,26 +18,26 @@ void ShowListingHeader() {
   console::NormalText();
 }
 
-void ShowListingRow() {
-  zipdir::MakeListingRecord(CurrentEntry, CurrentRow);
+void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& row) {
+  zipdir::MakeListingRecord(entry, row);
   // The name is written whole, byte for byte; the move back to column 14 lets
   // the method name overwrite a name longer than 13 characters, and the move to
   // column 26 lets the fields overwrite what is left of it. The columns a move
   // skips keep what the console shows there: blanks on a fresh row.
-  console::WriteOutsideText(CurrentRow.Name.View(), console::EncodingByMark(CurrentRow.NameIsUtf8));
+  console::WriteOutsideText(row.Name.View(), console::EncodingByMark(row.NameIsUtf8));
   console::MoveCursor(14, console::CursorRow());
-  console::WriteText(frame::MethodName(CurrentRow.Method));
+  console::WriteText(frame::MethodName(row.Method));
   console::MoveCursor(26, console::CursorRow());
   // A size wider than its 10 columns is written whole.
-  console::WriteNumber(CurrentRow.UncompressedSize, 10);
+  console::WriteNumber(row.UncompressedSize, 10);
   console::WriteChar(' ');
-  console::WriteNumber(CurrentRow.CompressedSize, 10);
+  console::WriteNumber(row.CompressedSize, 10);
   console::WriteChar(' ');
-  console::WriteText(frame::DosStampText(CurrentRow.Stamp), 15);
+  console::WriteText(frame::DosStampText(row.Stamp), 15);
   console::WriteChar(' ');
-  console::WriteText(frame::HexLong(CurrentRow.Crc32), 10);
+  console::WriteText(frame::HexLong(row.Crc32), 10);
   console::WriteChar(' ');
-  console::WriteText(frame::AttrLetters(CurrentRow.ExternalAttr, frame::LetterSet::Listing), 5);
+  console::WriteText(frame::AttrLetters(row.ExternalAttr, frame::LetterSet::Listing), 5);
   console::WriteLineEnd();
 }
 

@@ -6,15 +6,17 @@
 // readme.txt   deflated         12345       6789  03-07-90 14:05    1234ABCD     w
 #pragma once
 
+#include "zipdir/records.h"
+
 namespace velnor {
 
 // The two header lines, bright; the rows after them are in the start-up attribute.
 void ShowListingHeader();
 
-// Condenses CurrentEntry into CurrentRow and writes its row: the name from
+// Condenses the entry into row and writes the row: the name from
 // column 1, the method name from column 14, the sizes, stamp, CRC-32 and
 // attribute letters from column 26 to 79, then a line end.
-void ShowListingRow();
+void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& row);
 
 // The rule of 79 hyphens under the last row.
 void ShowClosingRule();

@@ -33,11 +33,11 @@ void ListEntries() {
   // effect), not from the directory itself: a count larger than the directory
   // meets the end record's signature and stops with status 1. No key is read
   // between rows.
-  const uint64_t bound = zipdir::DirectoryEntries;
+  const uint64_t bound = zipdir::Location.DirectoryEntries;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
     if (status != zipdir::StatusOk) frame::FinishRun(status);
-    ShowListingRow();
+    ShowListingRow(CurrentEntry, CurrentRow);
   }
   ShowClosingRule();
   frame::FinishRun(zipdir::StatusOk);

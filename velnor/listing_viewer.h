@@ -20,7 +20,7 @@ extern uint64_t EntryNumber;
 // returns: the run ends in FinishRun, at a pause, or in the I/O stop.
 [[noreturn]] void RunListingViewer();
 
-// The table: header, one row per entry for entry 1 up to DirectoryEntries, the
+// The table: header, one row per entry for entry 1 up to Location.DirectoryEntries, the
 // closing rule; ends with FinishRun, with the first status other than 0 (no
 // closing rule then) or with 0 after the last row.
 [[noreturn]] void ListEntries();

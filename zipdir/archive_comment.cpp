@@ -12,18 +12,25 @@
 
 namespace zipdir {
 
+namespace {
+
+// The routine named in its I/O stops.
+constexpr const char* Routine = "ReadArchiveComment";
+
+}  // namespace
+
 // The comment starts right after the end record where the scan found it, also
 // when data before the archive or a damaged directory size would put
 // CentralStart + CentralSize + 22 elsewhere. A failed or short read gives an
 // empty comment, never a message of its own.
 void ReadArchiveComment(std::unique_ptr<uint8_t[]>& buffer, uint16_t& length) {
   length = MinWord(EndRec.CommentLength, ArchiveCommentLimit);
-  ReopenFile(ArchiveFile, "ReadArchiveComment");
-  SeekFile(ArchiveFile, EndRecordPosition + static_cast<int64_t>(EndRecordSize), "ReadArchiveComment");
+  ReopenFile(ArchiveFile, Routine);
+  SeekFile(ArchiveFile, Location.EndRecordPosition + static_cast<int64_t>(EndRecordSize), Routine);
   buffer.reset();
   if (length == 0) return;
   buffer.reset(new (std::nothrow) uint8_t[length]);
-  if (!buffer) RaiseIoStop(HeapExhaustedError, "ReadArchiveComment");
+  if (!buffer) RaiseIoStop(HeapExhaustedError, Routine);
   const CountedRead result = ReadCounted(ArchiveFile, buffer.get(), length);
   if (result.Count < length || result.Error != 0) {
     buffer.reset();
@@ -33,7 +40,7 @@ void ReadArchiveComment(std::unique_ptr<uint8_t[]>& buffer, uint16_t& length) {
 
 void ReadWholeArchiveComment(std::vector<uint8_t>& bytes) {
   bytes.resize(EndRec.CommentLength);
-  SeekFile(ArchiveFile, EndRecordPosition + static_cast<int64_t>(EndRecordSize), "ReadArchiveComment");
+  SeekFile(ArchiveFile, Location.EndRecordPosition + static_cast<int64_t>(EndRecordSize), Routine);
   const CountedRead result = ReadCounted(ArchiveFile, bytes.data(), bytes.size());
   bytes.resize(result.Count);
 }

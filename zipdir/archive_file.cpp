@@ -20,19 +20,23 @@ namespace {
 
 // One pread, repeated while a signal interrupts it. Returns the byte count,
 // 0 at the end of the file, or -1 with errno set.
-ssize_t ReadAt(int descriptor, void* buffer, std::size_t count, int64_t position) {
+ssize_t ReadAt(const FileHandle& file, void* buffer, std::size_t count, int64_t position) {
+  if (file.ReadsEndAt >= 0) {
+    const int64_t held = position < file.ReadsEndAt ? file.ReadsEndAt - position : 0;
+    if (static_cast<uint64_t>(held) < count) count = static_cast<std::size_t>(held);
+  }
   for (;;) {
-    const ssize_t result = pread(descriptor, buffer, count, static_cast<off_t>(position));
+    const ssize_t result = pread(file.Descriptor, buffer, count, static_cast<off_t>(position));
     if (result >= 0 || errno != EINTR) return result;
   }
 }
 
 // Reads up to count bytes at position, as many pread calls as it takes; stops at
 // the end of the file or at the first error.
-CountedRead ReadDirect(int descriptor, uint8_t* buffer, std::size_t count, int64_t position) {
+CountedRead ReadDirect(const FileHandle& file, uint8_t* buffer, std::size_t count, int64_t position) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t result = ReadAt(descriptor, buffer + done, count - done,
+    const ssize_t result = ReadAt(file, buffer + done, count - done,
                                   position + static_cast<int64_t>(done));
     if (result < 0) return {done, errno};
     if (result == 0) break;
@@ -59,7 +63,7 @@ bool HasReadAhead(FileHandle& file) {
 int FillReadAhead(FileHandle& file) {
   file.ReadAheadStart = file.Position;
   file.ReadAheadLength = 0;
-  const ssize_t result = ReadAt(file.Descriptor, file.ReadAhead.data(), file.ReadAhead.size(), file.Position);
+  const ssize_t result = ReadAt(file, file.ReadAhead.data(), file.ReadAhead.size(), file.Position);
   if (result < 0) return errno;
   file.ReadAheadLength = static_cast<std::size_t>(result);
   return 0;
@@ -74,6 +78,35 @@ std::size_t BufferedAtPosition(const FileHandle& file) {
   return file.ReadAheadLength - static_cast<std::size_t>(offset);
 }
 
+// Where the next data (whence SEEK_DATA) or hole (SEEK_HOLE) at or after
+// position begins. ENXIO, "no data at or past position", is NoData; any other
+// failure is Unknown: the file system cannot tell.
+constexpr int64_t NoData = -1;
+constexpr int64_t Unknown = -2;
+int64_t SeekExtent(int descriptor, int64_t position, int whence) {
+  const off_t result = lseek(descriptor, static_cast<off_t>(position), whence);
+  if (result >= 0) return static_cast<int64_t>(result);
+  return errno == ENXIO ? NoData : Unknown;
+}
+
+// The end of the last data that starts at or after from and ends at or below
+// holeStart, where a hole begins; from itself holds data. Unknown when the
+// file system stops answering.
+int64_t LastDataEnd(int descriptor, int64_t from, int64_t holeStart) {
+  int64_t data = from;
+  for (;;) {
+    const int64_t hole = SeekExtent(descriptor, data, SEEK_HOLE);
+    // An answer that does not move forward is no answer: the walk must end.
+    if (hole <= data) return Unknown;
+    if (hole >= holeStart) return holeStart;
+    const int64_t next = SeekExtent(descriptor, hole, SEEK_DATA);
+    if (next == NoData) return hole;
+    if (next <= hole) return Unknown;
+    if (next >= holeStart) return hole;
+    data = next;
+  }
+}
+
 }  // namespace
 
 int OpenFile(FileHandle& file, const std::string& name) {
@@ -82,6 +115,7 @@ int OpenFile(FileHandle& file, const std::string& name) {
   file.Position = 0;
   file.ReadAheadStart = 0;
   file.ReadAheadLength = 0;
+  file.ReadsEndAt = -1;
 
   // O_NONBLOCK keeps the open of a FIFO or a device from waiting for a peer;
   // such files are refused right after it.
@@ -142,6 +176,27 @@ int64_t FileSize(FileHandle& file, const char* operation) {
   return static_cast<int64_t>(status.st_size);
 }
 
+// The hole is measured backwards in steps that double from 64 KiB, so that a
+// hole of 50 GiB costs about twenty questions.
+int64_t DataEndBefore(FileHandle& file, int64_t end) {
+  if (!FileIsOpen(file) || end <= 0) return end;
+  const int64_t last = SeekExtent(file.Descriptor, end - 1, SEEK_DATA);
+  if (last == Unknown || last == end - 1) return end;
+  int64_t holeStart = end - 1;  // the bytes from here to end are a hole
+  constexpr int64_t LongestStep = int64_t{1} << 61;
+  for (int64_t step = 64 * 1024; holeStart > 0; step = step < LongestStep ? 2 * step : step) {
+    const int64_t probe = holeStart > step ? holeStart - step : 0;
+    const int64_t data = SeekExtent(file.Descriptor, probe, SEEK_DATA);
+    if (data == Unknown) return end;
+    if (data != NoData && data < holeStart) {
+      const int64_t dataEnd = LastDataEnd(file.Descriptor, data, holeStart);
+      return dataEnd == Unknown ? end : dataEnd;
+    }
+    holeStart = probe;
+  }
+  return 0;
+}
+
 void SeekFile(FileHandle& file, int64_t position, const char* operation) {
   if (!FileIsOpen(file)) RaiseIoStop(EBADF, operation);
   if (position < 0) RaiseIoStop(EINVAL, operation);
@@ -160,7 +215,7 @@ CountedRead ReadCounted(FileHandle& file, void* buffer, std::size_t count) {
     if (buffered == 0 && (wanted >= ReadAheadSize || !HasReadAhead(file))) {
       // A read as large as the buffer gains nothing from it, and without a
       // buffer every read goes to the file.
-      const CountedRead direct = ReadDirect(file.Descriptor, target + done, wanted, file.Position);
+      const CountedRead direct = ReadDirect(file, target + done, wanted, file.Position);
       done += direct.Count;
       file.Position += static_cast<int64_t>(direct.Count);
       return {done, direct.Error};

@@ -3,9 +3,9 @@
 // walk cost few system calls. Seeks are logical: they cost no system call, and a
 // read inside the buffered span costs none either.
 //
-// Every operation but OpenFile and ReadCounted raises the I/O stop on failure,
-// under the name of the reader operation that called it (its operation
-// argument), never under its own.
+// Every operation but OpenFile, ReadCounted and DataEndBefore raises the I/O
+// stop on failure, under the name of the reader operation that called it (its
+// operation argument), never under its own.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,10 @@ struct FileHandle {
   std::vector<uint8_t> ReadAhead;   // buffered bytes of the file ...
   int64_t ReadAheadStart = 0;       // ... starting at this position
   std::size_t ReadAheadLength = 0;  // ... and this many of them valid
+  // When not negative, reads end at this position whatever the size says: a
+  // stand-in, for tests, of a file that states more bytes than it holds (a
+  // sysfs attribute states 4,096). OpenFile sets it to -1.
+  int64_t ReadsEndAt = -1;
 };
 
 // Every refill of the read-ahead buffer asks for this many bytes at the
@@ -44,6 +48,15 @@ void CloseFile(FileHandle& file);
 bool FileIsOpen(const FileHandle& file);
 
 int64_t FileSize(FileHandle& file, const char* operation);
+
+// Where the file's data ends at or below end, for a scan that goes backwards:
+// end itself when the byte before it is data or when the file system cannot
+// tell; else, since the bytes before end lie in a hole of a sparse file (or
+// past the end of a file shorter than its size said), the end of the data that
+// precedes that hole, or 0 when the hole reaches back to the start. A hole
+// reads as zero bytes. Asks the file system with lseek SEEK_DATA and
+// SEEK_HOLE; never raises the I/O stop.
+int64_t DataEndBefore(FileHandle& file, int64_t end);
 
 // A negative position is the I/O stop (EINVAL); a position past the end is fine.
 void SeekFile(FileHandle& file, int64_t position, const char* operation);

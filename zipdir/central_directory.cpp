@@ -3,7 +3,7 @@
 // values and Info-ZIP Unicode blocks; the marks of UTF-8 names and comments.
 #include "zipdir/central_directory.h"
 
-#include <array>
+#include <optional>
 #include <type_traits>
 
 #include "zipdir/archive_file.h"
@@ -13,61 +13,71 @@
 
 namespace zipdir {
 
-namespace {
-
-constexpr const char* Operation = "ReadNextEntry";
-
-// The whole of an entry's name, extra field and comment, each up to the 65,535
-// bytes its length can declare: the Unicode blocks carry the CRC-32 of the
-// whole stored text, and the Zip64 block may stand anywhere in the extra field.
-std::array<char, 65535> NameBytes;
-std::array<char, 65535> ExtraBytes;
-std::array<char, 65535> CommentBytes;
 EntryBytes LastEntryBytes;
 
-// Host systems of VersionMadeBy whose writers store names in UTF-8 without a
+std::string_view EntryBytes::Name() const { return {NameBytes.data(), NameHeld}; }
+std::string_view EntryBytes::ExtraField() const { return {ExtraBytes.data(), ExtraHeld}; }
+std::string_view EntryBytes::Comment() const { return {CommentBytes.data(), CommentHeld}; }
+
+namespace {
+
+// The routine named in its I/O stops.
+constexpr const char* Routine = "ReadNextEntry";
+
+// Host systems of VersionMadeBy whose writers store texts in UTF-8 without a
 // mark: Unix and macOS.
 constexpr uint8_t UnixHost = 3;
 constexpr uint8_t MacOsHost = 19;
 
 uint16_t ReadWord() {
   uint8_t bytes[2];
-  ReadComplete(ArchiveFile, bytes, sizeof bytes, Operation);
+  ReadComplete(ArchiveFile, bytes, sizeof bytes, Routine);
   return Le16At(bytes, 0);
 }
 
 const uint8_t* BytesOf(std::string_view text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 
-// Reads a text of length bytes at the current position into storage: the
-// first kept bytes must all arrive (fewer is the I/O stop with error 100), the
-// rest as far as the file holds it. Returns the whole text when all of it
-// arrived, else its first kept bytes; the file position ends past the text.
-std::string_view ReadText(std::array<char, 65535>& storage, uint16_t length, uint16_t kept,
-                          bool& whole) {
-  const int64_t start = FilePosition(ArchiveFile);
-  const CountedRead result = ReadCounted(ArchiveFile, storage.data(), length);
-  if (result.Count < kept) RaiseIoStop(result.Error != 0 ? result.Error : ShortReadError, Operation);
-  whole = result.Count == length;
-  SeekFile(ArchiveFile, start + length, Operation);
-  return std::string_view(storage.data(), whole ? length : kept);
+// The fixed header at NextEntryPos: 0, 1 for a wrong signature, 2 for fewer
+// than 46 bytes (the cursor stands near or past the end of the file).
+ZipStatus ReadHeader(CentralHeader& header) {
+  SeekFile(ArchiveFile, NextEntryPos, Routine);
+  uint8_t bytes[CentralHeaderSize];
+  const CountedRead result = ReadCounted(ArchiveFile, bytes, CentralHeaderSize);
+  if (result.Error != 0) RaiseIoStop(result.Error, Routine);
+  if (result.Count < CentralHeaderSize) return StatusShortRecord;
+  header = DecodeCentralHeader(bytes);
+  return header.Signature == CentralSignature ? StatusOk : StatusBadSignature;
 }
 
-// The blocks of an extra field, each with its data as far as the field holds it.
-struct ExtraBlockView {
-  uint16_t HeaderId;
-  std::string_view Data;
-};
-
-template <typename Visit>
-void ForEachExtraBlock(std::string_view field, Visit visit) {
-  while (field.size() >= 4) {
-    const uint16_t id = Le16At(BytesOf(field), 0);
-    const std::size_t size = Le16At(BytesOf(field), 2);
-    field.remove_prefix(4);
-    const std::size_t held = size < field.size() ? size : field.size();
-    if (!visit(ExtraBlockView{id, field.substr(0, held)})) return;
-    field.remove_prefix(held);
+// Reads a stored text of length bytes at the current position into storage:
+// the bytes an entry keeps (the first 255) must all arrive, fewer is the I/O
+// stop with error 100; the rest as far as the file holds it. Returns how many
+// arrived; the file position ends past the whole text.
+uint16_t ReadStoredText(std::array<char, 65535>& storage, uint16_t length) {
+  if (length == 0) return 0;
+  const int64_t start = FilePosition(ArchiveFile);
+  const CountedRead result = ReadCounted(ArchiveFile, storage.data(), length);
+  if (result.Count < MinWord(length, EntryTextLimit)) {
+    RaiseIoStop(result.Error != 0 ? result.Error : ShortReadError, Routine);
   }
+  SeekFile(ArchiveFile, start + length, Routine);
+  return static_cast<uint16_t>(result.Count);
+}
+
+// The summary of the first block and the field's bytes as far as the file
+// holds them. The comment follows the whole extra field, whatever its first
+// block declares and however many blocks follow it.
+void ReadExtraField(EntryRecord& entry, EntryBytes& bytes) {
+  const uint16_t length = entry.Header.ExtraLength;
+  bytes.ExtraHeld = 0;
+  if (length == 0) return;
+  const int64_t start = FilePosition(ArchiveFile);
+  ReadExtraSummary(entry.Extra);
+  SeekFile(ArchiveFile, start, Routine);
+  const CountedRead result = ReadCounted(ArchiveFile, bytes.ExtraBytes.data(), length);
+  if (result.Error != 0) RaiseIoStop(result.Error, Routine);
+  bytes.ExtraHeld = static_cast<uint16_t>(result.Count);
+  SeekFile(ArchiveFile, start + length, Routine);
 }
 
 // The Zip64 block holds, in this order and only for the header fields that are
@@ -94,120 +104,107 @@ void TakeZip64Values(std::string_view data, EntryRecord& entry) {
 }
 
 // An Info-ZIP Unicode Path or Comment block: version 1, the CRC-32 of the
-// stored text, then the text in UTF-8. Returns the UTF-8 text when the block
-// stands for the stored text as it is.
-bool UnicodeText(std::string_view data, std::string_view stored, bool storedWhole, std::string_view& text) {
-  if (data.size() < 5 || static_cast<uint8_t>(data[0]) != 1 || !storedWhole) return false;
-  if (Le32At(BytesOf(data), 1) != Crc32(stored)) return false;
-  text = data.substr(5);
-  return true;
+// stored text, then the text in UTF-8. Its UTF-8 text when the block stands
+// for the whole stored text as it is.
+std::optional<std::string_view> UnicodeText(std::string_view data, std::string_view stored,
+                                            uint16_t storedLength) {
+  if (data.size() < 5 || static_cast<uint8_t>(data[0]) != 1 || stored.size() != storedLength) {
+    return std::nullopt;
+  }
+  if (Le32At(BytesOf(data), 1) != Crc32(stored)) return std::nullopt;
+  return data.substr(5);
 }
 
-}  // namespace
+// The UTF-8 texts of the first Unicode Path and Unicode Comment blocks that
+// stand for the stored name and comment.
+struct UnicodeTexts {
+  std::optional<std::string_view> Name;
+  std::optional<std::string_view> Comment;
+};
 
-ZipStatus ReadNextEntry(EntryRecord& entry) {
-  SeekFile(ArchiveFile, NextEntryPos, Operation);
-  uint8_t bytes[CentralHeaderSize];
-  const CountedRead result = ReadCounted(ArchiveFile, bytes, CentralHeaderSize);
-  if (result.Error != 0) RaiseIoStop(result.Error, Operation);
-  // Near or past the end of the file: the record and the cursor stay as they were.
-  if (result.Count < CentralHeaderSize) return StatusShortRecord;
-  entry.Header = DecodeCentralHeader(bytes);
-  if (entry.Header.Signature != CentralSignature) return StatusBadSignature;
+// The values the extra field's blocks give: the 64-bit sizes, offset and disk
+// of the first Zip64 block, and the Unicode texts.
+UnicodeTexts TakeExtraBlocks(EntryRecord& entry, const EntryBytes& bytes) {
   const CentralHeader& header = entry.Header;
-  LastEntryBytes = EntryBytes{};
-
-  const uint16_t nameLength = header.NameLength;
-  bool nameWhole = true;
-  std::string_view storedName;
-  if (nameLength > 0) {
-    storedName = ReadText(NameBytes, nameLength, MinWord(nameLength, EntryTextLimit), nameWhole);
-  }
-  entry.Name.Assign(storedName);
-  LastEntryBytes.StoredName = LastEntryBytes.Name = storedName;
-
   entry.UncompressedSize = header.UncompressedSize;
   entry.CompressedSize = header.CompressedSize;
   entry.LocalHeaderOffset = header.LocalHeaderOffset;
   entry.DiskStart = header.DiskStart;
-  std::string_view unicodeName;
-  bool hasUnicodeName = false;
-  std::string_view commentBlock;
-  bool hasCommentBlock = false;
+  UnicodeTexts texts;
+  bool zip64Seen = false;
+  ForEachExtraBlock(bytes.ExtraField(), [&](ExtraBlockView block) {
+    if (block.HeaderId == Zip64ExtraId && !zip64Seen) {
+      zip64Seen = true;
+      TakeZip64Values(block.Data, entry);
+    } else if (block.HeaderId == UnicodePathExtraId && !texts.Name) {
+      texts.Name = UnicodeText(block.Data, bytes.Name(), header.NameLength);
+    } else if (block.HeaderId == UnicodeCommentExtraId && !texts.Comment) {
+      texts.Comment = UnicodeText(block.Data, bytes.Comment(), header.CommentLength);
+    }
+  });
+  entry.LocalHeaderOffset += static_cast<uint64_t>(Location.BytesBeforeArchive);
+  return texts;
+}
 
-  // The comment follows the whole extra field, whatever its first block
-  // declares and however many blocks follow it.
-  const uint16_t extraLength = header.ExtraLength;
-  if (extraLength > 0) {
-    const int64_t extraStart = FilePosition(ArchiveFile);
-    ReadExtraSummary(entry.Extra);
-    SeekFile(ArchiveFile, extraStart, Operation);
-    const CountedRead extra = ReadCounted(ArchiveFile, ExtraBytes.data(), extraLength);
-    if (extra.Error != 0) RaiseIoStop(extra.Error, Operation);
-    LastEntryBytes.Extra = std::string_view(ExtraBytes.data(), extra.Count);
-    bool zip64Seen = false;
-    ForEachExtraBlock(std::string_view(ExtraBytes.data(), extra.Count), [&](ExtraBlockView block) {
-      if (block.HeaderId == Zip64ExtraId && !zip64Seen) {
-        zip64Seen = true;
-        TakeZip64Values(block.Data, entry);
-      } else if (block.HeaderId == UnicodePathExtraId && !hasUnicodeName) {
-        hasUnicodeName = UnicodeText(block.Data, storedName, nameWhole, unicodeName);
-      } else if (block.HeaderId == UnicodeCommentExtraId && !hasCommentBlock) {
-        hasCommentBlock = true;
-        commentBlock = block.Data;
-      }
-      return true;
-    });
-    SeekFile(ArchiveFile, extraStart + extraLength, Operation);
-  }
-  entry.LocalHeaderOffset += static_cast<uint64_t>(BytesBeforeArchive);
+// An entry's text as it shows: at most 255 bytes, and its encoding.
+struct ShownText {
+  std::string_view Bytes;
+  bool IsUtf8;
+};
 
-  // The name shown: the Unicode Path block's, else the stored one, marked
-  // UTF-8 by bit 11 or, from Unix and macOS writers, by being valid UTF-8 with
-  // a byte above 127. A name cut at 255 bytes loses a character cut with it.
+// The one rule for the name and the comment of an entry. The text of its
+// Unicode block, when one stands for it; else the stored text, UTF-8 when bit
+// 11 says so or when a Unix or macOS writer stored valid UTF-8 with a byte
+// above 127, else code page 437. A UTF-8 text cut at 255 bytes loses the
+// character the cut splits.
+ShownText ShownEntryText(std::string_view stored, uint16_t length, std::optional<std::string_view> unicode,
+                         const CentralHeader& header) {
+  if (unicode) return {unicode->substr(0, Utf8PrefixLength(*unicode, EntryTextLimit)), true};
+  const std::string_view kept = stored.substr(0, MinWord(length, EntryTextLimit));
+  const bool cut = length > kept.size();
   const uint8_t host = static_cast<uint8_t>(header.VersionMadeBy >> 8);
-  const std::string_view keptName = entry.Name.View();
-  const bool nameCut = nameLength > keptName.size();
-  if (hasUnicodeName) {
-    entry.Name.Assign(unicodeName.substr(0, Utf8PrefixLength(unicodeName, EntryTextLimit)));
-    entry.NameIsUtf8 = true;
-    LastEntryBytes.Name = unicodeName;
-    LastEntryBytes.NameFromUnicodePath = true;
-  } else if ((header.Flags & Utf8Flag) != 0) {
-    entry.NameIsUtf8 = true;
-  } else {
-    entry.NameIsUtf8 = (host == UnixHost || host == MacOsHost) && IsUnmarkedUtf8(keptName, nameCut);
-  }
-  if (entry.NameIsUtf8 && !hasUnicodeName && nameCut) {
-    entry.Name.Assign(keptName.substr(0, ShownUtf8Length(keptName, nameCut)));
-  }
+  const bool utf8 = (header.Flags & Utf8Flag) != 0 ||
+                    ((host == UnixHost || host == MacOsHost) && IsUnmarkedUtf8(kept, cut));
+  return {utf8 ? kept.substr(0, ShownUtf8Length(kept, cut)) : kept, utf8};
+}
 
-  const uint16_t commentLength = header.CommentLength;
+// The name and the comment as they show; Comment is written only when the
+// entry has a comment.
+void MarkTexts(EntryRecord& entry, const EntryBytes& bytes, const UnicodeTexts& texts) {
+  const CentralHeader& header = entry.Header;
+  const ShownText name = ShownEntryText(bytes.Name(), header.NameLength, texts.Name, header);
+  entry.Name.Assign(name.Bytes);
+  entry.NameIsUtf8 = name.IsUtf8;
   entry.CommentKept = 0;
   entry.CommentIsUtf8 = false;
-  if (commentLength > 0) {
-    const uint16_t kept = MinWord(commentLength, EntryTextLimit);
-    bool commentWhole = true;
-    const std::string_view stored = ReadText(CommentBytes, commentLength, kept, commentWhole);
-    std::string_view shown = stored.substr(0, kept);
-    LastEntryBytes.StoredComment = LastEntryBytes.Comment = stored;
-    std::string_view unicodeComment;
-    if (hasCommentBlock && UnicodeText(commentBlock, stored, commentWhole, unicodeComment)) {
-      shown = unicodeComment.substr(0, Utf8PrefixLength(unicodeComment, EntryTextLimit));
-      entry.CommentIsUtf8 = true;
-      LastEntryBytes.Comment = unicodeComment;
-    } else {
-      entry.CommentIsUtf8 = (header.Flags & Utf8Flag) != 0;
-    }
-    for (std::size_t k = 0; k < shown.size(); ++k) entry.Comment[k] = static_cast<uint8_t>(shown[k]);
-    entry.CommentKept = static_cast<uint8_t>(shown.size());
-  }
+  if (header.CommentLength == 0) return;
+  const ShownText comment = ShownEntryText(bytes.Comment(), header.CommentLength, texts.Comment, header);
+  for (std::size_t k = 0; k < comment.Bytes.size(); ++k) entry.Comment[k] = static_cast<uint8_t>(comment.Bytes[k]);
+  entry.CommentKept = static_cast<uint8_t>(comment.Bytes.size());
+  entry.CommentIsUtf8 = comment.IsUtf8;
+}
 
+}  // namespace
+
+// The walk's steps: the header, the name, the extra field and the comment as
+// the file holds them one after the other; then what the extra field's blocks
+// say, and the marks of the texts.
+ZipStatus ReadNextEntry(EntryRecord& entry) {
+  const ZipStatus status = ReadHeader(entry.Header);
+  // Near or past the end of the file, or at another record: the rest of the
+  // record and the cursor stay as they were.
+  if (status != StatusOk) return status;
+  EntryBytes& bytes = LastEntryBytes;
+  bytes.NameHeld = ReadStoredText(bytes.NameBytes, entry.Header.NameLength);
+  ReadExtraField(entry, bytes);
+  bytes.CommentHeld = ReadStoredText(bytes.CommentBytes, entry.Header.CommentLength);
+  const UnicodeTexts texts = TakeExtraBlocks(entry, bytes);
+  bytes.UnicodeName = texts.Name;
+  bytes.UnicodeComment = texts.Comment;
+  MarkTexts(entry, bytes, texts);
   NextEntryPos = FilePosition(ArchiveFile);
   return StatusOk;
 }
-
-const EntryBytes& CurrentEntryBytes() { return LastEntryBytes; }
 
 // The 4 block header bytes are read even when the extra field is shorter; the
 // caller then seeks back to the field's end.
@@ -217,7 +214,7 @@ void ReadExtraSummary(ExtraSummary& summary) {
   summary.DataSize = ReadWord();
   if (summary.DataSize > 0) {
     summary.DataPos = FilePosition(ArchiveFile);
-    SeekFile(ArchiveFile, summary.DataPos + summary.DataSize, Operation);
+    SeekFile(ArchiveFile, summary.DataPos + summary.DataSize, Routine);
   }
 }
 

@@ -2,6 +2,7 @@
 // times, owner, AES encryption; and the Unix mode in the external attributes.
 #include "zipdir/extra_fields.h"
 
+#include "zipdir/central_directory.h"
 #include "zipdir/records.h"
 
 namespace zipdir {
@@ -53,17 +54,6 @@ void ReadAes(std::string_view data, EntryExtras& extras) {
 
 }  // namespace
 
-bool NextExtraBlock(std::string_view& field, ExtraBlock& block) {
-  if (field.size() < 4) return false;
-  block.HeaderId = Le16At(BytesOf(field), 0);
-  block.DeclaredSize = Le16At(BytesOf(field), 2);
-  field.remove_prefix(4);
-  const std::size_t held = block.DeclaredSize < field.size() ? block.DeclaredSize : field.size();
-  block.Data = field.substr(0, held);
-  field.remove_prefix(held);
-  return true;
-}
-
 void ReadExtendedTimestamp(std::string_view data, EntryExtras& extras) {
   if (data.empty()) return;
   const uint8_t flags = static_cast<uint8_t>(data[0]);
@@ -82,25 +72,25 @@ void ReadExtendedTimestamp(std::string_view data, EntryExtras& extras) {
 
 bool ReadNtfsTimes(std::string_view data, EntryExtras& extras) {
   if (data.size() < 4) return false;
-  data.remove_prefix(4);
-  ExtraBlock attribute;
-  while (NextExtraBlock(data, attribute)) {
-    if (attribute.HeaderId != 1 || attribute.Data.size() < 24) continue;
-    const uint64_t modified = Le64At(BytesOf(attribute.Data), 0);
-    TakeNtfsTime(modified, extras.Modified);
+  // The attributes are tag, size and data, as the blocks of an extra field.
+  bool seen = false, modified = false;
+  ForEachExtraBlock(data.substr(4), [&](ExtraBlockView attribute) {
+    if (seen || attribute.HeaderId != 1 || attribute.Data.size() < 24) return;
+    seen = true;
+    const uint64_t ticks = Le64At(BytesOf(attribute.Data), 0);
+    modified = ticks != 0;
+    TakeNtfsTime(ticks, extras.Modified);
     TakeNtfsTime(Le64At(BytesOf(attribute.Data), 8), extras.Accessed);
     TakeNtfsTime(Le64At(BytesOf(attribute.Data), 16), extras.Created);
-    return modified != 0;
-  }
-  return false;
+  });
+  return modified;
 }
 
 EntryExtras ReadEntryExtras(std::string_view field) {
   EntryExtras extras;
   std::string_view timestamp, ntfs;
   bool timestampSeen = false, ntfsSeen = false, ownerSeen = false, aesSeen = false;
-  ExtraBlock block;
-  while (NextExtraBlock(field, block)) {
+  ForEachExtraBlock(field, [&](ExtraBlockView block) {
     if (block.HeaderId == ExtendedTimestampExtraId && !timestampSeen) {
       timestampSeen = true;
       timestamp = block.Data;
@@ -114,7 +104,7 @@ EntryExtras ReadEntryExtras(std::string_view field) {
       aesSeen = true;
       ReadAes(block.Data, extras);
     }
-  }
+  });
   if (timestampSeen) {
     ReadExtendedTimestamp(timestamp, extras);
     if (extras.Modified.Present) extras.ModifiedSource = TimeSource::ExtendedTimestamp;

@@ -15,19 +15,6 @@ inline constexpr uint16_t ExtendedTimestampExtraId = 0x5455;  // Unix seconds
 inline constexpr uint16_t UnixOwnerExtraId = 0x7875;          // Info-ZIP: uid and gid
 inline constexpr uint16_t AesExtraId = 0x9901;                // WinZip AES
 
-// One block of an extra field: its id, the size it declares, and its data as
-// far as the field holds it.
-struct ExtraBlock {
-  uint16_t HeaderId = 0;
-  uint16_t DeclaredSize = 0;
-  std::string_view Data;
-};
-
-// Takes the next block off the front of field; false when fewer than the 4
-// bytes of a block header are left. A block that declares more data than the
-// field holds gets the rest of the field.
-bool NextExtraBlock(std::string_view& field, ExtraBlock& block);
-
 // A moment as the blocks give it: Unix seconds and, from the NTFS block, the
 // 100 ns ticks within that second.
 struct ExtraTime {
@@ -52,7 +39,8 @@ struct EntryExtras {
 };
 
 // Reads the extended timestamp, NTFS, Unix owner and AES blocks of an extra
-// field; the first block of each id counts. Where both time blocks give a
+// field (LastEntryBytes.ExtraField(), walked by ForEachExtraBlock); the first
+// block of each id counts. Where both time blocks give a
 // time, the NTFS block's, of the finer grain, is taken.
 EntryExtras ReadEntryExtras(std::string_view field);
 

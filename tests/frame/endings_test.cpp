@@ -30,12 +30,15 @@ constexpr long long GiB = 1LL << 30;
 const std::string ProgressText = "% of the file examined";
 const std::string NoEndRecord = "Signature indicates there is an error.";
 const std::string ResetSequence = "\x1b[0m\x1b[?25h";
+// The program started where the file system cannot tell a file's holes: a
+// sparse file is then scanned whole, as long as it is large.
+const char* const WithoutHoles = "exec '" WITHOUT_HOLES_PATH "' \"$0\"";
 
 enum class Input {
   SmallArchive,    // one entry
   Listing300,      // 300 entries
-  HugeWithoutEnd,  // 50 GiB of zeros, sparse: the scan would read it all
-  LongWithoutEnd,  // 24 GiB of zeros, sparse: a scan of some seconds
+  HugeWithoutEnd,  // 50 GiB of zeros, sparse: where its holes are not told, the scan would read it all
+  LongWithoutEnd,  // 24 GiB of zeros, sparse: where its holes are not told, a scan of some seconds
   SmallWithoutEnd  // 64 bytes of zeros: a scan too short for any progress
 };
 
@@ -152,7 +155,8 @@ std::vector<Ending> Endings() {
           EXPECT_NE(session.RawOutput().find(ProgressText), std::string::npos);
           EXPECT_EQ(Rows(session, 17, 19),
                     (std::vector<std::string>{NamePrompt + std::string("archive.zip"), "^C", ""}));
-        }});
+        },
+        "xterm-256color", WithoutHoles});
     endings.back().Steps.push_back({ProgressText, "\x03"});
   }
   endings.push_back(Ending{
@@ -175,7 +179,8 @@ std::vector<Ending> Endings() {
         EXPECT_EQ(piped.ExitStatus, 1);
         EXPECT_EQ(piped.Output.find(ProgressText), std::string::npos);
         EXPECT_NE(piped.Output.find(NoEndRecord), std::string::npos);
-      }});
+      },
+      "xterm-256color", WithoutHoles});
   endings.back().Steps.push_back({ProgressText, ""});
   for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
                      SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,

@@ -223,6 +223,50 @@ TEST(OpenTest, FileShorterThanFourBytes) {
   }
 }
 
+// A sysfs attribute states 4,096 bytes and holds a line: the scan searches the
+// line, and finds no end record.
+TEST(OpenTest, FileHoldingFewerBytesThanItsSize) {
+  const std::string path = "/sys/kernel/mm/transparent_hugepage/enabled";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path << " on this machine";
+  TempFile directory("");
+  for (Program which : BothPrograms) {
+    SCOPED_TRACE(NameOf(which));
+    const PipedResult piped = RunPiped(which, directory.Directory, " " + path + "\n ");
+    EXPECT_EQ(piped.ExitStatus, 1);
+    EXPECT_EQ(piped.Errors, "");
+    EXPECT_NE(piped.Output.find("Signature indicates there is an error.\r\n"), std::string::npos);
+  }
+}
+
+// Sparse files of 50 GiB: a small archive at the start, then holes, lists
+// whole; holes alone are no archive. The scan passes over the holes.
+TEST(OpenTest, SparseFilesOf50GiB) {
+  struct Case {
+    const char* Label;
+    std::string Contents;
+    int VelnorStatus;
+    std::string Message;
+  };
+  const std::vector<Case> cases = {
+      {"an archive, then holes", OneEntryArchive(), 0, "End of demo.. no errors"},
+      {"holes alone", "", 1, "Signature indicates there is an error."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TempFile file(c.Contents);
+    ASSERT_EQ(truncate(file.Path.c_str(), 50LL << 30), 0);
+    for (Program which : BothPrograms) {
+      SCOPED_TRACE(NameOf(which));
+      const std::string keys = which == Program::Velnor ? ListingKeys() : " archive.zip\n  ";
+      const PipedResult piped = RunPiped(which, file.Directory, keys);
+      EXPECT_EQ(piped.ExitStatus, which == Program::Velnor ? c.VelnorStatus : 1);
+      EXPECT_EQ(piped.Errors, "");
+      const std::string message = which == Program::Marlune && c.VelnorStatus == 0 ? "No Errors" : c.Message;
+      EXPECT_NE(piped.Output.find(message + "\r\n"), std::string::npos) << piped.Output;
+    }
+  }
+}
+
 // Output that can no longer be written is the I/O stop with the platform's
 // number, also when the failing write is the last one of the run: the reader of
 // the output goes away after the summary, so the listing and the message that

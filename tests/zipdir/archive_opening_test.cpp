@@ -119,9 +119,13 @@ class OpeningTableTest : public ReaderTest, public ::testing::WithParamInterface
 TEST_P(OpeningTableTest, FindsReadsAndValidates) {
   const OpeningCase& c = GetParam();
   ASSERT_EQ(ScanByteByByte(c.Contents), c.Position) << "the case's own expectation is off";
+  // An archive opened before, whose directory would start at 4321.
+  UseArchive(EndRecordAt(4321));
+  ASSERT_EQ(OpenArchive(), 0);
+  ASSERT_EQ(zipdir::NextEntryPos, 4321);
   UseArchive(c.Contents);
   EXPECT_EQ(OpenArchive(), c.Status);
-  EXPECT_EQ(zipdir::EndRecordPosition, c.Position);
+  EXPECT_EQ(zipdir::Location.EndRecordPosition, c.Position);
   if (c.Status == 0) {
     EXPECT_EQ(EndRec.Signature, zipdir::EndSignature);
     EXPECT_EQ(EndRec.TotalEntries, c.TotalEntries);
@@ -131,8 +135,9 @@ TEST_P(OpeningTableTest, FindsReadsAndValidates) {
     EXPECT_EQ(zipdir::CentralStart, static_cast<int64_t>(*c.CentralOffset));
     EXPECT_EQ(zipdir::NextEntryPos, static_cast<int64_t>(*c.CentralOffset));
   } else {
-    // A record that is not accepted leaves the cursor alone.
-    EXPECT_EQ(zipdir::NextEntryPos, -77);
+    // A record that is not accepted leaves the cursor where the archive
+    // before left it.
+    EXPECT_EQ(zipdir::NextEntryPos, 4321);
     if (c.Position != NoEndRecord) {
       EXPECT_EQ(zipdir::CentralStart, 0);
     }
@@ -143,13 +148,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpeningTableTest, ::testing::ValuesIn(OpeningCas
                          [](const auto& info) { return info.param.Name; });
 
 // A short record read replaces only the bytes that arrived; the rest of EndRec
-// keeps what it held.
+// keeps what the record read before left there.
 TEST_F(ReaderTest, ShortRecordReadKeepsTheRestOfTheRecord) {
+  EndFields before;
+  before.DiskNumber = 0xAAAA;
+  before.StartDisk = 0xBBBB;
+  before.TotalEntries = 0xCCCC;
+  before.DeclaredCommentLength = 0xDDDD;
+  UseArchive(EndRecordBytes(before));
+  ASSERT_EQ(zipdir::ReadEndRecord(0), 0);
+  ASSERT_EQ(EndRec.CommentLength, 0xDDDD);
   UseArchive(std::string(50, 'z') + Signature + "\x34\x12");
-  EndRec.DiskNumber = 0xAAAA;
-  EndRec.StartDisk = 0xBBBB;
-  EndRec.TotalEntries = 0xCCCC;
-  EndRec.CommentLength = 0xDDDD;
   EXPECT_EQ(zipdir::FindEndRecord(), 50);
   EXPECT_EQ(zipdir::ReadEndRecord(50), 2);
   EXPECT_EQ(EndRec.Signature, zipdir::EndSignature);
@@ -160,14 +169,18 @@ TEST_F(ReaderTest, ShortRecordReadKeepsTheRestOfTheRecord) {
   EXPECT_EQ(zipdir::CentralStart, 0);
 }
 
+// A record that is not accepted leaves the cursor where the accepted one put it.
 TEST_F(ReaderTest, WrongSignatureAtTheGivenPositionIsStatus1) {
-  const std::string archive = DirectoryArchive({NamedEntry("a")});
+  const std::string archive = DirectoryArchive({NamedEntry("a")}, "LOCAL");
   UseArchive(archive);
-  EXPECT_EQ(zipdir::ReadEndRecord(0), 1);
-  EXPECT_EQ(EndRec.Signature, 0x02014B50u);
-  EXPECT_EQ(zipdir::NextEntryPos, -77);
   EXPECT_EQ(zipdir::ReadEndRecord(static_cast<int64_t>(archive.size()) - 22), 0);
+  EXPECT_EQ(zipdir::NextEntryPos, 5);
+  EXPECT_EQ(zipdir::ReadEndRecord(5), 1);
+  EXPECT_EQ(EndRec.Signature, 0x02014B50u);
+  EXPECT_EQ(zipdir::CentralStart, 0);
+  EXPECT_EQ(zipdir::NextEntryPos, 5);
   EXPECT_EQ(zipdir::ReadEndRecord(static_cast<int64_t>(archive.size()) + 5), 2);
+  EXPECT_EQ(zipdir::NextEntryPos, 5);
 }
 
 // A file shorter than 4 bytes holds no end record.
@@ -180,6 +193,49 @@ TEST_F(ReaderTest, FileShorterThanFourBytesIsStatus1) {
   }
 }
 
+// A file that holds fewer bytes than its size says, as a sysfs attribute
+// states 4,096 bytes and holds a line: a read that comes up short is the end
+// of the file, and the scan searches the bytes there are, block after block.
+// The file service's ReadsEndAt makes a regular file of the stated size read
+// like one.
+TEST_F(ReaderTest, FileHoldingFewerBytesThanItsSizeIsScannedOverWhatItHolds) {
+  const int64_t block = static_cast<int64_t>(zipdir::ScanBlockSize);
+  struct Case {
+    const char* Label;
+    std::string Held;
+    int64_t Stated;
+    zipdir::ZipStatus Status;
+    int64_t Position;
+  };
+  const std::vector<Case> cases = {
+      {"a line of text", "always [madvise] never\n", 4096, 1, NoEndRecord},
+      {"nothing", "", 4096, 1, NoEndRecord},
+      {"an empty archive", EndRecordBytes({}), 4096, 0, 0},
+      {"an archive, blocks short of its size", std::string(100, 'z') + EndRecordBytes({}), 5 * block + 7, 0, 100},
+      {"a record cut by the end of what is held", std::string(300000, 'z') + EndRecordBytes({}).substr(0, 10),
+       3 * block, 2, 300000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    std::string stated = c.Held;
+    stated.resize(static_cast<std::size_t>(c.Stated), 'x');
+    UseArchive(stated);
+    zipdir::ArchiveFile.ReadsEndAt = static_cast<int64_t>(c.Held.size());
+    EXPECT_EQ(zipdir::FindEndRecord(), c.Position);
+    EXPECT_EQ(OpenArchive(), c.Status);
+    EXPECT_EQ(zipdir::Location.EndRecordPosition, c.Position);
+  }
+}
+
+// The sysfs attribute itself, where there is one: no end record, status 1.
+TEST_F(ReaderTest, SysfsAttributeHoldsNoEndRecord) {
+  const std::string path = "/sys/kernel/mm/transparent_hugepage/enabled";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path << " on this machine";
+  ASSERT_EQ(zipdir::OpenFile(zipdir::ArchiveFile, path), 0);
+  EXPECT_EQ(OpenArchive(), 1);
+  EXPECT_EQ(zipdir::Location.EndRecordPosition, NoEndRecord);
+}
+
 // The reader opens anew the file the front end opened, not its name: the
 // archive removed, or another file renamed over its name, after the front
 // end's open changes nothing.
@@ -187,13 +243,13 @@ TEST_F(ReaderTest, ArchiveRemovedOrReplacedAfterTheFrontEndsOpenIsStillRead) {
   UseArchive(EndRecordBytes({}));
   ASSERT_EQ(unlink(File->Path.c_str()), 0);
   EXPECT_EQ(OpenArchive(), 0);
-  EXPECT_EQ(zipdir::EndRecordPosition, 0);
+  EXPECT_EQ(zipdir::Location.EndRecordPosition, 0);
 
   UseArchive(std::string(10, 'x') + EndRecordBytes({}));
   testsupport::TempFile other("no archive here");
   ASSERT_EQ(rename(other.Path.c_str(), File->Path.c_str()), 0);
   EXPECT_EQ(OpenArchive(), 0);
-  EXPECT_EQ(zipdir::EndRecordPosition, 10);
+  EXPECT_EQ(zipdir::Location.EndRecordPosition, 10);
 }
 
 TEST_F(ReaderTest, ReopenLeavesTheArchiveReadOnly) {
@@ -231,7 +287,8 @@ TEST_F(ReaderTest, BlockScanMatchesTheByteByByteScan) {
     close(descriptor);
     const int64_t expected = ScanByteByByte(contents);
     EXPECT_EQ(zipdir::FindEndRecord(), expected);
-    EXPECT_EQ(zipdir::EndRecordPosition, expected);
+    OpenArchive();
+    EXPECT_EQ(zipdir::Location.EndRecordPosition, expected);
   }
   // Only the low signature left.
   const int descriptor = open(File->Path.c_str(), O_WRONLY | O_TRUNC);

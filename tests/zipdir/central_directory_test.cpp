@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/zipdir/reader_fixture.h"
@@ -365,6 +366,32 @@ TEST(MinWordTest, IsTheSmallerUnsignedValue) {
   EXPECT_EQ(zipdir::MinWord(0, 15), 0);
   EXPECT_EQ(zipdir::MinWord(0xFFFF, 15), 15);
   EXPECT_EQ(zipdir::MinWord(7, 7), 7);
+}
+
+// The blocks of an extra field in order, each with the data the field holds
+// of it: a block that declares more than is left gets the rest, and fewer than
+// 4 bytes left end the walk.
+TEST(ExtraBlocks, EachBlockWithTheDataTheFieldHolds) {
+  struct Case {
+    const char* Label;
+    std::string Field;
+    std::vector<std::pair<uint16_t, std::string>> Blocks;
+  };
+  const std::vector<Case> cases = {
+      {"none", "", {}},
+      {"two blocks", ExtraBlock(0x000A, "ntfs") + ExtraBlock(0x5455, ""), {{0x000A, "ntfs"}, {0x5455, ""}}},
+      {"a block that declares more than is left", ExtraBlock(0x0001, "12345678").substr(0, 9),
+       {{0x0001, "12345"}}},
+      {"3 bytes after a block", ExtraBlock(0x7075, "ab") + "xyz", {{0x7075, "ab"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    std::vector<std::pair<uint16_t, std::string>> blocks;
+    zipdir::ForEachExtraBlock(c.Field, [&blocks](zipdir::ExtraBlockView block) {
+      blocks.emplace_back(block.HeaderId, std::string(block.Data));
+    });
+    EXPECT_EQ(blocks, c.Blocks);
+  }
 }
 
 }  // namespace

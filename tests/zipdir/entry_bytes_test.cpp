@@ -1,5 +1,6 @@
-// The current entry's whole name, extra field and comment, as the walk read
-// them, beside the 255 bytes EntryRecord keeps; and the whole archive comment.
+// Beside the stored bytes of the entry read last: the whole UTF-8 texts of the
+// Unicode blocks that stand for its name and comment; and the whole archive
+// comment.
 #include <string>
 #include <vector>
 
@@ -18,37 +19,31 @@ using testsupport::UnicodeBlock;
 
 using EntryBytesTest = ReaderTest;
 
-TEST_F(EntryBytesTest, WholeTextsOfEachEntry) {
-  const std::string longName = std::string(300, 'n');
-  const std::string longComment = std::string(400, 'c');
+TEST_F(EntryBytesTest, WholeUnicodeTexts) {
+  const std::string stored(300, 'n');
+  const std::string comment(400, 'c');
   const std::string unicodeName = "\xE6\x97\xA5" + std::string(299, 'u');
-  const std::string extra = ExtraBlock(0x5455, "\x01" "abcd") + UnicodeBlock(0x7075, longName, unicodeName);
-  auto plain = NamedEntry("plain.txt", "", "note");
-  plain.Flags = 0x0800;
-  UseArchive(DirectoryArchive({NamedEntry(longName, extra, longComment), plain, NamedEntry("")}));
+  const std::string unicodeComment = std::string(299, 'v') + "\xE2\x9C\x93";
+  const std::string extra = ExtraBlock(0x5455, "\x01" "abcd") + UnicodeBlock(0x7075, stored, unicodeName) +
+                            UnicodeBlock(0x6375, comment, unicodeComment);
+  // The second entry's blocks do not stand for its texts: their CRC-32 is another's.
+  const std::string other = UnicodeBlock(0x7075, "x", "y") + UnicodeBlock(0x6375, "x", "y");
+  UseArchive(DirectoryArchive({NamedEntry(stored, extra, comment), NamedEntry("plain.txt", other, "note")}));
   ASSERT_EQ(zipdir::OpenArchive(), 0);
   zipdir::EntryRecord record;
+  const zipdir::EntryBytes& bytes = zipdir::LastEntryBytes;
 
   ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
-  const zipdir::EntryBytes& bytes = zipdir::CurrentEntryBytes();
-  EXPECT_EQ(bytes.StoredName, longName);
-  EXPECT_EQ(bytes.Name, unicodeName);
-  EXPECT_TRUE(bytes.NameFromUnicodePath);
+  ASSERT_TRUE(bytes.UnicodeName && bytes.UnicodeComment);
+  EXPECT_EQ(*bytes.UnicodeName, unicodeName);
+  EXPECT_EQ(*bytes.UnicodeComment, unicodeComment);
   EXPECT_EQ(record.Name.View(), unicodeName.substr(0, 255));  // the record keeps 255 bytes
-  EXPECT_EQ(bytes.Extra, extra);
-  EXPECT_EQ(bytes.StoredComment, longComment);
-  EXPECT_EQ(bytes.Comment, longComment);
+  EXPECT_EQ(bytes.Name(), stored);
 
   ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
-  EXPECT_EQ(bytes.StoredName, "plain.txt");
-  EXPECT_EQ(bytes.Name, "plain.txt");
-  EXPECT_FALSE(bytes.NameFromUnicodePath);
-  EXPECT_EQ(bytes.Extra, "");  // nothing of the entry before is left
-  EXPECT_EQ(bytes.Comment, "note");
-
-  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
-  EXPECT_EQ(bytes.Name, "");
-  EXPECT_EQ(bytes.Comment, "");
+  EXPECT_FALSE(bytes.UnicodeName);
+  EXPECT_FALSE(bytes.UnicodeComment);
+  EXPECT_EQ(bytes.Name(), "plain.txt");
 }
 
 TEST_F(EntryBytesTest, WholeArchiveComment) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "zipdir/central_directory.h"
 
 namespace {
 
@@ -117,21 +120,19 @@ TEST(ExtraFields, UnixOwnerAndAes) {
   EXPECT_FALSE(ReadEntryExtras(Block(AesExtraId, Le(2, 2) + "AE\x03")).HasAes);
 }
 
-TEST(ExtraFields, BlocksOfAField) {
-  // The last block declares more than the field holds: it gets the rest.
+TEST(ExtraFields, DeclaredSizesOfTheBlocks) {
+  // The last block declares more than the field holds: it gets the rest, and
+  // its declared size stays.
   const std::string field = Block(0x5455, "abc") + Le(0x7875, 2) + Le(10, 2) + "xy";
-  ExtraBlock block;
-  std::string_view rest = field;
-  ASSERT_TRUE(NextExtraBlock(rest, block));
-  EXPECT_EQ(block.HeaderId, 0x5455);
-  EXPECT_EQ(block.Data, "abc");
-  ASSERT_TRUE(NextExtraBlock(rest, block));
-  EXPECT_EQ(block.HeaderId, 0x7875);
-  EXPECT_EQ(block.DeclaredSize, 10);
-  EXPECT_EQ(block.Data, "xy");
-  EXPECT_FALSE(NextExtraBlock(rest, block));
-  rest = std::string_view("\x01\x00\x02", 3);  // fewer than 4 bytes: no block
-  EXPECT_FALSE(NextExtraBlock(rest, block));
+  std::vector<ExtraBlockView> blocks;
+  ForEachExtraBlock(field, [&](ExtraBlockView block) { blocks.push_back(block); });
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].HeaderId, 0x5455);
+  EXPECT_EQ(blocks[0].DeclaredSize, 3);
+  EXPECT_EQ(blocks[0].Data, "abc");
+  EXPECT_EQ(blocks[1].HeaderId, 0x7875);
+  EXPECT_EQ(blocks[1].DeclaredSize, 10);
+  EXPECT_EQ(blocks[1].Data, "xy");
 }
 
 TEST(ExtraFields, UnixModeHosts) {

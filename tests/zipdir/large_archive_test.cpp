@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,20 +27,42 @@ using testsupport::Zip64LocatorBytes;
 
 constexpr int64_t FourGiB = int64_t{1} << 32;
 
+// Bytes of a sparse file and where they stand.
+struct Piece {
+  int64_t Position;
+  std::string Bytes;
+};
+
 class LargeArchiveTest : public ReaderTest {
  protected:
   // A file of size bytes, all holes but the given bytes at position.
   void UseSparseArchive(int64_t size, int64_t position, const std::string& bytes) {
+    UseSparseFile(size, {{position, bytes}});
+  }
+
+  // A file of size bytes, all holes but the pieces.
+  void UseSparseFile(int64_t size, const std::vector<Piece>& pieces) {
     UseArchive("");
     const int descriptor = open(File->Path.c_str(), O_WRONLY);
     ASSERT_GE(descriptor, 0);
     ASSERT_EQ(ftruncate(descriptor, size), 0);
-    ASSERT_EQ(pwrite(descriptor, bytes.data(), bytes.size(), position), static_cast<ssize_t>(bytes.size()));
+    for (const Piece& piece : pieces) {
+      ASSERT_EQ(pwrite(descriptor, piece.Bytes.data(), piece.Bytes.size(), piece.Position),
+                static_cast<ssize_t>(piece.Bytes.size()));
+    }
     close(descriptor);
     zipdir::ReopenFile(zipdir::ArchiveFile, "LargeArchiveTest");
     ASSERT_EQ(zipdir::FileSize(zipdir::ArchiveFile, "LargeArchiveTest"), size);
   }
 };
+
+// What the scan told its watcher.
+std::vector<int64_t> Examined;
+bool RecordingWatcher(int64_t examined, int64_t size) {
+  EXPECT_EQ(size, 50 * (int64_t{1} << 30));
+  Examined.push_back(examined);
+  return true;
+}
 
 // The directory starts just below 4 GiB and runs across it; the end record and
 // the archive comment lie above it.
@@ -71,8 +94,8 @@ TEST_F(LargeArchiveTest, DirectoryAcrossFourGiB) {
   UseSparseArchive(directory + static_cast<int64_t>(bytes.size()), directory, bytes);
 
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_EQ(zipdir::EndRecordPosition, endRecord);
-  EXPECT_GT(zipdir::EndRecordPosition, FourGiB);
+  EXPECT_EQ(zipdir::Location.EndRecordPosition, endRecord);
+  EXPECT_GT(zipdir::Location.EndRecordPosition, FourGiB);
   EXPECT_EQ(zipdir::CentralStart, directory);
   EXPECT_EQ(zipdir::NextEntryPos, directory);
 
@@ -131,11 +154,11 @@ TEST_F(LargeArchiveTest, Zip64DirectoryPastFourGiB) {
   UseSparseArchive(directory + static_cast<int64_t>(bytes.size()), directory, bytes);
 
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_TRUE(zipdir::Zip64InEffect);
-  EXPECT_EQ(zipdir::Zip64EndRecordPosition, zip64Position);
+  EXPECT_TRUE(zipdir::Location.Zip64InEffect);
+  EXPECT_EQ(zipdir::Location.Zip64EndRecordPosition, zip64Position);
   EXPECT_EQ(zipdir::CentralStart, directory);
-  EXPECT_EQ(zipdir::DirectoryEntries, 2u);
-  EXPECT_EQ(zipdir::BytesBeforeArchive, 0);
+  EXPECT_EQ(zipdir::Location.DirectoryEntries, 2u);
+  EXPECT_EQ(zipdir::Location.BytesBeforeArchive, 0);
   zipdir::EntryRecord record;
   ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
   EXPECT_EQ(record.Name.View(), "big.bin");
@@ -170,9 +193,69 @@ TEST_F(LargeArchiveTest, ScanPositionsBeyond32Bits) {
     end.CentralOffset = 0x7FFFFFFF;
     UseSparseArchive(c.Size, c.Record, EndRecordBytes(end));
     ASSERT_EQ(zipdir::OpenArchive(), 0);
-    EXPECT_EQ(zipdir::EndRecordPosition, c.Record);
+    EXPECT_EQ(zipdir::Location.EndRecordPosition, c.Record);
     EXPECT_EQ(zipdir::NextEntryPos, 0x7FFFFFFF);
   }
+}
+
+// The holes of a sparse file hold only zero bytes, where no signature can
+// lie: the scan passes over them unread, whatever their length, and finds the
+// record in the data before them. Its watcher hears of the start, of each
+// hole and of each block searched, with the bytes examined from the end
+// rising to the whole file; a few calls for 50 GiB show that the holes were
+// not read block by block. Where the file system cannot tell its holes, the
+// scan reads them as it reads any block.
+TEST_F(LargeArchiveTest, ScanPassesOverHoles) {
+  constexpr int64_t GiB = int64_t{1} << 30;
+  constexpr int64_t Size = 50 * GiB;
+  const std::string archive = testsupport::DirectoryArchive({testsupport::NamedEntry("first"),
+                                                             testsupport::NamedEntry("second")});
+  const int64_t record = static_cast<int64_t>(archive.size()) - 22;
+  const std::string plain(100000, 'x');
+  const std::string signature("PK\5\6", 4);
+  struct Case {
+    const char* Label;
+    std::vector<Piece> Pieces;
+    int64_t Found;
+  };
+  const std::vector<Case> cases = {
+      {"an archive at the start of 50 GiB", {{0, archive}}, record},
+      {"50 GiB of holes alone", {}, zipdir::NoEndRecord},
+      {"an archive, holes, data without a signature, holes", {{0, archive}, {20 * GiB, plain}}, record},
+      {"a block of data that starts where a hole ends", {{0, archive}, {20 * GiB, std::string(262144, 'x')}},
+       record},
+      {"pieces of data a megabyte apart, then holes",
+       {{0, archive}, {30 * GiB, plain}, {30 * GiB + (1 << 20), plain}, {30 * GiB + (2 << 20), plain}},
+       record},
+      {"a signature in the last bytes before a hole", {{0, archive}, {8 * GiB - 4, signature}}, 8 * GiB - 4},
+      {"a signature across a block edge before a hole",
+       {{0, archive}, {9 * GiB - 300000, plain + plain + plain}, {9 * GiB - 262144 - 2, signature}},
+       9 * GiB - 262144 - 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    UseSparseFile(Size, c.Pieces);
+    Examined.clear();
+    zipdir::EndRecordScanWatcher = RecordingWatcher;
+    const int64_t found = zipdir::FindEndRecord();
+    zipdir::EndRecordScanWatcher = nullptr;
+    EXPECT_EQ(found, c.Found);
+    ASSERT_FALSE(Examined.empty());
+    EXPECT_EQ(Examined.front(), 0);
+    EXPECT_TRUE(std::is_sorted(Examined.begin(), Examined.end()));
+    EXPECT_LE(Examined.back(), Size);
+    EXPECT_LT(Examined.size(), 20u);
+    if (c.Found == zipdir::NoEndRecord) {
+      EXPECT_EQ(Examined.back(), Size);
+    }
+  }
+  UseSparseFile(Size, {{0, archive}});
+  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  EXPECT_EQ(zipdir::Location.EndRecordPosition, record);
+  zipdir::EntryRecord entry;
+  ASSERT_EQ(zipdir::ReadNextEntry(entry), 0);
+  ASSERT_EQ(zipdir::ReadNextEntry(entry), 0);
+  EXPECT_EQ(entry.Name.View(), "second");
 }
 
 }  // namespace

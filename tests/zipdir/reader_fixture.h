@@ -18,15 +18,11 @@ class ReaderTest : public ::testing::Test {
   void TearDown() override { zipdir::CloseFile(zipdir::ArchiveFile); }
 
   // Writes contents to a fresh file and opens it as ArchiveFile; the reader's
-  // globals are set to values no reader operation would leave there.
+  // state is what the reader itself left there.
   void UseArchive(const std::string& contents) {
     zipdir::CloseFile(zipdir::ArchiveFile);
     File = std::make_unique<testsupport::TempFile>(contents);
     ASSERT_EQ(zipdir::OpenFile(zipdir::ArchiveFile, File->Path), 0);
-    zipdir::EndRec = {};
-    zipdir::CentralStart = -77;
-    zipdir::NextEntryPos = -77;
-    zipdir::EndRecordPosition = -77;
   }
 
   std::unique_ptr<testsupport::TempFile> File;

@@ -152,6 +152,68 @@ TEST_F(TextMarksTest, CommentsUnderEachMark) {
   }
 }
 
+// The comment is marked by the name's rule: a Unix or macOS writer's valid
+// UTF-8 is UTF-8 without a mark too, and a UTF-8 comment cut at 255 bytes
+// loses the character the cut splits.
+TEST_F(TextMarksTest, CommentsFollowTheNamesRule) {
+  const std::string euros = [] {
+    std::string text = "x";
+    for (int k = 0; k < 100; ++k) text += "\xE2\x82\xAC";
+    return text;
+  }();  // 301 bytes; the 255th is the 2nd of a character
+  struct Case {
+    const char* Label;
+    uint16_t MadeBy;
+    uint16_t Flags;
+    std::string Comment;
+    std::size_t Kept;
+    bool Utf8;
+  };
+  const std::vector<Case> cases = {
+      {"made on Unix", Unix, 0, Japanese, Japanese.size(), true},
+      {"made on macOS", MacOs, 0, Cafe, Cafe.size(), true},
+      {"made on Unix, not UTF-8", Unix, 0, CafeCp437, CafeCp437.size(), false},
+      {"made on Unix, ASCII", Unix, 0, "plain", 5, false},
+      {"made on NTFS without a mark", Ntfs, 0, Japanese, Japanese.size(), false},
+      {"bit 11, cut inside a character", Dos, 0x0800, euros, 253, true},
+      {"Unix, cut inside a character", Unix, 0, euros, 253, true},
+      {"code page 437, cut", Dos, 0, euros, 255, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    CentralEntry entry = NamedEntry("n", "", c.Comment);
+    entry.VersionMadeBy = c.MadeBy;
+    entry.Flags = c.Flags;
+    const EntryRecord record = ReadFirst(entry);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.Comment.data()), record.CommentKept),
+              c.Comment.substr(0, c.Kept));
+    EXPECT_EQ(record.CommentIsUtf8, c.Utf8);
+    EXPECT_EQ(record.Header.CommentLength, c.Comment.size());
+  }
+}
+
+// The whole stored bytes of the entry read last: the name, every block of the
+// extra field and the whole comment, past the 255 bytes the entry keeps.
+TEST_F(TextMarksTest, LastEntryBytesHoldTheWholeStoredTexts) {
+  const std::string name(300, 'n');
+  const std::string extra = ExtraBlock(0x000A, std::string(32, 'a')) + UnicodeBlock(0x7075, "x", Cafe) +
+                            ExtraBlock(0x5455, "\x03" + std::string(4, 't'));
+  const std::string comment(400, 'c');
+  const EntryRecord record = ReadFirst(NamedEntry(name, extra, comment));
+  EXPECT_EQ(record.Name.Length, 255);
+  EXPECT_EQ(record.CommentKept, 255);
+  const zipdir::EntryBytes& bytes = zipdir::LastEntryBytes;
+  EXPECT_EQ(bytes.Name(), name);
+  EXPECT_EQ(bytes.ExtraField(), extra);
+  EXPECT_EQ(bytes.Comment(), comment);
+  // The next entry has none of them.
+  EntryRecord next;
+  ASSERT_EQ(zipdir::ReadNextEntry(next), 0);
+  EXPECT_EQ(bytes.Name(), "");
+  EXPECT_EQ(bytes.ExtraField(), "");
+  EXPECT_EQ(bytes.Comment(), "");
+}
+
 // The listing row holds 65 bytes of the name: a UTF-8 name is cut before a
 // character the limit would split, a code page 437 name at 65 bytes.
 TEST(ListingNameTest, CutAt65BytesOnACharacterBoundary) {

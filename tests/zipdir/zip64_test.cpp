@@ -47,18 +47,18 @@ TEST_F(ReaderTest, Zip64EndRecordGivesTheCountSizeAndOffset) {
   const std::string directory = DirectoryBytes(ThreeEntries());
   UseArchive(Zip64DirectoryArchive(ThreeEntries(), local));
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_TRUE(zipdir::Zip64InEffect);
-  EXPECT_EQ(zipdir::Zip64EndRecordPosition, static_cast<int64_t>(local.size() + directory.size()));
-  EXPECT_EQ(zipdir::Zip64EndRec.TotalEntries, 3u);
-  EXPECT_EQ(zipdir::Zip64EndRec.CentralSize, directory.size());
-  EXPECT_EQ(zipdir::Zip64EndRec.CentralOffset, local.size());
+  EXPECT_TRUE(zipdir::Location.Zip64InEffect);
+  EXPECT_EQ(zipdir::Location.Zip64EndRecordPosition, static_cast<int64_t>(local.size() + directory.size()));
+  EXPECT_EQ(zipdir::Location.Zip64EndRec.TotalEntries, 3u);
+  EXPECT_EQ(zipdir::Location.Zip64EndRec.CentralSize, directory.size());
+  EXPECT_EQ(zipdir::Location.Zip64EndRec.CentralOffset, local.size());
   // The classic record stays as stored; the walk goes by the Zip64 one.
   EXPECT_EQ(zipdir::EndRec.TotalEntries, 0xFFFF);
   EXPECT_EQ(zipdir::EndRec.CentralOffset, 0xFFFFFFFFu);
-  EXPECT_EQ(zipdir::DirectoryEntries, 3u);
+  EXPECT_EQ(zipdir::Location.DirectoryEntries, 3u);
   EXPECT_EQ(zipdir::CentralStart, static_cast<int64_t>(local.size()));
   EXPECT_EQ(zipdir::NextEntryPos, zipdir::CentralStart);
-  EXPECT_EQ(zipdir::BytesBeforeArchive, 0);
+  EXPECT_EQ(zipdir::Location.BytesBeforeArchive, 0);
   EXPECT_EQ(WalkNames(3), (std::vector<std::string>{"first", "second", "third"}));
   EntryRecord entry;
   EXPECT_EQ(ReadNextEntry(entry), 1);  // the Zip64 end record follows the directory
@@ -96,9 +96,9 @@ TEST_F(ReaderTest, LocatorIsLookedForOnlyWhenAClassicFieldIsSaturated) {
     UseArchive(directory + Zip64EndRecordBytes(zip64) + Zip64LocatorBytes(directory.size()) +
                EndRecordBytes(end));
     ASSERT_EQ(zipdir::OpenArchive(), 0);
-    EXPECT_EQ(zipdir::Zip64InEffect, c.Zip64);
-    EXPECT_EQ(zipdir::DirectoryEntries, c.Zip64 ? 3u : (field == "TotalEntries" ? 0xFFFFu : 2u));
-    EXPECT_EQ(zipdir::Zip64EndRecordPosition,
+    EXPECT_EQ(zipdir::Location.Zip64InEffect, c.Zip64);
+    EXPECT_EQ(zipdir::Location.DirectoryEntries, c.Zip64 ? 3u : (field == "TotalEntries" ? 0xFFFFu : 2u));
+    EXPECT_EQ(zipdir::Location.Zip64EndRecordPosition,
               c.Zip64 ? static_cast<int64_t>(directory.size()) : zipdir::NoEndRecord);
   }
 }
@@ -112,8 +112,8 @@ TEST_F(ReaderTest, SaturatedRecordWithoutALocatorKeepsTheClassicValues) {
   end.CentralSize = static_cast<uint32_t>(directory.size());
   UseArchive(directory + EndRecordBytes(end));
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_FALSE(zipdir::Zip64InEffect);
-  EXPECT_EQ(zipdir::DirectoryEntries, 1u);
+  EXPECT_FALSE(zipdir::Location.Zip64InEffect);
+  EXPECT_EQ(zipdir::Location.DirectoryEntries, 1u);
   EXPECT_EQ(WalkNames(1), std::vector<std::string>{"only"});
 }
 
@@ -145,8 +145,86 @@ TEST_F(ReaderTest, LocatorWithoutItsRecordFails) {
     end.CentralSize = end.CentralOffset = 0xFFFFFFFF;
     UseArchive(directory + c.Before + Zip64LocatorBytes(c.Offset) + EndRecordBytes(end));
     EXPECT_EQ(zipdir::OpenArchive(), c.Status);
-    EXPECT_FALSE(zipdir::Zip64InEffect);
+    EXPECT_FALSE(zipdir::Location.Zip64InEffect);
   }
+}
+
+// A classic record that would read fine, but with a saturated field (here
+// only DiskNumber, 65535) and a locator's signature 20 bytes before it: the
+// locator leads to no Zip64 end record (its offset points at the central
+// header, and no record stands right before it), and that is a signature
+// error, status 1. The same bytes with one byte of the locator's signature
+// changed are a classic archive of one entry.
+TEST_F(ReaderTest, SaturatedClassicRecordWithALocatorButNoZip64RecordIsStatus1) {
+  const std::string header(
+      "PK\1\2"            // central header signature
+      "\x14\x00\x14\x00"  // version made by, version needed
+      "\x00\x00\x00\x00"  // flags, method
+      "\x00\x00\x21\x00"  // time, date
+      "\x00\x00\x00\x00"  // CRC-32
+      "\x00\x00\x00\x00"  // compressed size
+      "\x00\x00\x00\x00"  // uncompressed size
+      "\x01\x00\x00\x00"  // name length 1, extra length 0
+      "\x00\x00\x00\x00"  // comment length, disk start
+      "\x00\x00"          // internal attributes
+      "\x00\x00\x00\x00"  // external attributes
+      "\x00\x00\x00\x00"  // local header offset
+      "a",
+      47);
+  const std::string locator(
+      "PK\6\7"                            // Zip64 locator signature
+      "\x00\x00\x00\x00"                  // disk of the Zip64 end record
+      "\x00\x00\x00\x00\x00\x00\x00\x00"  // its offset: the central header's
+      "\x01\x00\x00\x00",                 // total disks
+      20);
+  const std::string end(
+      "PK\5\6"            // end signature
+      "\xFF\xFF\x00\x00"  // DiskNumber 65535, StartDisk 0
+      "\x01\x00\x01\x00"  // DiskEntries 1, TotalEntries 1
+      "\x2F\x00\x00\x00"  // CentralSize 47
+      "\x00\x00\x00\x00"  // CentralOffset 0
+      "\x00\x00",         // CommentLength 0
+      22);
+  const std::string archive = header + locator + end;
+  ASSERT_EQ(archive.size(), 89u);
+  UseArchive(archive);
+  EXPECT_EQ(zipdir::OpenArchive(), 1);
+  EXPECT_EQ(zipdir::Location.EndRecordPosition, 67);
+  EXPECT_FALSE(zipdir::Location.Zip64InEffect);
+  EXPECT_EQ(zipdir::EndRec.DiskNumber, 0xFFFF);
+
+  std::string noLocator = archive;
+  noLocator[47 + 3] = '\x08';  // "PK\6\x08": no locator's signature
+  UseArchive(noLocator);
+  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  EXPECT_FALSE(zipdir::Location.Zip64InEffect);
+  EXPECT_EQ(zipdir::Location.DirectoryEntries, 1u);
+  EXPECT_EQ(WalkNames(1), std::vector<std::string>{"a"});
+}
+
+// OpenArchive sets the whole location anew: nothing of a Zip64 archive with
+// data before it stays for a classic archive opened after it, nor for a file
+// without an end record.
+TEST_F(ReaderTest, LocationHoldsNothingOfTheArchiveBefore) {
+  const std::string stub(300, '\x90');
+  UseArchive(stub + Zip64DirectoryArchive(ThreeEntries(), "LOCAL"));
+  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  ASSERT_TRUE(zipdir::Location.Zip64InEffect);
+  ASSERT_EQ(zipdir::Location.BytesBeforeArchive, 300);
+
+  UseArchive(DirectoryArchive({NamedEntry("only")}));
+  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  const zipdir::DirectoryLocation& location = zipdir::Location;
+  EXPECT_FALSE(location.Zip64InEffect);
+  EXPECT_EQ(location.Zip64EndRecordPosition, zipdir::NoEndRecord);
+  EXPECT_EQ(location.Zip64EndRec.TotalEntries, 0u);
+  EXPECT_EQ(location.BytesBeforeArchive, 0);
+  EXPECT_EQ(location.DirectoryEntries, 1u);
+
+  UseArchive(std::string(100, 'x'));
+  EXPECT_EQ(zipdir::OpenArchive(), 1);
+  EXPECT_EQ(location.EndRecordPosition, zipdir::NoEndRecord);
+  EXPECT_EQ(location.DirectoryEntries, 0u);
 }
 
 // Data before a Zip64 archive: the locator's offset misses the record by the
@@ -159,13 +237,13 @@ TEST_F(ReaderTest, Zip64RecordRightBeforeTheLocatorWithDataBeforeTheArchive) {
   entries[1].LocalHeaderOffset = 3;
   UseArchive(stub + Zip64DirectoryArchive(entries, local));
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_TRUE(zipdir::Zip64InEffect);
+  EXPECT_TRUE(zipdir::Location.Zip64InEffect);
   const int64_t directorySize = static_cast<int64_t>(DirectoryBytes(entries).size());
-  EXPECT_EQ(zipdir::Zip64EndRecordPosition,
+  EXPECT_EQ(zipdir::Location.Zip64EndRecordPosition,
             static_cast<int64_t>(stub.size() + local.size()) + directorySize);
-  EXPECT_EQ(zipdir::BytesBeforeArchive, static_cast<int64_t>(stub.size()));
+  EXPECT_EQ(zipdir::Location.BytesBeforeArchive, static_cast<int64_t>(stub.size()));
   EXPECT_EQ(zipdir::CentralStart, static_cast<int64_t>(stub.size() + local.size()));
-  EXPECT_EQ(zipdir::Zip64EndRec.CentralOffset, local.size());  // as stored
+  EXPECT_EQ(zipdir::Location.Zip64EndRec.CentralOffset, local.size());  // as stored
   EntryRecord entry;
   ASSERT_EQ(ReadNextEntry(entry), 0);
   ASSERT_EQ(ReadNextEntry(entry), 0);
@@ -182,7 +260,7 @@ TEST_F(ReaderTest, DataBeforeAClassicArchive) {
   const std::string archive = DirectoryArchive(entries, "local data");
   UseArchive(stub + archive);
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_EQ(zipdir::BytesBeforeArchive, 777);
+  EXPECT_EQ(zipdir::Location.BytesBeforeArchive, 777);
   EXPECT_EQ(zipdir::CentralStart, 777 + 10);
   EXPECT_EQ(zipdir::EndRec.CentralOffset, 10u);
   EXPECT_EQ(WalkNames(3), (std::vector<std::string>{"first", "second", "third"}));
@@ -216,7 +294,7 @@ TEST_F(ReaderTest, NoDataBeforeTheArchiveWhereTheDirectoryIsFound) {
     SCOPED_TRACE(c.Label);
     UseArchive(c.Contents);
     ASSERT_EQ(zipdir::OpenArchive(), c.Status);
-    EXPECT_EQ(zipdir::BytesBeforeArchive, 0);
+    EXPECT_EQ(zipdir::Location.BytesBeforeArchive, 0);
     EXPECT_EQ(zipdir::CentralStart, static_cast<int64_t>(zipdir::EndRec.CentralOffset));
   }
 }
@@ -298,7 +376,7 @@ TEST_F(ReaderTest, SeventyThousandEntries) {
   for (int k = 0; k < 70000; ++k) entries.push_back(NamedEntry("f" + std::to_string(k)));
   UseArchive(Zip64DirectoryArchive(entries));
   ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_EQ(zipdir::DirectoryEntries, 70000u);
+  EXPECT_EQ(zipdir::Location.DirectoryEntries, 70000u);
   EntryRecord record;
   for (int k = 0; k < 70000; ++k) {
     ASSERT_EQ(ReadNextEntry(record), 0) << k;
