@@ -19,12 +19,12 @@
 // written as plain text.
 //
 // A failed write or read, and end of input at a key read or a line input
-// (error 100), are the I/O stop (console::ConsoleStop). A failed write is reported
-// at the first output operation whose output it held. The break key (Ctrl-C,
-// or SIGINT) takes effect at the next operation, at once in a key read or a
-// write that waits, and within a block of the end-record scan
-// (frame/scan_watch.h): typed-ahead keys are discarded, "^C" and a line end
-// are written, the terminal is restored, and RunEnd{255} is raised. Every
+// (error 100), are the I/O stop (console::ConsoleStop). A failed write is
+// reported at the first output operation whose output it held. The break key
+// (Ctrl-C, or SIGINT) takes effect at the next operation, at once in a key read
+// or a write that waits, and wherever long work asks BreakIsPending: typed-ahead
+// keys are discarded, "^C" and a line end are written, the terminal is
+// restored, and RunEnd{255} is raised. Every
 // signal that ends the process restores the terminal first and ends the
 // process by that signal (console/terminal.h). SIGPIPE is ignored, so a closed
 // pipe is the I/O stop with error 32.

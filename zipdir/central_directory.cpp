@@ -152,19 +152,25 @@ struct ShownText {
   bool IsUtf8;
 };
 
+// Which text of an entry a mark is sought for. Only a name is taken as UTF-8
+// by its bytes alone: Unix and macOS writers store their names in UTF-8
+// unmarked, while an entry comment has no such habit, so an unmarked one stays
+// code page 437.
+enum class EntryText { Name, Comment };
+
 // The one rule for the name and the comment of an entry. The text of its
 // Unicode block, when one stands for it; else the stored text, UTF-8 when bit
-// 11 says so or when a Unix or macOS writer stored valid UTF-8 with a byte
-// above 127, else code page 437. A UTF-8 text cut at 255 bytes loses the
-// character the cut splits.
+// 11 says so or, for a name, when a Unix or macOS writer stored valid UTF-8
+// with a byte above 127, else code page 437. A UTF-8 text cut at 255 bytes
+// loses the character the cut splits.
 ShownText ShownEntryText(std::string_view stored, uint16_t length, std::optional<std::string_view> unicode,
-                         const CentralHeader& header) {
+                         const CentralHeader& header, EntryText text) {
   if (unicode) return {unicode->substr(0, Utf8PrefixLength(*unicode, EntryTextLimit)), true};
   const std::string_view kept = stored.substr(0, MinWord(length, EntryTextLimit));
   const bool cut = length > kept.size();
   const uint8_t host = static_cast<uint8_t>(header.VersionMadeBy >> 8);
   const bool utf8 = (header.Flags & Utf8Flag) != 0 ||
-                    ((host == UnixHost || host == MacOsHost) && IsUnmarkedUtf8(kept, cut));
+                    (text == EntryText::Name && (host == UnixHost || host == MacOsHost) && IsUnmarkedUtf8(kept, cut));
   return {utf8 ? kept.substr(0, ShownUtf8Length(kept, cut)) : kept, utf8};
 }
 
@@ -172,13 +178,13 @@ ShownText ShownEntryText(std::string_view stored, uint16_t length, std::optional
 // entry has a comment.
 void MarkTexts(EntryRecord& entry, const EntryBytes& bytes, const UnicodeTexts& texts) {
   const CentralHeader& header = entry.Header;
-  const ShownText name = ShownEntryText(bytes.Name(), header.NameLength, texts.Name, header);
+  const ShownText name = ShownEntryText(bytes.Name(), header.NameLength, texts.Name, header, EntryText::Name);
   entry.Name.Assign(name.Bytes);
   entry.NameIsUtf8 = name.IsUtf8;
   entry.CommentKept = 0;
   entry.CommentIsUtf8 = false;
   if (header.CommentLength == 0) return;
-  const ShownText comment = ShownEntryText(bytes.Comment(), header.CommentLength, texts.Comment, header);
+  const ShownText comment = ShownEntryText(bytes.Comment(), header.CommentLength, texts.Comment, header, EntryText::Comment);
   for (std::size_t k = 0; k < comment.Bytes.size(); ++k) entry.Comment[k] = static_cast<uint8_t>(comment.Bytes[k]);
   entry.CommentKept = static_cast<uint8_t>(comment.Bytes.size());
   entry.CommentIsUtf8 = comment.IsUtf8;

@@ -152,10 +152,10 @@ TEST_F(TextMarksTest, CommentsUnderEachMark) {
   }
 }
 
-// The comment is marked by the name's rule: a Unix or macOS writer's valid
-// UTF-8 is UTF-8 without a mark too, and a UTF-8 comment cut at 255 bytes
-// loses the character the cut splits.
-TEST_F(TextMarksTest, CommentsFollowTheNamesRule) {
+// A comment is UTF-8 by its marks alone: a Unix or macOS writer's unmarked
+// comment stays code page 437 whatever its bytes, where its name would not; a
+// UTF-8 comment cut at 255 bytes loses the character the cut splits.
+TEST_F(TextMarksTest, CommentsAreUtf8ByTheirMarksAlone) {
   const std::string euros = [] {
     std::string text = "x";
     for (int k = 0; k < 100; ++k) text += "\xE2\x82\xAC";
@@ -170,13 +170,14 @@ TEST_F(TextMarksTest, CommentsFollowTheNamesRule) {
     bool Utf8;
   };
   const std::vector<Case> cases = {
-      {"made on Unix", Unix, 0, Japanese, Japanese.size(), true},
-      {"made on macOS", MacOs, 0, Cafe, Cafe.size(), true},
+      {"made on Unix", Unix, 0, Japanese, Japanese.size(), false},
+      {"made on macOS", MacOs, 0, Cafe, Cafe.size(), false},
+      {"made on Unix, bit 11", Unix, 0x0800, Japanese, Japanese.size(), true},
       {"made on Unix, not UTF-8", Unix, 0, CafeCp437, CafeCp437.size(), false},
       {"made on Unix, ASCII", Unix, 0, "plain", 5, false},
       {"made on NTFS without a mark", Ntfs, 0, Japanese, Japanese.size(), false},
       {"bit 11, cut inside a character", Dos, 0x0800, euros, 253, true},
-      {"Unix, cut inside a character", Unix, 0, euros, 253, true},
+      {"Unix, cut inside a character", Unix, 0, euros, 255, false},
       {"code page 437, cut", Dos, 0, euros, 255, false},
   };
   for (const Case& c : cases) {
