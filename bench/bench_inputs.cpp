@@ -93,53 +93,63 @@ std::string ScanFilePath() {
   return path;
 }
 
+namespace {
+
+// The local header with its name and one data byte "x", and the central
+// header, of one stored entry of the walk archive.
+void PutWalkEntry(std::vector<uint8_t>& local, std::vector<uint8_t>& central, const char* name) {
+  const uint16_t time = (12 << 11) | (30 << 5);
+  const uint16_t date = ((2024 - 1980) << 9) | (5 << 5) | 17;
+  const uint32_t crc = 0x8CDC1683;  // CRC-32 of "x"
+  const auto offset = static_cast<uint32_t>(local.size());
+  PutLe32(local, 0x04034B50);
+  PutLe16(local, 10);
+  PutLe16(local, 0);
+  PutLe16(local, 0);
+  PutLe16(local, time);
+  PutLe16(local, date);
+  PutLe32(local, crc);
+  PutLe32(local, 1);
+  PutLe32(local, 1);
+  PutLe16(local, 6);
+  PutLe16(local, 0);
+  local.insert(local.end(), name, name + 6);
+  local.push_back('x');
+
+  PutLe32(central, 0x02014B50);
+  PutLe16(central, 0x0314);
+  PutLe16(central, 10);
+  PutLe16(central, 0);
+  PutLe16(central, 0);
+  PutLe16(central, time);
+  PutLe16(central, date);
+  PutLe32(central, crc);
+  PutLe32(central, 1);
+  PutLe32(central, 1);
+  PutLe16(central, 6);
+  PutLe16(central, 0);
+  PutLe16(central, 0);
+  PutLe16(central, 0);
+  PutLe16(central, 0);
+  PutLe32(central, (0100644u << 16) | 0x20);
+  PutLe32(central, offset);
+  central.insert(central.end(), name, name + 6);
+}
+
+}  // namespace
+
 std::string WalkArchivePath() {
   std::string path = DataDirectory() + "/walk-65535.zip";
   // Each entry: local header 30 + name 6 + 1 data byte; central header 46 + name 6.
   const int64_t expected = int64_t{WalkEntryCount} * (30 + 6 + 1 + 46 + 6) + 22;
   if (SizeOf(path) == expected) return path;
   MakeFile(path, [](int descriptor) {
-    const uint16_t time = (12 << 11) | (30 << 5);
-    const uint16_t date = ((2024 - 1980) << 9) | (5 << 5) | 17;
-    const uint32_t crc = 0x8CDC1683;  // CRC-32 of "x"
     std::vector<uint8_t> local;
     std::vector<uint8_t> central;
     char name[8];
     for (int number = 0; number < WalkEntryCount; ++number) {
       std::snprintf(name, sizeof name, "f%05d", number);
-      uint32_t offset = static_cast<uint32_t>(local.size());
-      PutLe32(local, 0x04034B50);
-      PutLe16(local, 10);
-      PutLe16(local, 0);
-      PutLe16(local, 0);
-      PutLe16(local, time);
-      PutLe16(local, date);
-      PutLe32(local, crc);
-      PutLe32(local, 1);
-      PutLe32(local, 1);
-      PutLe16(local, 6);
-      PutLe16(local, 0);
-      local.insert(local.end(), name, name + 6);
-      local.push_back('x');
-
-      PutLe32(central, 0x02014B50);
-      PutLe16(central, 0x0314);
-      PutLe16(central, 10);
-      PutLe16(central, 0);
-      PutLe16(central, 0);
-      PutLe16(central, time);
-      PutLe16(central, date);
-      PutLe32(central, crc);
-      PutLe32(central, 1);
-      PutLe32(central, 1);
-      PutLe16(central, 6);
-      PutLe16(central, 0);
-      PutLe16(central, 0);
-      PutLe16(central, 0);
-      PutLe16(central, 0);
-      PutLe32(central, (0100644u << 16) | 0x20);
-      PutLe32(central, offset);
-      central.insert(central.end(), name, name + 6);
+      PutWalkEntry(local, central, name);
     }
     std::vector<uint8_t> end;
     PutLe32(end, 0x06054B50);

@@ -7,7 +7,11 @@ with the page cache warm:
   * time: velnor in a piped run (keys on standard input, output to /dev/null)
     beside `unzip -l`, `zipinfo` and `python3 -m zipfile -l` on the same file
     (among them a listing of 1,000,000 entries with a Zip64 end record),
-    and `cat FILE > /dev/null` on the 1 GiB file; marlune piped through every
+    beside the listing viewer built from commit 1738bc7 (before the character
+    model; its sources from the project's history, built in Release here) on
+    the 65,535-entry listings, and `cat FILE > /dev/null` on the 1 GiB file;
+    the listing of 65,535 rows in an 80x25 pseudo-terminal whose output is read
+    and discarded, velnor and the 1738bc7 build by turns; marlune piped through every
     entry of the 65,535-entry archive; `velnor --json` on the 65,535- and the
     1,000,000-entry archives. hyperfine times every command of an
     input in one invocation, and the invocations are repeated in rounds, so the
@@ -19,8 +23,8 @@ with the page cache warm:
     on the 1,000,000 entries, from `/usr/bin/time -v`;
   * write calls per marlune detail screen in a pseudo-terminal, from strace.
 
-usage: bench/compare.py [--velnor PATH] [--marlune PATH] [--rounds N] [--runs N]
-                        [--markdown FILE] [--keep]
+usage: bench/compare.py [--velnor PATH] [--marlune PATH] [--baseline PATH]
+                        [--rounds N] [--runs N] [--markdown FILE] [--keep]
 
 Without --velnor/--marlune it uses build-bench/ of the repository, configuring
 and building a Release build there first when the programs are missing.
@@ -61,11 +65,18 @@ TOOLS = {
 RSS_LIMIT_KIB = 8 * 1024
 SYSCALL_LIMIT = 300
 LISTING_RATIO_LIMIT = 0.25
+UTF8_LISTING_RATIO_LIMIT = 0.3
 SCAN_RATIO_LIMIT = 1.5
+# The listing of 65,535 ASCII names (g), against unzip -l and against the
+# listing as it was built before the character model.
+ASCII_LISTING_RATIO_LIMIT = 0.25
+BASELINE_COMMIT = "1738bc7"
+BASELINE_RATIO_LIMIT = 0.6
 # The listing of 1,000,000 entries (f).
-MILLION_RATIO_LIMIT = 0.2
+MILLION_UNZIP_RATIO_LIMIT = 0.15
+MILLION_ZIPINFO_RATIO_LIMIT = 0.1
 MILLION_RSS_LIMIT_KIB = 4 * 1024
-MILLION_SYSCALL_LIMIT = 1500
+MILLION_SYSCALL_LIMIT = 1201
 # The sparse files of 50 GiB, whose holes the scan passes over (j, k).
 HOLES_SIZE = 50 << 30
 HOLES_LIMIT_SECONDS = 0.1
@@ -166,32 +177,6 @@ def peak_rss_kib(program, keys, work):
     return int(found.group(1)) if found else None
 
 
-def json_peak_rss_kib(velnor, archive, work):
-    """Peak resident size of velnor --json ARCHIVE, output to /dev/null."""
-    report = os.path.join(work, "time-v-json.txt")
-    subprocess.run(["/usr/bin/time", "-v", "-o", report, velnor, "--json", archive],
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    with open(report) as text:
-        found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
-    return int(found.group(1)) if found else None
-
-
-def json_targets(medians, json_rss, verdict):
-    """The targets of velnor --json: against unzip -l on (a) and (f), against
-    python3 -m zipfile -l on (f), and its peak memory on (f)."""
-    targets = []
-    for letter in JSON_INPUTS:
-        ratio = medians[(letter, "velnor --json")] / medians[(letter, "unzip -l")]
-        targets.append(("velnor --json on (%s) / unzip -l <= %.2f" % (letter, JSON_UNZIP_RATIO_LIMIT),
-                        "%.3f" % ratio, verdict(ratio <= JSON_UNZIP_RATIO_LIMIT)))
-    ratio = medians[("f", "velnor --json")] / medians[("f", "python3 -m zipfile -l")]
-    targets.append(("velnor --json on (f) / python3 -m zipfile -l <= %.2f" % JSON_PYTHON_RATIO_LIMIT,
-                    "%.3f" % ratio, verdict(ratio <= JSON_PYTHON_RATIO_LIMIT)))
-    targets.append(("peak RSS of velnor --json on (f) <= 4 MiB", "%s KiB" % json_rss,
-                    verdict(json_rss is not None and json_rss <= MILLION_RSS_LIMIT_KIB)))
-    return targets
-
-
 def read_until_quiet(master, collected, quiet=0.05, limit=10.0):
     """Reads the terminal's output until nothing has come for `quiet` seconds.
     Returns False once the program has closed the terminal."""
@@ -279,14 +264,123 @@ def make_hole_inputs(work):
             ("k", "holes.bin", "50 GiB of holes alone, no end record")]
 
 
+def time_holes(arguments, velnor, marlune, at, work, medians, table):
+    """The holes of sparse files: velnor and marlune alone, since the peers look
+    only at the last 64 KiB and cat would read 50 GiB of zeros."""
+    for letter, name, description in make_hole_inputs(work):
+        status, last = run_outcome([velnor], at(name + ".keys"))
+        print("\nTiming (%s) %s: %s; velnor status %d  %s"
+              % (letter, name, description, status, " | ".join(last)))
+        commands = [("velnor", piped(velnor, at(name + ".keys"))),
+                    ("marlune", piped(marlune, at(name + ".marlune.keys")))]
+        times = time_commands(commands, arguments.rounds, arguments.runs, work)
+        for label, _ in commands:
+            medians[(letter, label)] = statistics.median(times[label])
+            table.append(("(%s) %s" % (letter, name), label, milliseconds(medians[(letter, label)]), ""))
+            print("  %-24s %10s ms   (%d runs)" % (label, milliseconds(medians[(letter, label)]),
+                                                  len(times[label])))
+        medians[(letter, "status")] = status
+
+
+def holes_targets(medians):
+    targets = []
+    for letter, what, status in (("j", "lists (j)", 0), ("k", "ends (k) with status 1", 1)):
+        worst = max(medians[(letter, "velnor")], medians[(letter, "marlune")])
+        targets.append(("velnor and marlune: %s within %.1f s" % (what, HOLES_LIMIT_SECONDS),
+                        "%s ms, status %d" % (milliseconds(worst), medians[(letter, "status")]),
+                        verdict(worst <= HOLES_LIMIT_SECONDS and medians[(letter, "status")] == status)))
+    return targets
+
+
+def build_baseline(commit, work):
+    """The listing viewer as it was at commit, before the character model: its
+    sources taken from the project's history with `git archive`, built in
+    Release in the work directory. None when git or the commit is missing."""
+    source = os.path.join(work, "baseline-source")
+    build = os.path.join(work, "baseline-build")
+    os.makedirs(source)
+    archived = subprocess.run(["git", "-C", REPOSITORY, "archive", commit],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    if archived.returncode != 0:
+        print("compare: no commit %s in %s; the baseline is not measured" % (commit, REPOSITORY))
+        return None
+    subprocess.run(["tar", "-x", "-C", source], input=archived.stdout, check=True)
+    print("Building velnor of commit %s (Release) in %s" % (commit, build))
+    generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+    subprocess.run(["cmake", "-S", source, "-B", build, *generator, "-DCMAKE_BUILD_TYPE=Release",
+                    "-DVIEWERS_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "-j4", "--target", "velnor"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(build, "velnor", "velnor")
+
+
+def read_until(master, text, limit=60.0):
+    """Reads the terminal's output until text has come; False at its end."""
+    seen = b""
+    deadline = time.monotonic() + limit
+    while text not in seen and time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.5)
+        if not ready:
+            continue
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:
+            return False
+        if not chunk:
+            return False
+        seen = seen[-len(text):] + chunk
+    return text in seen
+
+
+def terminal_listing_seconds(velnor, archive):
+    """velnor lists archive in an 80x25 pseudo-terminal whose output is read and
+    discarded: the seconds from the key after the summary to the program's end."""
+    pid, master = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.environ["TERM"] = "xterm-256color"
+        os.execv(velnor, [velnor])
+    elapsed = None
+    if read_until(master, b"Press any key"):
+        os.write(master, b" ")
+        if read_until(master, b"Enter the zipped file"):
+            os.write(master, archive.encode() + b"\r")
+            if read_until(master, b"Press any key"):
+                started = time.monotonic()
+                os.write(master, b" ")
+                while read_until(master, b"\0" * 8, limit=120.0):
+                    pass
+                elapsed = time.monotonic() - started
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    os.waitpid(pid, 0)
+    os.close(master)
+    return elapsed
+
+
+def terminal_listing_medians(programs, archive, rounds):
+    """label -> median seconds of the terminal listing, the programs by turns."""
+    times = {label: [] for label, _ in programs}
+    for _ in range(rounds):
+        for label, program in programs:
+            seconds = terminal_listing_seconds(program, archive)
+            if seconds is not None:
+                times[label].append(seconds)
+    return {label: statistics.median(found) if found else None for label, found in times.items()}
+
+
 def milliseconds(seconds):
-    return "%.1f" % (seconds * 1000.0)
+    return "-" if seconds is None else "%.1f" % (seconds * 1000.0)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--velnor")
     parser.add_argument("--marlune")
+    parser.add_argument("--baseline", help="velnor built at commit %s (built here when not given)"
+                        % BASELINE_COMMIT)
     parser.add_argument("--rounds", type=int, default=5, help="hyperfine invocations per input")
     parser.add_argument("--runs", type=int, default=5, help="runs of each command per round")
     parser.add_argument("--markdown", help="also write the tables as Markdown to this file")
@@ -309,47 +403,55 @@ def main():
     return 0
 
 
-def measure(arguments, velnor, marlune, work):
-    started = time.monotonic()
-    print("Making the inputs in " + work)
-    subprocess.run([sys.executable, os.path.join(HERE, "make_inputs.py"), work], check=True)
-    at = lambda name: os.path.join(work, name)
-    inputs = [
-        ("a", "many.zip", "65,535 entries, two thirds with UTF-8 names (zipfile)"),
-        ("b", "random.bin", "1 GiB random, no end record"),
-        ("c", "comment.zip", "comment of 65,535 bytes"),
-        ("d", "sparse.zip", "4.25 GiB sparse Zip64, directory at the end"),
-        ("f", "million.zip", "1,000,000 entries (zipfile), Zip64 end record"),
-    ]
-    # zipinfo reads all of (b) in about a second a run, and the peers take
-    # seconds on (f): fewer, but not too few.
-    rounds_for = {"b": max(2, arguments.rounds * 3 // 5), "f": max(2, arguments.rounds * 3 // 5)}
-    runs_for = {"b": max(2, arguments.runs * 4 // 5), "f": max(2, arguments.runs * 3 // 5)}
+INPUTS = [
+    ("a", "many.zip", "65,535 entries, two thirds with UTF-8 names (zipfile)"),
+    ("g", "ascii.zip", "65,535 entries, ASCII names (zipfile)"),
+    ("b", "random.bin", "1 GiB random, no end record"),
+    ("c", "comment.zip", "comment of 65,535 bytes"),
+    ("d", "sparse.zip", "4.25 GiB sparse Zip64, directory at the end"),
+    ("f", "million.zip", "1,000,000 entries (zipfile), Zip64 end record"),
+]
+# The inputs on which the listing of the baseline commit is timed beside
+# velnor: it knows no Zip64 end record, so (f) is not among them.
+BASELINE_INPUTS = ("a", "g")
 
-    markdown = []
+
+def show_outcomes(velnor, marlune, at):
     print()
     print("What each viewer shows at the end of a piped run (exit status, last lines):")
-    for letter, name, _ in inputs + [("e", "hundred.zip", "")]:
+    for letter, name, _ in INPUTS + [("e", "hundred.zip", "")]:
         status, last = run_outcome([velnor], at(name + ".keys"))
         print("  velnor  %-12s status %3d  %s" % (name, status, " | ".join(last)))
         status, last = run_outcome([marlune], at(name + ".marlune.keys"))
         print("  marlune %-12s status %3d  %s" % (name, status, " | ".join(last)))
 
-    # Timing.
+
+def commands_for(letter, name, velnor, baseline, at):
+    path = shlex.quote(at(name))
+    commands = [("velnor", piped(velnor, at(name + ".keys")))]
+    if baseline and letter in BASELINE_INPUTS:
+        commands.append(("velnor " + BASELINE_COMMIT, piped(baseline, at(name + ".keys"))))
+    commands += [
+        ("unzip -l", "unzip -l %s > /dev/null" % path),
+        ("zipinfo", "zipinfo %s > /dev/null" % path),
+        ("python3 -m zipfile -l", "python3 -m zipfile -l %s > /dev/null" % path),
+    ]
+    if letter == "b":
+        commands.append(("cat", "cat %s > /dev/null" % path))
+    if letter in JSON_INPUTS:
+        commands.append(("velnor --json", "%s --json %s > /dev/null" % (shlex.quote(velnor), path)))
+    return commands
+
+
+def time_inputs(arguments, velnor, marlune, baseline, at, work):
+    # zipinfo reads all of (b) in about a second a run, and the peers take
+    # seconds on (f): fewer, but not too few.
+    rounds_for = {"b": max(2, arguments.rounds * 3 // 5), "f": max(2, arguments.rounds * 3 // 5)}
+    runs_for = {"b": max(2, arguments.runs * 4 // 5), "f": max(2, arguments.runs * 3 // 5)}
     medians = {}
-    table = [("input", "command", "median ms", "velnor / command")]
-    for letter, name, description in inputs:
-        path = shlex.quote(at(name))
-        commands = [
-            ("velnor", piped(velnor, at(name + ".keys"))),
-            ("unzip -l", "unzip -l %s > /dev/null" % path),
-            ("zipinfo", "zipinfo %s > /dev/null" % path),
-            ("python3 -m zipfile -l", "python3 -m zipfile -l %s > /dev/null" % path),
-        ]
-        if letter == "b":
-            commands.append(("cat", "cat %s > /dev/null" % path))
-        if letter in JSON_INPUTS:
-            commands.append(("velnor --json", "%s --json %s > /dev/null" % (shlex.quote(velnor), path)))
+    table = []
+    for letter, name, description in INPUTS:
+        commands = commands_for(letter, name, velnor, baseline, at)
         print("\nTiming (%s) %s: %s" % (letter, name, description))
         times = time_commands(commands, rounds_for.get(letter, arguments.rounds),
                               runs_for.get(letter, arguments.runs), work)
@@ -366,51 +468,77 @@ def measure(arguments, velnor, marlune, work):
     times = time_commands([("marlune", piped(marlune, at("many.zip.marlune.keys")))],
                           max(2, arguments.rounds // 2), max(2, arguments.runs // 2), work)
     medians[("a", "marlune")] = statistics.median(times["marlune"])
-    table.append(("(a) many.zip", "marlune, 65,535 screens", milliseconds(medians[("a", "marlune")]),
-                  ""))
+    table.append(("(a) many.zip", "marlune, 65,535 screens", milliseconds(medians[("a", "marlune")]), ""))
     print("  %-24s %10s ms   (%d runs)" % ("marlune", milliseconds(medians[("a", "marlune")]),
                                           len(times["marlune"])))
+    return medians, table
 
-    # The holes of sparse files: velnor alone, since the peers look only at the
-    # last 64 KiB and cat would read 50 GiB of zeros.
-    hole_inputs = make_hole_inputs(work)
-    for letter, name, description in hole_inputs:
-        status, last = run_outcome([velnor], at(name + ".keys"))
-        print("\nTiming (%s) %s: %s; velnor status %d  %s"
-              % (letter, name, description, status, " | ".join(last)))
-        commands = [("velnor", piped(velnor, at(name + ".keys"))),
-                    ("marlune", piped(marlune, at(name + ".marlune.keys")))]
-        times = time_commands(commands, arguments.rounds, arguments.runs, work)
-        for label, _ in commands:
-            medians[(letter, label)] = statistics.median(times[label])
-            table.append(("(%s) %s" % (letter, name), label, milliseconds(medians[(letter, label)]), ""))
-            print("  %-24s %10s ms   (%d runs)" % (label, milliseconds(medians[(letter, label)]),
-                                                  len(times[label])))
-        medians[(letter, "status")] = status
 
-    # System calls.
+def time_terminal_listing(arguments, velnor, baseline, at, medians, table):
+    print("\nTiming the listing of (g) in an 80x25 pseudo-terminal, its output read and discarded")
+    programs = [("velnor", velnor)] + ([("velnor " + BASELINE_COMMIT, baseline)] if baseline else [])
+    found = terminal_listing_medians(programs, at("ascii.zip"), max(3, arguments.rounds))
+    for label, _ in programs:
+        medians[("pty", label)] = found[label]
+        print("  %-24s %10s ms" % (label, milliseconds(found[label])))
+        table.append(("(g) ascii.zip in a terminal", label, milliseconds(found[label]), ""))
+
+
+def count_calls(velnor, at, work):
     print("\nSystem calls of velnor (strace -c -f), piped, output to /dev/null:")
     io_calls = {}
-    for letter, name, _ in inputs + [("e", "hundred.zip", "")]:
+    for letter, name, _ in INPUTS + [("e", "hundred.zip", "")]:
         calls = count_syscalls(velnor, at(name + ".keys"), work)
         reads = sum(calls.get(call, 0) for call in ("read", "pread64", "readv", "preadv"))
         writes = sum(calls.get(call, 0) for call in ("write", "pwrite64", "writev", "pwritev"))
         io_calls[letter] = (reads, writes, sum(calls.values()))
         print("  (%s) %-12s reads %6d  writes %6d  all calls %6d" % (letter, name, reads, writes,
                                                                     sum(calls.values())))
+    return io_calls
 
-    # Memory.
+
+def measure_memory(velnor, marlune, at, work):
     print("\nPeak resident size (/usr/bin/time -v), KiB:")
     rss = {}
-    for letter, name, _ in inputs + [("e", "hundred.zip", "100 entries")]:
+    for letter, name, _ in INPUTS + [("e", "hundred.zip", "100 entries")]:
         rss[(letter, "velnor")] = peak_rss_kib(velnor, at(name + ".keys"), work)
         rss[(letter, "marlune")] = peak_rss_kib(marlune, at(name + ".marlune.keys"), work)
         print("  (%s) %-12s velnor %6s   marlune %6s" % (letter, name, rss[(letter, "velnor")],
                                                        rss[(letter, "marlune")]))
-    json_rss = json_peak_rss_kib(velnor, at("million.zip"), work)
-    print("  (f) %-12s velnor --json %6s" % ("million.zip", json_rss))
+    return rss
 
-    # Writes per detail screen in a terminal.
+
+def json_peak_rss_kib(velnor, archive, work):
+    """Peak resident size of velnor --json ARCHIVE, output to /dev/null."""
+    report = os.path.join(work, "time-v-json.txt")
+    subprocess.run(["/usr/bin/time", "-v", "-o", report, velnor, "--json", archive],
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report) as text:
+        found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
+    rss = int(found.group(1)) if found else None
+    print("  (f) %-12s velnor --json %6s" % ("million.zip", rss))
+    return rss
+
+
+def json_targets(medians, json_rss):
+    """The targets of velnor --json: against unzip -l on (a) and (f), against
+    python3 -m zipfile -l on (f), and its peak memory on (f)."""
+    targets = []
+    for letter, peer, limit in [(letter, "unzip -l", JSON_UNZIP_RATIO_LIMIT) for letter in JSON_INPUTS] + [
+            ("f", "python3 -m zipfile -l", JSON_PYTHON_RATIO_LIMIT)]:
+        other = medians.get((letter, peer))
+        what = "velnor --json on (%s) / %s <= %.2f" % (letter, peer, limit)
+        if other is None or medians.get((letter, "velnor --json")) is None:
+            targets.append((what, "not measured", "MISSED"))
+            continue
+        ratio = medians[(letter, "velnor --json")] / other
+        targets.append((what, "%.3f" % ratio, verdict(ratio <= limit)))
+    targets.append(("peak RSS of velnor --json on (f) <= 4 MiB", "%s KiB" % json_rss,
+                    verdict(json_rss is not None and json_rss <= MILLION_RSS_LIMIT_KIB)))
+    return targets
+
+
+def measure_screen_writes(marlune, at, work):
     print("\nWrite calls per marlune detail screen in an 80x25 pseudo-terminal (100 entries):")
     per_screen = writes_per_detail_screen(marlune, at("hundred.zip"), 100, work)
     if per_screen:
@@ -418,29 +546,44 @@ def measure(arguments, velnor, marlune, work):
               % (len(per_screen), min(per_screen), statistics.median(per_screen), max(per_screen)))
     else:
         print("  no detail screen was seen")
+    return per_screen
 
-    # Targets.
-    verdict = lambda ok: "met" if ok else "MISSED"
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def ratio_target(medians, letter, peer, limit, what="velnor on (%s) / %s <= %.2f"):
+    """A ratio of velnor's median to another's, against its limit."""
+    other = medians.get((letter, peer))
+    if other is None or medians.get((letter, "velnor")) is None:
+        return (what % (letter, peer, limit), "not measured", "MISSED")
+    ratio = medians[(letter, "velnor")] / other
+    return (what % (letter, peer, limit), "%.3f" % ratio, verdict(ratio <= limit))
+
+
+def timing_targets(medians):
+    targets = [ratio_target(medians, "a", peer, LISTING_RATIO_LIMIT) for peer in ("unzip -l", "zipinfo")]
+    targets.append(ratio_target(medians, "a", "unzip -l", UTF8_LISTING_RATIO_LIMIT))
+    targets.append(ratio_target(medians, "g", "unzip -l", ASCII_LISTING_RATIO_LIMIT))
+    targets.append(ratio_target(medians, "g", "velnor " + BASELINE_COMMIT, BASELINE_RATIO_LIMIT))
+    targets.append(ratio_target(medians, "b", "cat", SCAN_RATIO_LIMIT, "velnor scan of (%s) / %s <= %.1f"))
+    targets.append(ratio_target(medians, "f", "unzip -l", MILLION_UNZIP_RATIO_LIMIT))
+    targets.append(ratio_target(medians, "f", "zipinfo", MILLION_ZIPINFO_RATIO_LIMIT))
+    targets.append(ratio_target(medians, "pty", "velnor " + BASELINE_COMMIT, 1.0,
+                                "velnor on (g) in a terminal%.0s / %s <= %.1f"))
+    return targets
+
+
+def resource_targets(io_calls, rss, per_screen):
     targets = []
-    for peer in ("unzip -l", "zipinfo"):
-        ratio = medians[("a", "velnor")] / medians[("a", peer)]
-        targets.append(("velnor on (a) / %s <= %.2f" % (peer, LISTING_RATIO_LIMIT),
-                        "%.3f" % ratio, verdict(ratio <= LISTING_RATIO_LIMIT)))
-    ratio = medians[("b", "velnor")] / medians[("b", "cat")]
-    targets.append(("velnor scan of (b) / cat <= %.1f" % SCAN_RATIO_LIMIT, "%.3f" % ratio,
-                    verdict(ratio <= SCAN_RATIO_LIMIT)))
     reads, writes, _ = io_calls["a"]
     targets.append(("reads + writes of velnor on (a) < %d" % SYSCALL_LIMIT,
-                    "%d + %d = %d" % (reads, writes, reads + writes),
-                    verdict(reads + writes < SYSCALL_LIMIT)))
-    for peer in ("unzip -l", "zipinfo"):
-        ratio = medians[("f", "velnor")] / medians[("f", peer)]
-        targets.append(("velnor on (f) / %s <= %.2f" % (peer, MILLION_RATIO_LIMIT),
-                        "%.3f" % ratio, verdict(ratio <= MILLION_RATIO_LIMIT)))
+                    "%d + %d = %d" % (reads, writes, reads + writes), verdict(reads + writes < SYSCALL_LIMIT)))
     reads, writes, _ = io_calls["f"]
-    targets.append(("reads + writes of velnor on (f) < %d" % MILLION_SYSCALL_LIMIT,
+    targets.append(("reads + writes of velnor on (f) <= %d" % MILLION_SYSCALL_LIMIT,
                     "%d + %d = %d" % (reads, writes, reads + writes),
-                    verdict(reads + writes < MILLION_SYSCALL_LIMIT)))
+                    verdict(reads + writes <= MILLION_SYSCALL_LIMIT)))
     targets.append(("peak RSS of velnor on (f) <= 4 MiB, as for 100 entries",
                     "%s KiB (100 entries: %s KiB)" % (rss[("f", "velnor")], rss[("e", "velnor")]),
                     verdict(rss[("f", "velnor")] is not None
@@ -448,8 +591,7 @@ def measure(arguments, velnor, marlune, work):
                             and abs(rss[("f", "velnor")] - rss[("e", "velnor")]) <= 256)))
     worst = max((value for value in rss.values() if value is not None), default=None)
     targets.append(("peak RSS <= 8 MiB on every input", "max %s KiB" % worst,
-                    verdict(worst is not None and worst <= RSS_LIMIT_KIB
-                            and None not in rss.values())))
+                    verdict(worst is not None and worst <= RSS_LIMIT_KIB and None not in rss.values())))
     targets.append(("RSS for 100 entries as for 65,535 (velnor, marlune)",
                     "%s / %s KiB, %s / %s KiB" % (rss[("e", "velnor")], rss[("a", "velnor")],
                                                   rss[("e", "marlune")], rss[("a", "marlune")]),
@@ -458,27 +600,38 @@ def measure(arguments, velnor, marlune, work):
     targets.append(("one write per marlune detail screen in a terminal",
                     "%d screens, max %s" % (len(per_screen), max(per_screen) if per_screen else "-"),
                     verdict(bool(per_screen) and max(per_screen) == 1)))
-    for letter, what, status in (("j", "lists (j)", 0), ("k", "ends (k) with status 1", 1)):
-        worst = max(medians[(letter, "velnor")], medians[(letter, "marlune")])
-        targets.append(("velnor and marlune: %s within %.1f s" % (what, HOLES_LIMIT_SECONDS),
-                        "%s ms, status %d" % (milliseconds(worst), medians[(letter, "status")]),
-                        verdict(worst <= HOLES_LIMIT_SECONDS and medians[(letter, "status")] == status)))
-    targets += json_targets(medians, json_rss, verdict)
+    return targets
+
+
+def markdown_of(table, targets):
+    markdown = ["| input | command | median (ms) | velnor / command |", "|---|---|---:|---:|"]
+    markdown += ["| %s | %s | %s | %s |" % row for row in table]
+    markdown += ["", "| target | measured | |", "|---|---|---|"]
+    markdown += ["| %s | %s | %s |" % row for row in targets]
+    return markdown
+
+
+def measure(arguments, velnor, marlune, work):
+    started = time.monotonic()
+    print("Making the inputs in " + work)
+    subprocess.run([sys.executable, os.path.join(HERE, "make_inputs.py"), work], check=True)
+    at = lambda name: os.path.join(work, name)
+    baseline = arguments.baseline or build_baseline(BASELINE_COMMIT, work)
+    show_outcomes(velnor, marlune, at)
+    medians, table = time_inputs(arguments, velnor, marlune, baseline, at, work)
+    time_terminal_listing(arguments, velnor, baseline, at, medians, table)
+    time_holes(arguments, velnor, marlune, at, work, medians, table)
+    io_calls = count_calls(velnor, at, work)
+    rss = measure_memory(velnor, marlune, at, work)
+    json_rss = json_peak_rss_kib(velnor, at("million.zip"), work)
+    per_screen = measure_screen_writes(marlune, at, work)
+    targets = timing_targets(medians) + resource_targets(io_calls, rss, per_screen) + holes_targets(medians)
+    targets += json_targets(medians, json_rss)
     print("\nTargets:")
     for name, value, outcome in targets:
-        print("  %-54s %-24s %s" % (name, value, outcome))
+        print("  %-58s %-24s %s" % (name, value, outcome))
     print("\n(%.0f s in all)" % (time.monotonic() - started))
-
-    markdown.append("| input | command | median (ms) | velnor / command |")
-    markdown.append("|---|---|---:|---:|")
-    for row in table[1:]:
-        markdown.append("| %s | %s | %s | %s |" % row)
-    markdown.append("")
-    markdown.append("| target | measured | |")
-    markdown.append("|---|---|---|")
-    for row in targets:
-        markdown.append("| %s | %s | %s |" % row)
-    return markdown
+    return markdown_of(table, targets)
 
 
 if __name__ == "__main__":

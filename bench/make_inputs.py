@@ -4,6 +4,7 @@
   many.zip      65,535 one-byte stored entries with short names, by zipfile:
                 a third ASCII, a third with Latin letters, a third with CJK
                 characters (UTF-8, bit 11 set by zipfile)
+  ascii.zip     65,535 entries made the same way, every name ASCII
   million.zip   1,000,000 entries made the same way: zipfile adds a Zip64 end
                 record, since the classic count stops at 65,535
   hundred.zip   100 entries made as many.zip, names alike (memory must not grow
@@ -142,6 +143,7 @@ def main():
     at = lambda name: os.path.join(directory, name)
 
     stored_entries_zip(at("many.zip"), 65535, patterns=MIXED_NAMES)
+    stored_entries_zip(at("ascii.zip"), 65535)
     stored_entries_zip(at("hundred.zip"), 100, patterns=MIXED_NAMES)
     stored_entries_zip(at("million.zip"), 1000000, digits=7)
     comment_zip(at("comment.zip"))
@@ -156,7 +158,7 @@ def main():
     # the summary's pause. The detail viewer also answers the comment offer with
     # "y" where there is a comment and takes one key for the pause after each
     # entry's screen.
-    entries = {"many.zip": 65535, "hundred.zip": 100, "random.bin": 0, "comment.zip": 10,
+    entries = {"many.zip": 65535, "ascii.zip": 65535, "hundred.zip": 100, "random.bin": 0, "comment.zip": 10,
                "sparse.zip": 2, "million.zip": 1000000}
     for name, count in entries.items():
         typed = b" " + at(name).encode() + b"\n"

@@ -50,4 +50,26 @@ void BM_ListingRowFormatting(benchmark::State& state) {
 }
 BENCHMARK(BM_ListingRowFormatting);
 
+// The same fields as the listing formats them: into one buffer of the caller's,
+// with no string made.
+void BM_ListingRowIntoBuffer(benchmark::State& state) {
+  const zipdir::EntryRecord entry = SampleEntry();
+  zipdir::ListingRecord row;
+  char text[128];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(&entry);
+    zipdir::MakeListingRecord(entry, row);
+    char* end = frame::PutMethodName(text, row.Method);
+    end = frame::PutDecimal(end, row.UncompressedSize);
+    end = frame::PutDecimal(end, row.CompressedSize);
+    end = frame::PutDosStamp(end, row.Stamp);
+    end = frame::PutHexLong(end, row.Crc32);
+    end = frame::PutAttrLetters(end, row.ExternalAttr, frame::LetterSet::Listing);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ListingRowIntoBuffer);
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ struct ConsoleState {
   bool Started = false;
   bool OutputIsTerminal = false;  // a terminal that takes escape sequences
   ScreenModel Model;
+  ScreenRendering Shown;
   std::string Output;
   bool OutputFailed = false;
   bool ResetPending = false;  // output went to the terminal since the last reset
@@ -69,7 +71,7 @@ struct FinishingWrites {
 struct ProgressLineState {
   bool Shown = false;
   int Row = 0;
-  std::vector<ScreenCell> Cells;
+  SavedRow Cells;
   int CursorColumn = 1;
   int JoinRow = 0;
   int JoinColumn = 0;
@@ -144,8 +146,7 @@ void EraseProgressLine() {
   if (!Progress.Shown) return;
   Progress.Shown = false;
   ScreenModel& model = Console.Model;
-  std::copy(Progress.Cells.begin(), Progress.Cells.end(), model.RowCells(Progress.Row));
-  DamageRow(model, Progress.Row);
+  RestoreRow(model, Progress.Row, Progress.Cells);
   model.CursorRow = Progress.Row;
   model.CursorColumn = Progress.CursorColumn;
   model.JoinRow = Progress.JoinRow;
@@ -162,7 +163,7 @@ void ResizeIfChanged() {
   int rows = 0, columns = 0;
   if (!WindowSize(rows, columns) || (rows == Console.Model.Rows && columns == Console.Model.Columns)) return;
   ResizeModel(Console.Model, rows, columns);
-  Repaint(Console.Model);
+  Repaint(Console.Shown);
   WriteAll(PendingOutputRoutine());
 }
 
@@ -170,6 +171,7 @@ void ResizeIfChanged() {
 
 // Field padding: blanks before a text of fewer columns than width.
 void PadTo(int width, int columns) {
+  if (width <= columns) return;
   static const std::string Blanks(256, ' ');
   for (int pad = width - columns; pad > 0; pad -= static_cast<int>(Blanks.size())) {
     PutOwnBytes(Console.Model, std::string_view(Blanks).substr(0, static_cast<std::size_t>(pad)));
@@ -205,7 +207,7 @@ void BeginOperation(const char* routine) {
 // Writes the pending output, with the terminal's cursor where the model has
 // it: the screen is complete while the user decides.
 void WriteOutPending() {
-  RenderChanges(Console.Model);
+  ShowTypedRow(Console.Shown);
   WriteAll(PendingOutputRoutine());
 }
 
@@ -213,7 +215,7 @@ void WriteOutPending() {
 void RepaintIfResumed() {
   if (!Resumed) return;
   Resumed = 0;
-  Repaint(Console.Model);
+  Repaint(Console.Shown);
   WriteAll(PendingOutputRoutine());
 }
 
@@ -226,7 +228,7 @@ void RepaintIfResumed() {
   Console.PendingScanCode = -1;
   try {
     PutOwnBytes(Console.Model, "^C\r\n");
-    RenderChanges(Console.Model);
+    RenderChanges(Console.Shown);
     WriteAll("Break");
   } catch (const ConsoleStop&) {
     // The break ends the run all the same.
@@ -295,7 +297,7 @@ void EraseBackTo(const ScreenPosition& position) {
 
 bool BreakIsPending() { return BreakRequested != 0; }
 
-bool ProgressLineShows() { return Console.Started && Console.Model.Shown == Rendering::Terminal; }
+bool ProgressLineShows() { return Console.Started && Console.Shown.Kind == Rendering::Terminal; }
 
 void ShowProgressLine(std::string_view text) {
   if (!ProgressLineShows()) return;
@@ -303,8 +305,7 @@ void ShowProgressLine(std::string_view text) {
   EraseProgressLine();
   TakeWindowChanges();
   ScreenModel& model = Console.Model;
-  const ScreenCell* row = model.RowCells(model.CursorRow);
-  Progress.Cells.assign(row, row + model.Columns);
+  SaveRow(model, model.CursorRow, Progress.Cells);
   Progress.Row = model.CursorRow;
   Progress.CursorColumn = model.CursorColumn;
   Progress.JoinRow = model.JoinRow;
@@ -317,7 +318,7 @@ void ShowProgressLine(std::string_view text) {
   model.Attribute = TextAttribute::Startup;
   text = text.substr(0, static_cast<std::size_t>(model.Columns - 1));
   PutOwnBytes(model, text);
-  RenderChanges(model);
+  RenderChanges(Console.Shown);
   WriteAll(PendingOutputRoutine());
 }
 
@@ -329,8 +330,12 @@ void StartConsole() {
   TerminalFacts facts = FindTerminals(TypeTakesEscapes(std::getenv("TERM")));
   SetUpTerminal(facts);
   Console.OutputIsTerminal = facts.OutputTakesEscapes;
-  ResetModel(Console.Model, facts.Rows, facts.Columns,
-             facts.OutputTakesEscapes ? Rendering::Terminal : Rendering::Plain, &Console.Output);
+  ResetModel(Console.Model, facts.Rows, facts.Columns);
+  AttachRendering(Console.Shown, Console.Model, facts.OutputTakesEscapes ? Rendering::Terminal : Rendering::Plain,
+                  &Console.Output);
+  // Someone types at a terminal and reads plain text: a dumb terminal, or a
+  // pipe to a program that shows it (`tee`).
+  Console.Shown.ShowsTyping = !facts.OutputTakesEscapes && facts.InputIsTerminal;
   Console.Output.reserve(OutputFlushSize + 4096);
   SetUpKeyboard(facts.InputIsTerminal);
   Console.SuspendAvailable = facts.SuspendAvailable;
@@ -341,13 +346,13 @@ void RestoreConsole() {
   const FinishingWrites finishing;
   EraseProgressLine();
   try {
-    RenderChangedRows(Console.Model);
+    RenderChangedRows(Console.Shown);
     if (Console.OutputIsTerminal && (Console.ResetPending || !Console.Output.empty())) {
       // Pending output ends where the model's cursor is; after a flush the
       // terminal may show more (the I/O stop's report), which stays put.
-      if (!Console.Output.empty() || HasChanges(Console.Model)) RenderChanges(Console.Model);
+      if (!Console.Output.empty() || HasChanges(Console.Model)) RenderChanges(Console.Shown);
       Console.Output += ResetSequence;
-      Console.Model.PenKnown = false;
+      ForgetPen(Console.Shown);
     }
     WriteAll("RestoreConsole");
   } catch (const ConsoleStop&) {
@@ -361,7 +366,7 @@ void FlushConsole() {
   if (!Console.Started) return;
   const FinishingWrites finishing;
   EraseProgressLine();
-  RenderChanges(Console.Model);
+  RenderChanges(Console.Shown);
   WriteAll(Console.PendingRoutine != nullptr ? Console.PendingRoutine : "FlushConsole");
 }
 
@@ -369,8 +374,8 @@ void FlushConsoleForReport() {
   if (!Console.Started) return;
   const FinishingWrites finishing;
   EraseProgressLine();
-  RenderChanges(Console.Model);
-  RenderStartupAttribute(Console.Model);
+  RenderChanges(Console.Shown);
+  RenderStartupAttribute(Console.Shown);
   WriteAll(Console.PendingRoutine != nullptr ? Console.PendingRoutine : "FlushConsole");
 }
 
@@ -389,6 +394,8 @@ void MoveCursor(int column, int row) {
 
 int CursorRow() { return Console.Model.CursorRow; }
 int CursorColumn() { return Console.Model.CursorColumn; }
+int WindowColumns() { return Console.Model.Columns; }
+bool CursorRowIsBlank() { return RowIsBlank(Console.Model, Console.Model.CursorRow); }
 
 void BrightText() {
   BeginOperation("BrightText");
@@ -426,7 +433,9 @@ void WriteChar(char character, int width) {
 
 void WriteNumber(uint64_t value, int width) {
   BeginOperation("WriteNumber");
-  WriteOwnBytes(DecimalText(value), width);
+  char digits[20];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  WriteOwnBytes(std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
 }
 
 void WriteFixed(double value, int width, int decimals) {

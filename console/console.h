@@ -59,6 +59,10 @@ void ClearScreen();
 void MoveCursor(int column, int row);  // outside the window: ignored
 int CursorRow();
 int CursorColumn();
+int WindowColumns();
+// Whether nothing was written on the cursor's row since a clear or a scroll
+// blanked it: a move along it skips only blanks.
+bool CursorRowIsBlank();
 
 void BrightText();  // sets high intensity
 void DimText();     // clears high intensity

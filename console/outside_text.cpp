@@ -15,8 +15,8 @@ namespace {
 // their glyphs), format characters (BiDi overrides and isolates, zero-width
 // characters, U+FEFF), surrogates, private use, unassigned, and the line and
 // paragraph separators.
-bool IsReplaced(char32_t character) {
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(character))) {
+bool IsReplaced(const utf8proc_property_t& property) {
+  switch (property.category) {
     case UTF8PROC_CATEGORY_CC:
     case UTF8PROC_CATEGORY_CF:
     case UTF8PROC_CATEGORY_CS:
@@ -43,9 +43,10 @@ ShownCharacter NextShownCharacter(std::string_view text, std::size_t at, TextEnc
   const utf8proc_ssize_t length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
                                                    static_cast<utf8proc_ssize_t>(text.size() - at), &decoded);
   if (length <= 0) return Glyph(byte);
-  const auto character = static_cast<char32_t>(decoded);
-  if (IsReplaced(character)) return {ReplacementCharacter, 1, static_cast<std::size_t>(length)};
-  return {character, utf8proc_charwidth(decoded), static_cast<std::size_t>(length)};
+  // One look-up gives both the category and the width.
+  const utf8proc_property_t& property = *utf8proc_get_property(decoded);
+  if (IsReplaced(property)) return {ReplacementCharacter, 1, static_cast<std::size_t>(length)};
+  return {static_cast<char32_t>(decoded), static_cast<int>(property.charwidth), static_cast<std::size_t>(length)};
 }
 
 int ShownWidth(std::string_view text, TextEncoding encoding) {
@@ -64,16 +65,23 @@ void AppendUtf8(std::string& text, char32_t character) {
   text.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
-// Narrow characters are gathered and written as runs; a mark or a wide
-// character first writes out the run before it.
+// Printable ASCII is copied into the cells as bytes; other narrow characters
+// are gathered and written as runs; a mark or a wide character first writes
+// out the run before it.
 void PutOutsideText(ScreenModel& model, std::string_view text, TextEncoding encoding) {
   char32_t narrow[128];
   std::size_t held = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const ShownCharacter shown = NextShownCharacter(text, at, encoding);
-    if (shown.Width != 1 || held == sizeof narrow / sizeof *narrow) {
+    const std::size_t ascii = PrintableAsciiPrefix(text.substr(at));
+    const ShownCharacter shown = ascii > 0 ? ShownCharacter{} : NextShownCharacter(text, at, encoding);
+    if (ascii > 0 || shown.Width != 1 || held == sizeof narrow / sizeof *narrow) {
       PutNarrowCharacters(model, narrow, held);
       held = 0;
+    }
+    if (ascii > 0) {
+      PutPrintableAscii(model, text.data() + at, ascii);
+      at += ascii;
+      continue;
     }
     if (shown.Width == 0) {
       PutMark(model, shown.Character);

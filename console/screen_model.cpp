@@ -4,17 +4,22 @@
 #include "console/screen_model.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
+
+#include <utf8proc.h>
 
 #include "console/code_page_437.h"
-#include "console/screen_rendering.h"
 
 namespace console {
 
 namespace {
 
+void Tell(ScreenModel& model, ModelEvent event) {
+  if (model.Watch != nullptr) model.Watch(model.Watcher, model, event);
+}
+
 void Damage(ScreenModel& model, int row, int from, int to) {
-  if (model.Shown == Rendering::None) return;
+  if (!model.KeepsDamage) return;
   RowDamage& damage = model.DamageOf(row);
   if (damage.From == 0) {
     damage.From = static_cast<uint16_t>(from);
@@ -25,39 +30,73 @@ void Damage(ScreenModel& model, int row, int from, int to) {
   }
 }
 
-// A row of blank cells in the start-up attribute, as wide as the widest window
-// made: copied whole, it blanks a row several times faster than a
-// cell-by-cell fill of the 22-byte cells.
-std::vector<ScreenCell> BlankRow(256);
+StoredCell BlankCell(const ScreenModel& model) { return StoreCell(BlankCharacter, model.Attribute, 1); }
 
-void WidenBlankRow(int columns) {
-  if (BlankRow.size() < static_cast<std::size_t>(columns)) BlankRow.resize(static_cast<std::size_t>(columns));
+// Row is written otherwise than by appending printable ASCII.
+void Touch(ScreenModel& model, int row) {
+  const int stored = model.StoredRow(row);
+  model.RowBlank[static_cast<std::size_t>(stored)] = 0;
+  if (model.AppendedRow == stored) model.AppendedRow = -1;
 }
 
-// Field by field: a whole cell built on the stack and then copied costs a
-// store forwarding stall on every character.
-void SetCell(ScreenCell& cell, char32_t character, TextAttribute attribute, uint8_t width) {
-  cell.Character = character;
-  cell.Marks.fill(0);
-  cell.Attribute = attribute;
-  cell.Width = width;
+// Characters of columns cells written from column on, whose UTF-8 is bytes:
+// the row's text grows when the row was only appended to, or was blank;
+// otherwise it has none.
+void Append(ScreenModel& model, int row, int column, const char* bytes, std::size_t length, int columns) {
+  const int stored = model.StoredRow(row);
+  uint8_t& blank = model.RowBlank[static_cast<std::size_t>(stored)];
+  if (blank != 0) {
+    blank = 0;
+    model.AppendedRow = stored;
+    model.AppendedEnd = 1;
+    model.AppendedText.clear();
+  } else if (model.AppendedRow != stored || column < model.AppendedEnd) {
+    if (model.AppendedRow == stored) model.AppendedRow = -1;
+    return;
+  }
+  model.AppendedText.append(static_cast<std::size_t>(column - model.AppendedEnd), ' ');
+  model.AppendedText.append(bytes, length);
+  model.AppendedEnd = column + columns;
 }
 
-ScreenCell BlankCell(const ScreenModel& model) {
-  ScreenCell blank;
-  blank.Attribute = model.Attribute;
-  return blank;
+// Puts the UTF-8 of character at out and returns the end.
+char* PutUtf8(char* out, char32_t character) {
+  if (character < 0x80) {
+    *out++ = static_cast<char>(character);
+    return out;
+  }
+  return out + utf8proc_encode_char(static_cast<utf8proc_int32_t>(character), reinterpret_cast<utf8proc_uint8_t*>(out));
+}
+
+void AppendCharacter(ScreenModel& model, int row, int column, char32_t character, int width) {
+  char bytes[4];
+  Append(model, row, column, bytes, static_cast<std::size_t>(PutUtf8(bytes, character) - bytes), width);
+}
+
+// A mark joins the last character of the row's text, or the row has none.
+void AppendMark(ScreenModel& model, char32_t mark, int width) {
+  const int stored = model.StoredRow(model.JoinRow);
+  model.RowBlank[static_cast<std::size_t>(stored)] = 0;
+  if (model.AppendedRow != stored) return;
+  if (model.JoinColumn + width != model.AppendedEnd) {
+    model.AppendedRow = -1;
+    return;
+  }
+  char bytes[4];
+  model.AppendedText.append(bytes, static_cast<std::size_t>(PutUtf8(bytes, mark) - bytes));
 }
 
 // Before cells first to last of row are written over: a wide character that
 // only partly lies among them loses its other half too.
 void BlankSplitHalves(ScreenModel& model, int row, int first, int last) {
-  ScreenCell* cells = model.RowCells(row);
-  if (cells[first - 1].Width == 0 && first > 1) {
+  StoredCell* cells = model.RowCells(row);
+  // Nearly always both ends are narrow cells.
+  if (((cells[first - 1] & cells[last - 1]) & WidthOne) != 0) return;
+  if (StoredWidth(cells[first - 1]) == 0 && first > 1) {
     cells[first - 2] = BlankCell(model);
     Damage(model, row, first - 1, first - 1);
   }
-  if (cells[last - 1].Width == 2 && last < model.Columns) {
+  if (StoredWidth(cells[last - 1]) == 2 && last < model.Columns) {
     cells[last] = BlankCell(model);
     Damage(model, row, last + 1, last + 1);
   }
@@ -65,35 +104,73 @@ void BlankSplitHalves(ScreenModel& model, int row, int first, int last) {
 
 // The cursor passed the last column: to column 1 of the next row.
 void Wrap(ScreenModel& model) {
+  Tell(model, ModelEvent::Wrap);
   model.CursorColumn = 1;
   LineFeed(model);
 }
 
+// After a run of narrow cells from column to last of the cursor's row: the
+// cursor moves on, and the last of them takes the marks that follow.
+void EndNarrowRun(ScreenModel& model, int row, int column, int last) {
+  Damage(model, row, column, last);
+  model.JoinRow = row;
+  model.JoinColumn = last;
+  if (last < model.Columns) {
+    model.CursorColumn = last + 1;
+  } else {
+    Wrap(model);
+  }
+}
+
 }  // namespace
 
-void ResetModel(ScreenModel& model, int rows, int columns, Rendering rendering, std::string* output) {
-  WidenBlankRow(columns);
+ScreenCell ScreenModel::At(int row, int column) const {
+  const std::size_t index = CellIndex(row, column);
+  const StoredCell stored = Cells[index];
+  ScreenCell cell;
+  cell.Character = stored & CharacterBits;
+  cell.Width = static_cast<uint8_t>(StoredWidth(stored));
+  cell.Attribute = StoredAttribute(stored);
+  if ((stored & HasMarks) != 0) cell.Marks = Marks[index];
+  return cell;
+}
+
+CellMarks MarksOf(const ScreenModel& model, std::size_t index) {
+  return (model.Cells[index] & HasMarks) != 0 ? model.Marks[index] : CellMarks{};
+}
+
+void ResetModel(ScreenModel& model, int rows, int columns) {
   model.Rows = rows;
   model.Columns = columns;
   model.Attribute = TextAttribute::Startup;
-  model.Cells.assign(static_cast<std::size_t>(rows * columns), ScreenCell{});
+  model.Cells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), BlankStored);
+  model.Marks.clear();
   model.TopRow = 0;
   model.CursorRow = 1;
   model.CursorColumn = 1;
   model.ScrollCount = 0;
   model.JoinRow = 0;
-  model.Shown = rendering;
-  model.Output = output;
+  model.KeepsDamage = false;
   model.Damage.assign(static_cast<std::size_t>(rows), RowDamage{});
-  model.TerminalRow = 0;
-  model.TerminalColumn = 0;
-  model.PenKnown = false;
+  model.RowBlank.assign(static_cast<std::size_t>(rows), 1);
+  model.AppendedRow = -1;
+  model.AppendedText.reserve(256);
+  model.Watch = nullptr;
+  model.Watcher = nullptr;
+}
+
+void WatchModel(ScreenModel& model, ModelWatcher watch, void* watcher) {
+  model.KeepsDamage = true;
+  model.Watch = watch;
+  model.Watcher = watcher;
 }
 
 void ClearModel(ScreenModel& model) {
-  RenderClear(model);
+  Tell(model, ModelEvent::Clear);
   std::fill(model.Cells.begin(), model.Cells.end(), BlankCell(model));
   std::fill(model.Damage.begin(), model.Damage.end(), RowDamage{});
+  std::fill(model.RowBlank.begin(), model.RowBlank.end(), 1);
+  model.AppendedRow = -1;
   model.CursorRow = 1;
   model.CursorColumn = 1;
   model.JoinRow = 0;
@@ -108,15 +185,17 @@ bool MoveModelCursor(ScreenModel& model, int column, int row) {
 }
 
 bool LineFeed(ScreenModel& model) {
-  RenderLineFeed(model);
+  Tell(model, ModelEvent::LineFeed);
   if (model.CursorRow < model.Rows) {
     ++model.CursorRow;
     return false;
   }
   // The rows move up one; the new last row is blank in the start-up attribute,
   // as a terminal scrolls in an empty line.
-  std::copy_n(BlankRow.data(), model.Columns, model.RowCells(1));
-  if (model.Shown != Rendering::None) model.DamageOf(1) = RowDamage{};
+  std::fill_n(model.RowCells(1), model.Columns, BlankStored);
+  model.DamageOf(1) = RowDamage{};
+  model.RowBlank[static_cast<std::size_t>(model.StoredRow(1))] = 1;
+  if (model.AppendedRow == model.StoredRow(1)) model.AppendedRow = -1;
   model.TopRow = model.StoredRow(2);
   ++model.ScrollCount;
   // A cell that scrolls away takes no more marks.
@@ -127,7 +206,7 @@ bool LineFeed(ScreenModel& model) {
 void PutOwnByte(ScreenModel& model, uint8_t byte) {
   switch (byte) {
     case 7:
-      RenderBeep(model);
+      Tell(model, ModelEvent::Beep);
       return;
     case 8:
       if (model.CursorColumn > 1) --model.CursorColumn;
@@ -149,22 +228,24 @@ void PutOwnByte(ScreenModel& model, uint8_t byte) {
 void PutCharacter(ScreenModel& model, char32_t character, int width) {
   if (width == 2 && model.Columns < 2) {
     // A window one column wide has no room for a wide character.
-    character = U'\uFFFD';
+    character = char32_t{0xFFFD};
     width = 1;
   }
   if (width == 2 && model.CursorColumn == model.Columns) {
     // It does not fit the last column, which is left blank.
     BlankSplitHalves(model, model.CursorRow, model.CursorColumn, model.CursorColumn);
-    model.At(model.CursorRow, model.CursorColumn) = BlankCell(model);
+    Touch(model, model.CursorRow);
+    model.Cells[model.CellIndex(model.CursorRow, model.CursorColumn)] = BlankCell(model);
     Damage(model, model.CursorRow, model.CursorColumn, model.CursorColumn);
     Wrap(model);
   }
   const int row = model.CursorRow, column = model.CursorColumn;
   const int last = column + width - 1;
   BlankSplitHalves(model, row, column, last);
-  ScreenCell* cell = &model.At(row, column);
-  SetCell(cell[0], character, model.Attribute, static_cast<uint8_t>(width));
-  if (width == 2) SetCell(cell[1], 0, model.Attribute, 0);
+  AppendCharacter(model, row, column, character, width);
+  StoredCell* cell = model.Cells.data() + model.CellIndex(row, column);
+  cell[0] = StoreCell(character, model.Attribute, width);
+  if (width == 2) cell[1] = StoreCell(0, model.Attribute, 0);
   Damage(model, row, column, last);
   model.JoinRow = row;
   model.JoinColumn = column;
@@ -179,14 +260,22 @@ void PutCharacter(ScreenModel& model, char32_t character, int width) {
 void PutMark(ScreenModel& model, char32_t mark) {
   if (model.JoinRow == 0) {
     // Nothing to join: the mark stands on a blank.
-    PutCharacter(model, U' ', 1);
+    PutCharacter(model, BlankCharacter, 1);
   }
   if (model.JoinRow == ScreenModel::ScrolledAway) return;
-  ScreenCell& cell = model.At(model.JoinRow, model.JoinColumn);
-  for (char32_t& slot : cell.Marks) {
+  const std::size_t index = model.CellIndex(model.JoinRow, model.JoinColumn);
+  if (model.Marks.empty()) model.Marks.resize(model.Cells.size());
+  StoredCell& cell = model.Cells[index];
+  if (model.Marks[index][MarksPerCell - 1] == 0 || (cell & HasMarks) == 0)
+    AppendMark(model, mark, std::max(StoredWidth(cell), 1));
+  if ((cell & HasMarks) == 0) {
+    model.Marks[index] = CellMarks{};
+    cell |= HasMarks;
+  }
+  for (char32_t& slot : model.Marks[index]) {
     if (slot == 0) {
       slot = mark;
-      Damage(model, model.JoinRow, model.JoinColumn, model.JoinColumn + cell.Width - 1);
+      Damage(model, model.JoinRow, model.JoinColumn, model.JoinColumn + std::max(StoredWidth(cell), 1) - 1);
       return;
     }
   }
@@ -204,7 +293,8 @@ void EraseBackTo(ScreenModel& model, int row, int column) {
     const int last = r == cursorRow ? cursorColumn - 1 : model.Columns;
     if (first > last) continue;
     BlankSplitHalves(model, r, first, last);
-    ScreenCell* cells = model.RowCells(r);
+    Touch(model, r);
+    StoredCell* cells = model.RowCells(r);
     std::fill(cells + first - 1, cells + last, BlankCell(model));
     Damage(model, r, first, last);
   }
@@ -215,82 +305,128 @@ void EraseBackTo(ScreenModel& model, int row, int column) {
 
 void DamageRow(ScreenModel& model, int row) { Damage(model, row, 1, model.Columns); }
 
+void SaveRow(const ScreenModel& model, int row, SavedRow& saved) {
+  const std::size_t first = model.CellIndex(row, 1), count = static_cast<std::size_t>(model.Columns);
+  saved.Cells.assign(model.Cells.begin() + static_cast<std::ptrdiff_t>(first),
+                     model.Cells.begin() + static_cast<std::ptrdiff_t>(first + count));
+  saved.Marks.clear();
+  for (std::size_t k = 0; k < count; ++k) saved.Marks.push_back(MarksOf(model, first + k));
+}
+
+void RestoreRow(ScreenModel& model, int row, const SavedRow& saved) {
+  Touch(model, row);
+  const std::size_t first = model.CellIndex(row, 1);
+  const std::size_t count = std::min(saved.Cells.size(), static_cast<std::size_t>(model.Columns));
+  std::copy_n(saved.Cells.begin(), count, model.Cells.begin() + static_cast<std::ptrdiff_t>(first));
+  for (std::size_t k = 0; k < count; ++k) {
+    if ((saved.Cells[k] & HasMarks) == 0) continue;
+    if (model.Marks.empty()) model.Marks.resize(model.Cells.size());
+    model.Marks[first + k] = saved.Marks[k];
+  }
+  DamageRow(model, row);
+}
+
 void ResizeModel(ScreenModel& model, int rows, int columns) {
-  WidenBlankRow(columns);
   const int dropped = std::max(0, model.CursorRow - rows);
   const int kept = std::min(model.Rows - dropped, rows);
   const int width = std::min(model.Columns, columns);
-  std::vector<ScreenCell> cells(static_cast<std::size_t>(rows * columns), ScreenCell{});
+  const std::size_t size = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+  std::vector<StoredCell> cells(size, BlankStored);
+  std::vector<CellMarks> marks(model.Marks.empty() ? 0 : size);
   for (int row = 1; row <= kept; ++row) {
-    const ScreenCell* from = model.RowCells(row + dropped);
-    ScreenCell* to = cells.data() + static_cast<std::size_t>((row - 1) * columns);
-    std::copy(from, from + width, to);
-    ScreenCell& last = to[width - 1];
-    if (last.Width == 2) last = ScreenCell{U' ', {}, last.Attribute, 1};
+    const std::size_t from = model.CellIndex(row + dropped, 1);
+    const std::size_t to = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns);
+    std::copy_n(model.Cells.begin() + static_cast<std::ptrdiff_t>(from), width,
+                cells.begin() + static_cast<std::ptrdiff_t>(to));
+    if (!marks.empty())
+      std::copy_n(model.Marks.begin() + static_cast<std::ptrdiff_t>(from), width,
+                  marks.begin() + static_cast<std::ptrdiff_t>(to));
+    StoredCell& last = cells[to + static_cast<std::size_t>(width) - 1];
+    if (StoredWidth(last) == 2) last = StoreCell(BlankCharacter, StoredAttribute(last), 1);
   }
   model.Rows = rows;
   model.Columns = columns;
   model.Cells = std::move(cells);
+  model.Marks = std::move(marks);
   model.TopRow = 0;
   model.CursorRow -= dropped;
   model.CursorColumn = std::min(model.CursorColumn, columns);
   model.ScrollCount += static_cast<uint64_t>(dropped);
   model.JoinRow = 0;
   model.Damage.assign(static_cast<std::size_t>(rows), RowDamage{});
-  model.TerminalRow = 0;
-  model.TerminalColumn = 0;
-  model.PenKnown = false;
+  model.RowBlank.assign(static_cast<std::size_t>(rows), 0);
+  model.AppendedRow = -1;
 }
 
-// Row by row: the cells a run covers on one row are written in one pass when
-// none of them is half of a wide character; otherwise character by character.
+// Row by row: the cells a run covers on one row are written in one pass; a
+// wide character that lies partly among them loses its other half, as it
+// would under the first or the last of them written alone.
 void PutNarrowCharacters(ScreenModel& model, const char32_t* characters, std::size_t count) {
   while (count > 0) {
     const int row = model.CursorRow, column = model.CursorColumn;
     const std::size_t room = static_cast<std::size_t>(model.Columns - column + 1);
     const int run = static_cast<int>(count < room ? count : room);
-    ScreenCell* cells = &model.At(row, column);
-    bool narrow = true;
-    for (int k = 0; k < run; ++k) narrow &= cells[k].Width == 1;
-    if (!narrow) {
-      PutCharacter(model, *characters, 1);
-      ++characters;
-      --count;
-      continue;
-    }
-    const TextAttribute attribute = model.Attribute;
-    for (int k = 0; k < run; ++k) SetCell(cells[k], characters[k], attribute, 1);
     const int last = column + run - 1;
-    Damage(model, row, column, last);
-    model.JoinRow = row;
-    model.JoinColumn = last;
+    BlankSplitHalves(model, row, column, last);
+    char bytes[4 * 64];
+    char* end = bytes;
+    for (int k = 0; k < run && k < 64; ++k) end = PutUtf8(end, characters[k]);
+    if (run <= 64) {
+      Append(model, row, column, bytes, static_cast<std::size_t>(end - bytes), run);
+    } else {
+      Touch(model, row);
+    }
+    StoredCell* cells = model.Cells.data() + model.CellIndex(row, column);
+    const StoredCell attribute = StoreCell(0, model.Attribute, 1);
+    for (int k = 0; k < run; ++k) cells[k] = (characters[k] & CharacterBits) | attribute;
     characters += run;
     count -= static_cast<std::size_t>(run);
-    if (last < model.Columns) {
-      model.CursorColumn = last + 1;
-    } else {
-      Wrap(model);
-    }
+    EndNarrowRun(model, row, column, last);
   }
 }
 
-void PutOwnBytes(ScreenModel& model, std::string_view bytes) {
-  char32_t glyphs[128];
-  std::size_t held = 0;
-  for (const char byte : bytes) {
-    const auto value = static_cast<uint8_t>(byte);
-    const bool acts = value == 7 || value == 8 || value == 10 || value == 13;
-    if (acts || held == sizeof glyphs / sizeof *glyphs) {
-      PutNarrowCharacters(model, glyphs, held);
-      held = 0;
-    }
-    if (acts) {
-      PutOwnByte(model, value);
-    } else {
-      glyphs[held++] = value >= 0x20 && value < 0x7F ? value : GlyphCharacter(value);
-    }
+void PutPrintableAscii(ScreenModel& model, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const int row = model.CursorRow, column = model.CursorColumn;
+    const std::size_t room = static_cast<std::size_t>(model.Columns - column + 1);
+    const int run = static_cast<int>(count < room ? count : room);
+    const int last = column + run - 1;
+    BlankSplitHalves(model, row, column, last);
+    Append(model, row, column, bytes, static_cast<std::size_t>(run), run);
+    StoredCell* cells = model.Cells.data() + model.CellIndex(row, column);
+    const StoredCell attribute = StoreCell(0, model.Attribute, 1);
+    for (int k = 0; k < run; ++k) cells[k] = static_cast<uint8_t>(bytes[k]) | attribute;
+    bytes += run;
+    count -= static_cast<std::size_t>(run);
+    EndNarrowRun(model, row, column, last);
   }
-  PutNarrowCharacters(model, glyphs, held);
+}
+
+// Eight bytes at a time while none of them is below 0x20 or above 0x7E (the
+// tests of "Bit Twiddling Hacks" for a byte less than n and more than n).
+std::size_t PrintableAsciiPrefix(std::string_view text) {
+  constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+  std::size_t length = 0;
+  while (length + 8 <= text.size()) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + length, 8);
+    const uint64_t below = (word - Ones * 0x20) & ~word & Highs;
+    const uint64_t above = ((word + Ones * (127 - 0x7E)) | word) & Highs;
+    if ((below | above) != 0) break;
+    length += 8;
+  }
+  while (length < text.size() && static_cast<uint8_t>(text[length] - 0x20) < 0x5F) ++length;
+  return length;
+}
+
+void PutOwnBytes(ScreenModel& model, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t run = PrintableAsciiPrefix(bytes);
+    if (run > 0) PutPrintableAscii(model, bytes.data(), run);
+    if (run == bytes.size()) return;
+    PutOwnByte(model, static_cast<uint8_t>(bytes[run]));
+    bytes.remove_prefix(run + 1);
+  }
 }
 
 }  // namespace console

@@ -1,12 +1,11 @@
-// The field texts of the summary, detail and listing screens. Every result is
-// short (at most 15 characters but for PadLeft), so it stays in the string's own
-// storage: a listing row costs no heap allocation.
+// The field texts of the summary, detail and listing screens, written into
+// the caller's buffer (std::to_chars for the numbers), or returned as a string
+// that short texts keep in its own storage.
 #include "frame/field_formatting.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 
 namespace frame {
 
@@ -60,22 +59,88 @@ constexpr std::array<LaterMethod, 14> LaterMethods{{
 
 }  // namespace
 
-std::string HexLong(uint32_t value) {
-  std::string text(8, '0');
+char* PutHexLong(char* out, uint32_t value) {
   for (int k = 7; k >= 0; --k) {
-    text[static_cast<std::size_t>(k)] = HexDigits[value & 0xF];
+    out[k] = HexDigits[value & 0xF];
     value >>= 4;
   }
-  return text;
+  return out + 8;
+}
+
+char* PutTwoDigits(char* out, uint16_t value) {
+  // Two characters of the decimal text: a value below 10 gets a leading 0, a
+  // value of three or more digits keeps its first two.
+  if (value < 100) {
+    // The pairs "00" to "99", one look-up for both digits.
+    static constexpr std::array<char, 200> Pairs = [] {
+      std::array<char, 200> pairs{};
+      for (int k = 0; k < 100; ++k) {
+        pairs[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
+        pairs[static_cast<std::size_t>(2 * k + 1)] = static_cast<char>('0' + k % 10);
+      }
+      return pairs;
+    }();
+    out[0] = Pairs[2u * value];
+    out[1] = Pairs[2u * value + 1];
+    return out + 2;
+  }
+  char digits[8] = {};
+  std::to_chars(digits, digits + sizeof digits, value);
+  out[0] = digits[0];
+  out[1] = digits[1];
+  return out + 2;
+}
+
+char* PutDecimal(char* out, uint64_t value) { return std::to_chars(out, out + 20, value).ptr; }
+
+char* PutAttrLetters(char* out, uint32_t attributes, LetterSet letters) {
+  for (const AttributeLetter& letter : AttributeLetters) {
+    if ((attributes & letter.Bit) != 0) *out++ = letters == LetterSet::Detail ? letter.Detail : letter.Listing;
+  }
+  return out;
+}
+
+char* PutDosStamp(char* out, uint32_t stamp) {
+  // Date in the high word, time in the low word, fields as stored. The year
+  // shows modulo 100, so that 2005 reads 05 and the text stays 14 characters.
+  const auto year = static_cast<uint16_t>((1980 + ((stamp >> 25) & 0x7F)) % 100);
+  out = PutTwoDigits(out, static_cast<uint16_t>((stamp >> 21) & 0x0F));
+  *out++ = '-';
+  out = PutTwoDigits(out, static_cast<uint16_t>((stamp >> 16) & 0x1F));
+  *out++ = '-';
+  out = PutTwoDigits(out, year);
+  *out++ = ' ';
+  out = PutTwoDigits(out, static_cast<uint16_t>((stamp >> 11) & 0x1F));
+  *out++ = ':';
+  return PutTwoDigits(out, static_cast<uint16_t>((stamp >> 5) & 0x3F));
+}
+
+char* PutMethodName(char* out, uint16_t method) {
+  auto put = [out](std::string_view name) { return std::copy(name.begin(), name.end(), out); };
+  if (method < MethodNames.size()) return put(MethodNames[method]);
+  for (const LaterMethod& later : LaterMethods) {
+    if (later.Code == method) return put(later.Name);
+  }
+  // "method 65535" is the longest: 12 characters.
+  return PutDecimal(put("method "), method);
+}
+
+namespace {
+
+template <typename Put>
+std::string TextOf(Put put) {
+  char text[32];
+  return std::string(text, static_cast<std::size_t>(put(text) - text));
+}
+
+}  // namespace
+
+std::string HexLong(uint32_t value) {
+  return TextOf([value](char* out) { return PutHexLong(out, value); });
 }
 
 std::string TwoDigits(uint16_t value) {
-  // Two characters of the decimal text: a value below 10 gets a leading 0, a
-  // value of three or more digits keeps its first two.
-  std::string text = DecimalText(value);
-  if (value < 10) text.insert(text.begin(), '0');
-  text.resize(2);
-  return text;
+  return TextOf([value](char* out) { return PutTwoDigits(out, value); });
 }
 
 std::string PadLeft(std::string_view text, uint8_t width) {
@@ -88,59 +153,16 @@ std::string PadLeft(std::string_view text, uint8_t width) {
 
 std::string NumberField(uint32_t value, uint8_t width) { return PadLeft(DecimalText(value), width); }
 
-std::size_t PutAttrLetters(uint32_t attributes, LetterSet letters, char* text) {
-  std::size_t length = 0;
-  for (const AttributeLetter& letter : AttributeLetters) {
-    if ((attributes & letter.Bit) != 0) text[length++] = letters == LetterSet::Detail ? letter.Detail : letter.Listing;
-  }
-  return length;
-}
-
 std::string AttrLetters(uint32_t attributes, LetterSet letters) {
-  char text[AttrLettersCapacity];
-  return std::string(text, PutAttrLetters(attributes, letters, text));
+  return TextOf([attributes, letters](char* out) { return PutAttrLetters(out, attributes, letters); });
 }
 
 std::string DosStampText(uint32_t stamp) {
-  // Date in the high word, time in the low word, fields as stored. The year
-  // shows modulo 100, so that 2005 reads 05 and the text stays 14 characters.
-  const uint16_t year = static_cast<uint16_t>((1980 + ((stamp >> 25) & 0x7F)) % 100);
-  const uint16_t month = static_cast<uint16_t>((stamp >> 21) & 0x0F);
-  const uint16_t day = static_cast<uint16_t>((stamp >> 16) & 0x1F);
-  const uint16_t hour = static_cast<uint16_t>((stamp >> 11) & 0x1F);
-  const uint16_t minute = static_cast<uint16_t>((stamp >> 5) & 0x3F);
-  std::string text;
-  text.reserve(14);
-  text += TwoDigits(month);
-  text += '-';
-  text += TwoDigits(day);
-  text += '-';
-  text += TwoDigits(year);
-  text += ' ';
-  text += TwoDigits(hour);
-  text += ':';
-  text += TwoDigits(minute);
-  return text;
-}
-
-std::size_t PutMethodName(uint16_t method, char* text) {
-  std::string_view name;
-  if (method < MethodNames.size()) name = MethodNames[method];
-  for (const LaterMethod& later : LaterMethods) {
-    if (later.Code == method) name = later.Name;
-  }
-  if (!name.empty()) {
-    std::memcpy(text, name.data(), name.size());
-    return name.size();
-  }
-  // "method 65535" is the longest: 12 characters.
-  std::memcpy(text, "method ", 7);
-  return static_cast<std::size_t>(std::to_chars(text + 7, text + MethodNameCapacity, method).ptr - text);
+  return TextOf([stamp](char* out) { return PutDosStamp(out, stamp); });
 }
 
 std::string MethodName(uint16_t method) {
-  char text[MethodNameCapacity];
-  return std::string(text, PutMethodName(method, text));
+  return TextOf([method](char* out) { return PutMethodName(out, method); });
 }
 
 }  // namespace frame

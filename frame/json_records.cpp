@@ -112,8 +112,8 @@ void WriteHeaderFields(const zipdir::EntryRecord& entry) {
   JsonNumber("version_needed", header.VersionNeeded);
   JsonNumber("flags", header.Flags);
   JsonNumber("method", header.Method);
-  char method[MethodNameCapacity];
-  JsonString("method_name", std::string_view(method, PutMethodName(header.Method, method)));
+  char method[LongestMethodName];
+  JsonString("method_name", std::string_view(method, PutMethodName(method, header.Method) - method));
   JsonNumber("dos_time", header.Time);
   JsonNumber("dos_date", header.Date);
   char crc[8];
@@ -126,7 +126,8 @@ void WriteHeaderFields(const zipdir::EntryRecord& entry) {
   JsonNumber("external_attributes", header.ExternalAttr);
   // The reader's offset is moved by the data before the archive; the field as
   // stored is the offset less that.
-  JsonNumber("local_header_offset", entry.LocalHeaderOffset - static_cast<uint64_t>(zipdir::Location.BytesBeforeArchive));
+  const auto bytesBefore = static_cast<uint64_t>(zipdir::Location.BytesBeforeArchive);
+  JsonNumber("local_header_offset", entry.LocalHeaderOffset - bytesBefore);
   JsonNumber("local_header_position", entry.LocalHeaderOffset);
 }
 
@@ -148,9 +149,9 @@ void WriteEntryTimes(const zipdir::EntryRecord& entry, const zipdir::EntryExtras
 void WriteEntryAttributes(const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes,
                           const zipdir::EntryExtras& extras) {
   const zipdir::CentralHeader& header = entry.Header;
-  char letters[AttrLettersCapacity];
-  const std::size_t letterCount = PutAttrLetters(header.ExternalAttr, LetterSet::Listing, letters);
-  JsonString("dos_attributes", std::string_view(letters, letterCount));
+  char letters[4];
+  const char* lettersEnd = PutAttrLetters(letters, header.ExternalAttr, LetterSet::Listing);
+  JsonString("dos_attributes", std::string_view(letters, lettersEnd - letters));
   const bool hasMode = zipdir::HostKeepsUnixMode(static_cast<uint8_t>(header.VersionMadeBy >> 8));
   const uint16_t mode = zipdir::UnixModeOf(header.ExternalAttr);
   if (hasMode) {
@@ -186,8 +187,8 @@ void WriteEncryption(const zipdir::EntryRecord& entry, const zipdir::EntryExtras
   }
   if (extras.HasAes) {
     JsonNumber("actual_method", extras.AesMethod);
-    char method[MethodNameCapacity];
-    JsonString("actual_method_name", std::string_view(method, PutMethodName(extras.AesMethod, method)));
+    char method[LongestMethodName];
+    JsonString("actual_method_name", std::string_view(method, PutMethodName(method, extras.AesMethod) - method));
   }
   JsonBool("data_descriptor", (flags & DataDescriptorFlag) != 0);
 }

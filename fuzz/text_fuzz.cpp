@@ -171,7 +171,7 @@ void CheckEmulatorShowsModel(const console::ScreenModel& model, const std::strin
   vterm_input_write(terminal, out.data(), out.size());
   for (int row = 1; row <= model.Rows; ++row) {
     for (int column = 1; column <= model.Columns; ++column) {
-      const console::ScreenCell& cell = model.At(row, column);
+      const console::ScreenCell cell = model.At(row, column);
       if (cell.Width == 0) continue;
       VTermScreenCell shown{};
       vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &shown);
@@ -209,20 +209,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   std::string terminalBytes;
   console::ScreenModel model;
-  console::ResetModel(model, rows, columns, console::Rendering::Terminal, &terminalBytes);
+  console::ScreenRendering terminal;
+  console::ResetModel(model, rows, columns);
+  console::AttachRendering(terminal, model, console::Rendering::Terminal, &terminalBytes);
   Drive(model, data, size);
-  console::RenderChanges(model);
+  console::RenderChanges(terminal);
   CheckTerminalBytes(terminalBytes);
   if (WidthsAgree(terminalBytes)) CheckEmulatorShowsModel(model, terminalBytes);
 
   std::string plainBytes;
   console::ScreenModel plain;
-  console::ResetModel(plain, rows, columns, console::Rendering::Plain, &plainBytes);
+  console::ScreenRendering text;
+  console::ResetModel(plain, rows, columns);
+  console::AttachRendering(text, plain, console::Rendering::Plain, &plainBytes);
   Drive(plain, data, size);
-  console::RenderChangedRows(plain);
+  console::RenderChangedRows(text);
   CheckPlainBytes(plainBytes);
   Check(plain.Cells.size() == model.Cells.size(), "the two models");
-  for (std::size_t i = 0; i < plain.Cells.size(); ++i)
-    Check(plain.Cells[i].Character == model.Cells[i].Character, "the model does not depend on its rendering");
+  for (std::size_t i = 0; i < plain.Cells.size(); ++i) {
+    Check(plain.Cells[i] == model.Cells[i], "the model does not depend on its rendering");
+    Check(console::MarksOf(plain, i) == console::MarksOf(model, i), "the marks do not depend on the rendering");
+  }
   return 0;
 }

@@ -1,7 +1,11 @@
-// The listing table's lines. A row is four writes into the console's buffer and
-// two cursor moves; nothing reaches the terminal until the buffer fills or the
+// The listing table's lines. A row is three writes into the console's buffer
+// (the name, the method, the fields and line end formatted into one buffer)
+// and two cursor moves; nothing reaches the terminal until the buffer fills or the
 // run ends, so tens of thousands of rows cost a handful of system calls.
 #include "velnor/listing_table.h"
+
+#include <algorithm>
+#include <string_view>
 
 #include "console/console.h"
 #include "frame/field_formatting.h"
@@ -18,27 +22,88 @@ void ShowListingHeader() {
   console::NormalText();
 }
 
-void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& row) {
-  zipdir::MakeListingRecord(entry, row);
+namespace {
+
+// Text right-aligned in width columns: blanks before it when it is shorter;
+// a longer text stays whole. Returns the end.
+char* PutRightAligned(char* out, const char* text, const char* textEnd, std::size_t width) {
+  const auto length = static_cast<std::size_t>(textEnd - text);
+  if (length < width) out = std::fill_n(out, width - length, ' ');
+  return std::copy(text, textEnd, out);
+}
+
+// The fields from column 26 on: the sizes, stamp, CRC-32 and attribute
+// letters, each right-aligned in its columns, one blank between them, and the
+// line end. At most 20 + 1 + 20 + 1 + 15 + 1 + 10 + 1 + 5 + 2 bytes.
+char* PutRowFields(char* out, const zipdir::ListingRecord& row) {
+  char text[24];
+  // A size wider than its 10 columns is written whole.
+  out = PutRightAligned(out, text, frame::PutDecimal(text, row.UncompressedSize), 10);
+  *out++ = ' ';
+  out = PutRightAligned(out, text, frame::PutDecimal(text, row.CompressedSize), 10);
+  // The stamp's 14 characters in 15 columns, the CRC-32's 8 in 10.
+  out = std::fill_n(out, 2, ' ');
+  out = frame::PutDosStamp(out, row.Stamp);
+  out = std::fill_n(out, 3, ' ');
+  out = frame::PutHexLong(out, row.Crc32);
+  *out++ = ' ';
+  out = PutRightAligned(out, text, frame::PutAttrLetters(text, row.ExternalAttr, frame::LetterSet::Listing), 5);
+  // The line end, as WriteLineEnd writes it.
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+constexpr int MethodColumn = 14, FieldsColumn = 26;
+
+// From column on (before the method's column): blanks up to the method, the
+// method, blanks up to the fields, the fields and the line end.
+char* PutRowFrom(char* out, int column, const zipdir::ListingRecord& row) {
+  out = std::fill_n(out, MethodColumn - column, ' ');
+  char* method = out;
+  out = frame::PutMethodName(out, row.Method);
+  out = std::fill_n(out, FieldsColumn - MethodColumn - (out - method), ' ');
+  return PutRowFields(out, row);
+}
+
+bool IsPrintableAscii(std::string_view text) {
+  for (const char byte : text)
+    if (byte < 0x20 || byte > 0x7E) return false;
+  return true;
+}
+
+void WriteBuffer(const char* start, const char* end) {
+  console::WriteText(std::string_view(start, static_cast<std::size_t>(end - start)));
+}
+
+}  // namespace
+
+void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& listed) {
+  zipdir::MakeListingRecord(entry, listed);
+  const std::string_view name = listed.Name.View();
+  char text[FieldsColumn + 96];
+  // On a row that holds nothing yet, the columns the moves below would skip
+  // hold blanks, and are written as blanks: a short name of printable ASCII
+  // and the rest of the row are one text, another short name and the rest
+  // two.
+  const int row = console::CursorRow();
+  const bool fresh =
+      console::CursorColumn() == 1 && console::CursorRowIsBlank() && console::WindowColumns() >= FieldsColumn;
+  if (fresh && name.size() < MethodColumn && IsPrintableAscii(name)) {
+    char* end = std::copy(name.begin(), name.end(), text);
+    return WriteBuffer(text, PutRowFrom(end, static_cast<int>(name.size()) + 1, listed));
+  }
   // The name is written whole, byte for byte; the move back to column 14 lets
   // the method name overwrite a name longer than 13 characters, and the move to
   // column 26 lets the fields overwrite what is left of it. The columns a move
   // skips keep what the console shows there: blanks on a fresh row.
-  console::WriteOutsideText(row.Name.View(), console::EncodingByMark(row.NameIsUtf8));
-  console::MoveCursor(14, console::CursorRow());
-  console::WriteText(frame::MethodName(row.Method));
-  console::MoveCursor(26, console::CursorRow());
-  // A size wider than its 10 columns is written whole.
-  console::WriteNumber(row.UncompressedSize, 10);
-  console::WriteChar(' ');
-  console::WriteNumber(row.CompressedSize, 10);
-  console::WriteChar(' ');
-  console::WriteText(frame::DosStampText(row.Stamp), 15);
-  console::WriteChar(' ');
-  console::WriteText(frame::HexLong(row.Crc32), 10);
-  console::WriteChar(' ');
-  console::WriteText(frame::AttrLetters(row.ExternalAttr, frame::LetterSet::Listing), 5);
-  console::WriteLineEnd();
+  console::WriteOutsideText(name, console::EncodingByMark(listed.NameIsUtf8));
+  if (fresh && console::CursorRow() == row && console::CursorColumn() <= MethodColumn)
+    return WriteBuffer(text, PutRowFrom(text, console::CursorColumn(), listed));
+  console::MoveCursor(MethodColumn, console::CursorRow());
+  WriteBuffer(text, frame::PutMethodName(text, listed.Method));
+  console::MoveCursor(FieldsColumn, console::CursorRow());
+  WriteBuffer(text, PutRowFields(text, listed));
 }
 
 void ShowClosingRule() {

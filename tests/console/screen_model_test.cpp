@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/outside_text.h"
+#include "console/screen_rendering.h"
 
 namespace {
 
@@ -345,9 +346,12 @@ TEST(ScreenModelTest, OwnTextRunsEqualByteByByte) {
     SCOPED_TRACE(round);
     std::string byRun, byByte;
     ScreenModel runs, bytes;
+    console::ScreenRendering runsShown, bytesShown;
     const int rows = 1 + static_cast<int>(next() % 4), columns = 1 + static_cast<int>(next() % 9);
-    console::ResetModel(runs, rows, columns, console::Rendering::Terminal, &byRun);
-    console::ResetModel(bytes, rows, columns, console::Rendering::Terminal, &byByte);
+    console::ResetModel(runs, rows, columns);
+    console::ResetModel(bytes, rows, columns);
+    console::AttachRendering(runsShown, runs, console::Rendering::Terminal, &byRun);
+    console::AttachRendering(bytesShown, bytes, console::Rendering::Terminal, &byByte);
     for (int step = 0; step < 12; ++step) {
       if (next() % 3 == 0) {
         // A wide character somewhere, to be split or overwritten whole.
@@ -410,8 +414,11 @@ TEST(ScreenModelTest, RunsWriteAsCharacterByCharacter) {
   for (int round = 0; round < 200; ++round) {
     std::string byRuns, oneByOne;
     ScreenModel runs, single;
-    console::ResetModel(runs, 5, 13, console::Rendering::Plain, &byRuns);
-    console::ResetModel(single, 5, 13, console::Rendering::Plain, &oneByOne);
+    console::ScreenRendering runsShown, singleShown;
+    console::ResetModel(runs, 5, 13);
+    console::ResetModel(single, 5, 13);
+    console::AttachRendering(runsShown, runs, console::Rendering::Plain, &byRuns);
+    console::AttachRendering(singleShown, single, console::Rendering::Plain, &oneByOne);
     for (int step = 0; step < 40; ++step) {
       switch (next(6)) {
         case 0: {
@@ -454,6 +461,52 @@ TEST(ScreenModelTest, RunsWriteAsCharacterByCharacter) {
       ASSERT_EQ(runs.JoinRow, single.JoinRow);
       ASSERT_EQ(runs.JoinColumn, single.JoinColumn);
       ASSERT_EQ(byRuns, oneByOne);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A row written left to right onto blanks is rendered from the text it was
+// written with, any other from its cells: at every line feed the plain row is
+// the row's cells read back, whichever way it was written.
+TEST(ScreenModelTest, PlainRowsReadAsTheirCells) {
+  uint32_t seed = 5;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  const char32_t characters[] = {U'a', U'\u00e9', U'\u65e5', U'\u0301', U' '};
+  for (int round = 0; round < 200; ++round) {
+    std::string output;
+    ScreenModel model;
+    console::ScreenRendering plain;
+    console::ResetModel(model, 4, 11);
+    console::AttachRendering(plain, model, console::Rendering::Plain, &output);
+    for (int step = 0; step < 60; ++step) {
+      const uint32_t what = next(8);
+      if (what == 0) {
+        const std::string expected = RowOf(model, model.CursorRow);
+        console::PutOwnBytes(model, "\r\n");
+        ASSERT_GE(output.size(), expected.size() + 2) << "round " << round << ", step " << step;
+        ASSERT_EQ(output.substr(output.size() - expected.size() - 2), expected + "\r\n")
+            << "round " << round << ", step " << step;
+      } else if (what == 1) {
+        console::MoveModelCursor(model, 1 + static_cast<int>(next(11)), model.CursorRow);
+      } else if (what == 2) {
+        console::EraseBackTo(model, model.CursorRow, 1 + static_cast<int>(next(11)));
+      } else if (what < 5) {
+        console::PutOwnBytes(model, std::string(next(6), static_cast<char>('k' + next(4))));
+      } else {
+        const char32_t c = characters[next(5)];
+        if (c == U'\u0301') {
+          console::PutMark(model, c);
+        } else {
+          console::PutCharacter(model, c, c == U'\u65e5' ? 2 : 1);
+        }
+      }
     }
   }
 }

@@ -25,10 +25,12 @@ TEST(WideWindowTest, TheTerminalRenderingAddressesCellsPastColumnAndRow255) {
     SCOPED_TRACE(c.Move);
     std::string out;
     console::ScreenModel model;
-    console::ResetModel(model, c.Rows, c.Columns, console::Rendering::Terminal, &out);
+    console::ScreenRendering shown;
+    console::ResetModel(model, c.Rows, c.Columns);
+    console::AttachRendering(shown, model, console::Rendering::Terminal, &out);
     ASSERT_TRUE(console::MoveModelCursor(model, c.Column, c.Row));
     console::PutOwnBytes(model, "x");
-    console::RenderChanges(model);
+    console::RenderChanges(shown);
     // The move, then at most the attribute, then the character.
     const std::size_t move = out.find(c.Move);
     ASSERT_NE(move, std::string::npos) << out;
@@ -42,15 +44,18 @@ TEST(WideWindowTest, RowsWiderThan255ColumnsGoOutWhole) {
   const std::string row = std::string(298, 'a') + "z";
   std::string plain;
   console::ScreenModel model;
-  console::ResetModel(model, 5, 300, console::Rendering::Plain, &plain);
+  console::ScreenRendering shown;
+  console::ResetModel(model, 5, 300);
+  console::AttachRendering(shown, model, console::Rendering::Plain, &plain);
   console::PutOwnBytes(model, row + "\r\n" + row);
-  console::RenderChangedRows(model);
+  console::RenderChangedRows(shown);
   EXPECT_EQ(plain, row + "\r\n" + row + "\r\n");
 
   std::string terminal;
-  console::ResetModel(model, 5, 300, console::Rendering::Terminal, &terminal);
+  console::ResetModel(model, 5, 300);
+  console::AttachRendering(shown, model, console::Rendering::Terminal, &terminal);
   console::PutOwnBytes(model, row);
-  console::RenderChanges(model);
+  console::RenderChanges(shown);
   EXPECT_NE(terminal.find(row), std::string::npos) << terminal;
 }
 
