@@ -6,6 +6,9 @@
 //                         that of a typed name
 //   viewer --check ...    the same run, with the findings of the archive's
 //                         checks on the screens (frame/check_report.h)
+//   viewer --json ARCHIVE the directory as JSON Lines on standard output, no
+//                         console, no key read; exit statuses are the listing
+//                         viewer's for both programs
 //   viewer --help         the usage, on standard output; exit status 0
 //   viewer --version      one line, the program and the library version its
 //                         banner names; exit status 0
@@ -34,6 +37,7 @@ struct CommandLine {
   std::optional<std::string> Archive;  // Run: the operand, when one is given
   std::string Problem;                 // Misuse: what is wrong, one line without its end
   bool Check = false;                  // Run: --check was given
+  bool Json = false;                   // Run: --json, with the operand
 };
 
 inline constexpr int UsageStatus = EX_USAGE;

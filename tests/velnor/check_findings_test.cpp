@@ -103,6 +103,35 @@ TEST(CheckListing, AWalkThatFailsKeepsItsStatusAndShowsTheFindings) {
   EXPECT_EQ(result.Output.substr(result.Output.size() - tail.size()), tail);
 }
 
+// With --json, the findings are records between the entries and the end
+// record, their sentences and ranges those of the screens.
+TEST(CheckListing, JsonRecordsBetweenTheEntriesAndTheEnd) {
+  const PipedResult plain = RunPipedWithArguments(Program::Velnor, ".", "", {"--json", Hostile});
+  const PipedResult checked = RunPipedWithArguments(Program::Velnor, ".", "", {"--json", "--check", Hostile});
+  EXPECT_EQ(plain.ExitStatus, 0);
+  EXPECT_EQ(checked.ExitStatus, 65);
+  EXPECT_EQ(plain.Output.find("\"type\":\"finding\""), std::string::npos);
+  const std::string end = "{\"type\":\"end\",";
+  const std::size_t plainEnd = plain.Output.rfind(end);
+  ASSERT_NE(plainEnd, std::string::npos);
+  const std::string findings =
+      "{\"type\":\"finding\",\"check\":\"bytes-after\",\"severity\":\"warning\",\"entries\":[],"
+      "\"ranges\":[{\"start\":568,\"end\":582}],\"message\":\"14 bytes follow the end record and its comment.\"}\n"
+      "{\"type\":\"finding\",\"check\":\"local-mismatch\",\"severity\":\"error\",\"entries\":[1],"
+      "\"ranges\":[{\"start\":0,\"end\":41},{\"start\":264,\"end\":321}],\"message\":\"The local header differs "
+      "from the central one in DOS date (22561, central 22689).\"}\n"
+      "{\"type\":\"finding\",\"check\":\"duplicate-name\",\"severity\":\"error\",\"entries\":[1,5],"
+      "\"ranges\":[{\"start\":310,\"end\":321},{\"start\":535,\"end\":546}],\"message\":\"Entries 1 and 5 have "
+      "the same name: readers keep the first, the last or both.\"}\n"
+      "{\"type\":\"finding\",\"check\":\"unsafe-path\",\"severity\":\"error\",\"entries\":[2],"
+      "\"ranges\":[{\"start\":367,\"end\":377}],\"message\":\"The name has a '..' component: an extractor may "
+      "write outside its folder.\"}\n"
+      "{\"type\":\"finding\",\"check\":\"duplicate-name-folded\",\"severity\":\"warning\",\"entries\":[3,4],"
+      "\"ranges\":[{\"start\":423,\"end\":433},{\"start\":479,\"end\":489}],\"message\":\"Entries 3 and 4 have "
+      "names that are one file on a case-insensitive file system or once the path is tidied.\"}\n";
+  EXPECT_EQ(checked.Output, plain.Output.substr(0, plainEnd) + findings + plain.Output.substr(plainEnd));
+}
+
 TEST(CheckListing, InATerminalTheFindingsAreInTheNormalAttribute) {
   TerminalRun run(Program::Velnor, EXAMPLES_DIR, 25, {"--check", "hostile.zip"});
   ASSERT_TRUE(run.AtBanner());
