@@ -88,7 +88,9 @@ void SortByFoldedHash(EntryCheckRecord* begin, EntryCheckRecord* end, int shift)
     });
     return;
   }
-  const auto byteOf = [shift](const EntryCheckRecord& r) { return static_cast<std::size_t>(r.FoldedHash >> shift) & 0xFF; };
+  const auto byteOf = [shift](const EntryCheckRecord& r) {
+    return static_cast<std::size_t>(r.FoldedHash >> shift) & 0xFF;
+  };
   std::array<std::size_t, 257> start{};
   for (const EntryCheckRecord* r = begin; r < end; ++r) ++start[byteOf(*r) + 1];
   for (std::size_t b = 1; b <= 256; ++b) start[b] += start[b - 1];

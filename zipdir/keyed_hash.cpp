@@ -49,7 +49,8 @@ uint64_t KeyedHash(std::string_view bytes) {
   const std::size_t whole = bytes.size() / 8 * 8;
   uint64_t state = key.K0 ^ Odd0;
   for (std::size_t at = 0; at < whole; at += 8) state = Mix(LittleWord(data + at, 8) ^ key.K1, state ^ Odd1);
-  const uint64_t last = LittleWord(data + whole, bytes.size() - whole) | (static_cast<uint64_t>(bytes.size() & 0xFF) << 56);
+  const uint64_t last =
+      LittleWord(data + whole, bytes.size() - whole) | (static_cast<uint64_t>(bytes.size() & 0xFF) << 56);
   state = Mix(last ^ key.K1 ^ Odd2, state ^ Odd1);
   return Mix(state ^ key.K0, (bytes.size() ^ key.K1) | 1);
 }
