@@ -5,6 +5,8 @@
 #include "velnor/listing_table.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "console/console.h"
@@ -24,12 +26,22 @@ void ShowListingHeader() {
 
 namespace {
 
-// Text right-aligned in width columns: blanks before it when it is shorter;
-// a longer text stays whole. Returns the end.
-char* PutRightAligned(char* out, const char* text, const char* textEnd, std::size_t width) {
-  const auto length = static_cast<std::size_t>(textEnd - text);
-  if (length < width) out = std::fill_n(out, width - length, ' ');
-  return std::copy(text, textEnd, out);
+// Blanks put in count columns, count at most 16: a fixed store of 16 blanks,
+// which the buffer has room for, then the end moved on; the columns past the
+// end are written over after. A fill of a varying short count costs more.
+char* PutBlanks(char* out, std::ptrdiff_t count) {
+  std::memset(out, ' ', 16);
+  return out + count;
+}
+
+// Text of at most 20 bytes right-aligned in width columns (at most 16):
+// blanks before it when it is shorter; a longer text stays whole. Returns the
+// end. Byte by byte: the texts are a few bytes long.
+char* PutRightAligned(char* out, const char* text, const char* textEnd, std::ptrdiff_t width) {
+  const std::ptrdiff_t length = textEnd - text;
+  if (length < width) out = PutBlanks(out, width - length);
+  for (; text != textEnd; ++text) *out++ = *text;
+  return out;
 }
 
 // The fields from column 26 on: the sizes, stamp, CRC-32 and attribute
@@ -42,9 +54,9 @@ char* PutRowFields(char* out, const zipdir::ListingRecord& row) {
   *out++ = ' ';
   out = PutRightAligned(out, text, frame::PutDecimal(text, row.CompressedSize), 10);
   // The stamp's 14 characters in 15 columns, the CRC-32's 8 in 10.
-  out = std::fill_n(out, 2, ' ');
+  out = PutBlanks(out, 2);
   out = frame::PutDosStamp(out, row.Stamp);
-  out = std::fill_n(out, 3, ' ');
+  out = PutBlanks(out, 3);
   out = frame::PutHexLong(out, row.Crc32);
   *out++ = ' ';
   out = PutRightAligned(out, text, frame::PutAttrLetters(text, row.ExternalAttr, frame::LetterSet::Listing), 5);
@@ -59,10 +71,10 @@ constexpr int MethodColumn = 14, FieldsColumn = 26;
 // From column on (before the method's column): blanks up to the method, the
 // method, blanks up to the fields, the fields and the line end.
 char* PutRowFrom(char* out, int column, const zipdir::ListingRecord& row) {
-  out = std::fill_n(out, MethodColumn - column, ' ');
+  out = PutBlanks(out, MethodColumn - column);
   char* method = out;
   out = frame::PutMethodName(out, row.Method);
-  out = std::fill_n(out, FieldsColumn - MethodColumn - (out - method), ' ');
+  out = PutBlanks(out, FieldsColumn - MethodColumn - (out - method));
   return PutRowFields(out, row);
 }
 
@@ -90,7 +102,11 @@ void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& lis
   const bool fresh =
       console::CursorColumn() == 1 && console::CursorRowIsBlank() && console::WindowColumns() >= FieldsColumn;
   if (fresh && name.size() < MethodColumn && IsPrintableAscii(name)) {
-    char* end = std::copy(name.begin(), name.end(), text);
+    // The name's storage holds more than 16 bytes: a fixed copy of 16, of
+    // which those past the name are written over after.
+    static_assert(sizeof(decltype(zipdir::ListingRecord::Name)::Bytes) >= 16);
+    std::memcpy(text, listed.Name.Bytes.data(), 16);
+    char* end = text + name.size();
     return WriteBuffer(text, PutRowFrom(end, static_cast<int>(name.size()) + 1, listed));
   }
   // The name is written whole, byte for byte; the move back to column 14 lets
