@@ -56,8 +56,7 @@ Zip64EndRecord DecodeZip64EndRecord(const uint8_t (&bytes)[Zip64EndRecordSize]) 
   return record;
 }
 
-CentralHeader DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize]) {
-  CentralHeader header;
+void DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize], CentralHeader& header) {
   header.Signature = Le32At(bytes, 0);
   header.VersionMadeBy = Le16At(bytes, 4);
   header.VersionNeeded = Le16At(bytes, 6);
@@ -75,7 +74,6 @@ CentralHeader DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize]) {
   header.InternalAttr = Le16At(bytes, 36);
   header.ExternalAttr = Le32At(bytes, 38);
   header.LocalHeaderOffset = Le32At(bytes, 42);
-  return header;
 }
 
 uint16_t MinWord(uint16_t first, uint16_t second) { return first < second ? first : second; }

@@ -87,7 +87,7 @@ struct CentralHeader {
   uint32_t LocalHeaderOffset = 0;
 };
 
-CentralHeader DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize]);
+void DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize], CentralHeader& header);
 
 // Summary of the first block of an entry's extra field.
 struct ExtraSummary {
