@@ -102,11 +102,8 @@ void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& lis
   const bool fresh =
       console::CursorColumn() == 1 && console::CursorRowIsBlank() && console::WindowColumns() >= FieldsColumn;
   if (fresh && name.size() < MethodColumn && IsPrintableAscii(name)) {
-    // The name's storage holds more than 16 bytes: a fixed copy of 16, of
-    // which those past the name are written over after.
-    static_assert(sizeof(decltype(zipdir::ListingRecord::Name)::Bytes) >= 16);
-    std::memcpy(text, listed.Name.Bytes.data(), 16);
-    char* end = text + name.size();
+    char* end = text;
+    for (const char byte : name) *end++ = byte;
     return WriteBuffer(text, PutRowFrom(end, static_cast<int>(name.size()) + 1, listed));
   }
   // The name is written whole, byte for byte; the move back to column 14 lets
