@@ -12,13 +12,15 @@ with the page cache warm:
     the 65,535-entry listings, and `cat FILE > /dev/null` on the 1 GiB file;
     the listing of 65,535 rows in an 80x25 pseudo-terminal whose output is read
     and discarded, velnor and the 1738bc7 build by turns; marlune piped through every
-    entry of the 65,535-entry archive. hyperfine times every command of an
+    entry of the 65,535-entry archive; `velnor --json` on the 65,535- and the
+    1,000,000-entry archives. hyperfine times every command of an
     input in one invocation, and the invocations are repeated in rounds, so the
     commands alternate; the medians are over every run of every round;
   * time: velnor and marlune alone on two sparse files of 50 GiB, one a small
     archive followed by holes, one holes alone: the scan passes over holes;
   * system calls of velnor, counted with `strace -c -f`;
-  * peak resident size of both viewers on every input, from `/usr/bin/time -v`;
+  * peak resident size of both viewers on every input, and of velnor --json
+    on the 1,000,000 entries, from `/usr/bin/time -v`;
   * write calls per marlune detail screen in a pseudo-terminal, from strace.
 
 usage: bench/compare.py [--velnor PATH] [--marlune PATH] [--baseline PATH]
@@ -78,6 +80,10 @@ MILLION_SYSCALL_LIMIT = 1201
 # The sparse files of 50 GiB, whose holes the scan passes over (j, k).
 HOLES_SIZE = 50 << 30
 HOLES_LIMIT_SECONDS = 0.1
+# velnor --json on (a) and (f): the JSON Lines of every entry.
+JSON_INPUTS = ("a", "f")
+JSON_UNZIP_RATIO_LIMIT = 0.5
+JSON_PYTHON_RATIO_LIMIT = 0.08  # on (f)
 
 
 def fail(message):
@@ -432,6 +438,8 @@ def commands_for(letter, name, velnor, baseline, at):
     ]
     if letter == "b":
         commands.append(("cat", "cat %s > /dev/null" % path))
+    if letter in JSON_INPUTS:
+        commands.append(("velnor --json", "%s --json %s > /dev/null" % (shlex.quote(velnor), path)))
     return commands
 
 
@@ -498,6 +506,36 @@ def measure_memory(velnor, marlune, at, work):
         print("  (%s) %-12s velnor %6s   marlune %6s" % (letter, name, rss[(letter, "velnor")],
                                                        rss[(letter, "marlune")]))
     return rss
+
+
+def json_peak_rss_kib(velnor, archive, work):
+    """Peak resident size of velnor --json ARCHIVE, output to /dev/null."""
+    report = os.path.join(work, "time-v-json.txt")
+    subprocess.run(["/usr/bin/time", "-v", "-o", report, velnor, "--json", archive],
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report) as text:
+        found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
+    rss = int(found.group(1)) if found else None
+    print("  (f) %-12s velnor --json %6s" % ("million.zip", rss))
+    return rss
+
+
+def json_targets(medians, json_rss):
+    """The targets of velnor --json: against unzip -l on (a) and (f), against
+    python3 -m zipfile -l on (f), and its peak memory on (f)."""
+    targets = []
+    for letter, peer, limit in [(letter, "unzip -l", JSON_UNZIP_RATIO_LIMIT) for letter in JSON_INPUTS] + [
+            ("f", "python3 -m zipfile -l", JSON_PYTHON_RATIO_LIMIT)]:
+        other = medians.get((letter, peer))
+        what = "velnor --json on (%s) / %s <= %.2f" % (letter, peer, limit)
+        if other is None or medians.get((letter, "velnor --json")) is None:
+            targets.append((what, "not measured", "MISSED"))
+            continue
+        ratio = medians[(letter, "velnor --json")] / other
+        targets.append((what, "%.3f" % ratio, verdict(ratio <= limit)))
+    targets.append(("peak RSS of velnor --json on (f) <= 4 MiB", "%s KiB" % json_rss,
+                    verdict(json_rss is not None and json_rss <= MILLION_RSS_LIMIT_KIB)))
+    return targets
 
 
 def measure_screen_writes(marlune, at, work):
@@ -585,8 +623,10 @@ def measure(arguments, velnor, marlune, work):
     time_holes(arguments, velnor, marlune, at, work, medians, table)
     io_calls = count_calls(velnor, at, work)
     rss = measure_memory(velnor, marlune, at, work)
+    json_rss = json_peak_rss_kib(velnor, at("million.zip"), work)
     per_screen = measure_screen_writes(marlune, at, work)
     targets = timing_targets(medians) + resource_targets(io_calls, rss, per_screen) + holes_targets(medians)
+    targets += json_targets(medians, json_rss)
     print("\nTargets:")
     for name, value, outcome in targets:
         print("  %-58s %-24s %s" % (name, value, outcome))

@@ -30,13 +30,17 @@ constexpr PerViewer<std::string_view> OtherKeys{
     "At the comment question: y or n.\n", ""};
 
 constexpr PerViewer<std::string_view> ExitStatuses{
-    "  0    Esc at a pause; --help, --version\n"
+    "  0    Esc at a pause; --help, --version; --json: the whole directory written\n"
     "  1    every end with a message: \"No Errors\" after the last entry, or the\n"
-    "       message of an error (signature, block read, file not found, IO error)\n"
+    "       message of an error (signature, block read, file not found, IO error);\n"
+    "       --json: a signature error\n"
+    "  2    --json: a block read error\n"
+    "  3    --json: the file does not open\n"
     "  64   the command line is wrong\n"
     "  255  Ctrl-C\n"
     "  N    \"Runtime error N at ...\": a read or write failed with error number N\n",
-    "  0    \"End of demo.. no errors\" after the last entry; --help, --version\n"
+    "  0    \"End of demo.. no errors\" after the last entry; --help, --version;\n"
+    "       --json: the whole directory written\n"
     "  1    \"Signature indicates there is an error.\"\n"
     "  2    \"Block read error.\"\n"
     "  3    \"Sorry file not found...\": the name does not open as a regular file\n"
@@ -48,7 +52,8 @@ constexpr PerViewer<std::string_view> ExitStatuses{
 
 std::string Synopsis() {
   const std::string name(ProgramName());
-  return "Usage: " + name + " [--] [ARCHIVE]\n       " + name + " --help | --version\n";
+  return "Usage: " + name + " [--] [ARCHIVE]\n       " + name + " --json [--] ARCHIVE\n       " + name +
+         " --help | --version\n";
 }
 
 // An argument as it may be shown on standard error: printable ASCII as it is,
@@ -81,11 +86,14 @@ CommandLine Misuse(std::string problem) {
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
   std::vector<std::string_view> operands;
   bool optionsEnded = false;
+  bool json = false;
   for (int index = 1; index < argc; ++index) {
     const std::string_view argument = argv[index];
     if (!optionsEnded && !argument.empty() && argument[0] == '-') {
       if (argument == "--") {
         optionsEnded = true;
+      } else if (argument == "--json") {
+        json = true;
       } else if (argument == "--help") {
         return CommandLine{CommandAction::ShowHelp, std::nullopt, ""};
       } else if (argument == "--version") {
@@ -98,7 +106,9 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     operands.push_back(argument);
   }
   if (operands.size() > 1) return Misuse("one archive at most, " + std::to_string(operands.size()) + " named");
+  if (json && operands.empty()) return Misuse("--json needs an ARCHIVE");
   CommandLine line;
+  line.Json = json;
   if (operands.size() == 1) {
     // The line input stops at 126 characters because that is what its line
     // holds; a name given whole has no such bound, and cutting it would open
@@ -126,6 +136,15 @@ std::string HelpText() {
           "\n"
           "Without a terminal the keys are the bytes of standard input and the screens\n"
           "come out as plain text.\n"
+          "\n"
+          "With --json the directory goes to standard output as JSON Lines, one object a\n"
+          "line: an \"archive\" record, an \"entry\" record per central header, and an\n"
+          "\"end\" record whose \"status\" is the exit status, for both programs: 0 no\n"
+          "errors, 1 a signature error, 2 a block read error, 3 the file does not open,\n"
+          "N an I/O error. No key is read and the terminal is left alone:\n"
+          "    ";
+  text += ProgramName();
+  text += " --json archive.zip | jq -r 'select(.type == \"entry\") | .name'\n"
           "\n"
           "Keys at a pause: Esc stops the run; any other key goes on.\n"
           "At the prompt: Enter ends the name; Backspace erases a character, Esc the line.\n";

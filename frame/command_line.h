@@ -4,6 +4,9 @@
 //   viewer ARCHIVE        the name is shown at the prompt as if it had been
 //                         typed; the rest of the run, every pause included, is
 //                         that of a typed name
+//   viewer --json ARCHIVE the directory as JSON Lines on standard output, no
+//                         console, no key read; exit statuses are the listing
+//                         viewer's for both programs
 //   viewer --help         the usage, on standard output; exit status 0
 //   viewer --version      one line, the program and the library version its
 //                         banner names; exit status 0
@@ -31,6 +34,7 @@ struct CommandLine {
   CommandAction Action = CommandAction::Run;
   std::optional<std::string> Archive;  // Run: the operand, when one is given
   std::string Problem;                 // Misuse: what is wrong, one line without its end
+  bool Json = false;                   // Run: --json, with the operand
 };
 
 inline constexpr int UsageStatus = EX_USAGE;

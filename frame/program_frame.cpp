@@ -17,6 +17,7 @@
 #include "console/console_stop.h"
 #include "console/run_end.h"
 #include "frame/command_line.h"
+#include "frame/json_run.h"
 #include "frame/scan_watch.h"
 #include "zipdir/archive_file.h"
 #include "zipdir/archive_opening.h"
@@ -68,10 +69,12 @@ constexpr std::string_view BannerText[] = {
 // purpose: Turbo Pascal's number for an unhandled exception.
 constexpr int UnexpectedExceptionError = 217;
 
-std::string_view MessageFor(zipdir::ZipStatus status) {
+}  // namespace
+
+std::string_view OutcomeMessage(zipdir::ZipStatus status, Viewer viewer) {
   switch (status) {
     case zipdir::StatusOk:
-      return SuccessMessage();
+      return SuccessMessage.For(viewer);
     case zipdir::StatusBadSignature:
       return "Signature indicates there is an error.";
     case zipdir::StatusShortRecord:
@@ -80,38 +83,13 @@ std::string_view MessageFor(zipdir::ZipStatus status) {
       return "Sorry file not found...";
     case zipdir::StatusUserStop:
       // An I/O error number 4 passed through from the reader reads the same.
-      return UserStopMessage();
+      return UserStopMessage.For(viewer);
     default:
       return "IO error.";
   }
 }
 
-// Writes all of text to descriptor, whatever short writes and signals do: 0,
-// or the error number of the write that failed.
-int WriteWhole(int descriptor, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(descriptor, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return EIO;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-void WriteToStandardError(std::string_view text) { WriteWhole(STDERR_FILENO, text); }
-
-// The I/O stop's message: "Runtime error NNN at Routine." and a line end.
-std::string IoStopMessage(const zipdir::IoStop& stop, std::string_view lineEnd) {
-  char message[160];
-  const int length = std::snprintf(message, sizeof message, "Runtime error %03d at %s.",
-                                   stop.ErrorNumber, stop.Routine ? stop.Routine : "unknown");
-  if (length <= 0) return std::string(lineEnd);
-  const std::size_t size = static_cast<std::size_t>(length) < sizeof message
-                               ? static_cast<std::size_t>(length)
-                               : sizeof message - 1;
-  return std::string(message, size) + std::string(lineEnd);
-}
+namespace {
 
 // The I/O stop's report: the output written so far stays, the message follows
 // on standard error in the start-up attribute, the terminal is put back.
@@ -137,6 +115,30 @@ int WriteCommandText(const std::string& text, const char* routine) {
 
 }  // namespace
 
+int WriteWhole(int descriptor, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(descriptor, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+void WriteToStandardError(std::string_view text) { WriteWhole(STDERR_FILENO, text); }
+
+std::string IoStopMessage(const zipdir::IoStop& stop, std::string_view lineEnd) {
+  char message[160];
+  const int length = std::snprintf(message, sizeof message, "Runtime error %03d at %s.",
+                                   stop.ErrorNumber, stop.Routine ? stop.Routine : "unknown");
+  if (length <= 0) return std::string(lineEnd);
+  const std::size_t size = static_cast<std::size_t>(length) < sizeof message
+                               ? static_cast<std::size_t>(length)
+                               : sizeof message - 1;
+  return std::string(message, size) + std::string(lineEnd);
+}
+
 int RunMainSequence(Viewer viewer, int argc, const char* const* argv, void (*mainSequence)()) {
   CurrentViewer = viewer;
   const CommandLine commandLine = ReadCommandLine(argc, argv);
@@ -151,6 +153,7 @@ int RunMainSequence(Viewer viewer, int argc, const char* const* argv, void (*mai
     case CommandAction::Run:
       break;
   }
+  if (commandLine.Json) return RunJsonListing(*commandLine.Archive);
   NamedArchive = commandLine.Archive;
   ArchiveIsOpen = false;
   try {
@@ -240,7 +243,7 @@ void AskArchiveName() {
 void FinishRun(zipdir::ZipStatus status) {
   // The message goes out in the intensity that is current.
   if (BlankLineBeforeMessage()) console::WriteLineEnd();
-  console::WriteText(MessageFor(status));
+  console::WriteText(OutcomeMessage(status, CurrentViewer));
   console::WriteLineEnd();
   const bool close = ClosesByOpenFlag() ? ArchiveIsOpen : status != zipdir::StatusCannotOpen;
   if (close) zipdir::CloseFile(zipdir::ArchiveFile);

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "zipdir/io_stop.h"
 #include "zipdir/zip_status.h"
 
 namespace frame {
@@ -20,7 +22,8 @@ template <typename T>
 struct PerViewer {
   T Detail;
   T Listing;
-  T operator()() const { return CurrentViewer == Viewer::Listing ? Listing : Detail; }
+  T For(Viewer viewer) const { return viewer == Viewer::Listing ? Listing : Detail; }
+  T operator()() const { return For(CurrentViewer); }
 };
 
 // The archive name exactly as typed.
@@ -42,12 +45,22 @@ extern std::optional<std::string> NamedArchive;
 // Restores the terminal and returns the exit status for main.
 int RunMainSequence(Viewer viewer, int argc, const char* const* argv, void (*mainSequence)());
 
+// Writes all of text to descriptor, whatever short writes and signals do: 0,
+// or the error number of the write that failed.
+int WriteWhole(int descriptor, std::string_view text);
+void WriteToStandardError(std::string_view text);
+// The I/O stop's message: "Runtime error NNN at Routine." and lineEnd.
+std::string IoStopMessage(const zipdir::IoStop& stop, std::string_view lineEnd);
+
 void ShowBanner();
 // The pause between screens; returns only for a key other than Esc.
 void WaitForKey();
 // Prompts, reads ArchiveName (or shows NamedArchive as if typed), and proves
 // the file opens; FinishRun(3) otherwise.
 void AskArchiveName();
+// The message FinishRun prints for status in viewer.
+std::string_view OutcomeMessage(zipdir::ZipStatus status, Viewer viewer);
+
 // Prints the message for status, closes the archive where due, ends the run.
 [[noreturn]] void FinishRun(zipdir::ZipStatus status);
 

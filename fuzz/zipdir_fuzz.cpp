@@ -5,8 +5,9 @@
 // normal outcome; a crash, leak, hang or sanitizer report is a defect.
 //
 // Beside not crashing, the target checks what the reader must get right on
-// any input: the record found is the highest end signature in the bytes, and
-// a comment returned is the bytes that follow that record.
+// any input: the record found is the highest end signature in the bytes, a
+// comment returned is the bytes that follow that record, and the extra blocks'
+// times and owner are read from the entry's extra field alone.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "zipdir/archive_file.h"
 #include "zipdir/archive_opening.h"
 #include "zipdir/central_directory.h"
+#include "zipdir/extra_fields.h"
 #include "zipdir/io_stop.h"
 #include "zipdir/listing_record.h"
 
@@ -94,6 +96,14 @@ void WalkDirectory() {
               entry.LocalHeaderOffset ==
                   header.LocalHeaderOffset + static_cast<uint64_t>(zipdir::Location.BytesBeforeArchive),
           "the local header offset is not the header's moved by the data before the archive");
+    // A Unicode Path name marks the name UTF-8; the extra blocks' times are
+    // read from the stored extra field alone.
+    Check(!bytes.UnicodeName || entry.NameIsUtf8, "a Unicode Path name not marked UTF-8");
+    const zipdir::EntryExtras extras = zipdir::ReadEntryExtras(bytes.ExtraField());
+    Check(extras.Modified.Present == (extras.ModifiedSource != zipdir::TimeSource::None),
+          "a modification time without the block that gave it");
+    Check(extras.Modified.Ticks < 10000000 && extras.Accessed.Ticks < 10000000 && extras.Created.Ticks < 10000000,
+          "more than a second of ticks");
     zipdir::MakeListingRecord(entry, row);
     Check(row.Name.Length <= 65, "listing name longer than 65 bytes");
     Check(row.NameIsUtf8 == entry.NameIsUtf8, "the listing row lost the name's mark");

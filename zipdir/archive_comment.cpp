@@ -38,6 +38,13 @@ void ReadArchiveComment(std::unique_ptr<uint8_t[]>& buffer, uint16_t& length) {
   }
 }
 
+void ReadWholeArchiveComment(std::vector<uint8_t>& bytes) {
+  bytes.resize(EndRec.CommentLength);
+  SeekFile(ArchiveFile, Location.EndRecordPosition + static_cast<int64_t>(EndRecordSize), Routine);
+  const CountedRead result = ReadCounted(ArchiveFile, bytes.data(), bytes.size());
+  bytes.resize(result.Count);
+}
+
 // A comment longer than the bytes read may end in the first bytes of a
 // character; that character is left out when the rest is UTF-8, and it counts
 // as the byte above 127 (as for a name cut at its limit), so that a comment

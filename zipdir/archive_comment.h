@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace zipdir {
 
@@ -13,6 +14,11 @@ inline constexpr uint16_t ArchiveCommentLimit = 15;
 // a fresh buffer. On any read failure, or when fewer bytes can be read than
 // asked, length is 0 and buffer is empty.
 void ReadArchiveComment(std::unique_ptr<uint8_t[]>& buffer, uint16_t& length);
+
+// Reads the whole archive comment, EndRec.CommentLength bytes from right after
+// the end record, as far as the file holds them, into bytes; a failed read
+// leaves the bytes that arrived before it.
+void ReadWholeArchiveComment(std::vector<uint8_t>& bytes);
 
 // How the bytes ReadArchiveComment returned are shown. The archive comment has
 // no mark of its own: it is UTF-8 when the bytes are valid UTF-8 and hold a

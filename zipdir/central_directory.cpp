@@ -205,6 +205,8 @@ ZipStatus ReadNextEntry(EntryRecord& entry) {
   ReadExtraField(entry, bytes);
   bytes.CommentHeld = ReadStoredText(bytes.CommentBytes, entry.Header.CommentLength);
   const UnicodeTexts texts = TakeExtraBlocks(entry, bytes);
+  bytes.UnicodeName = texts.Name;
+  bytes.UnicodeComment = texts.Comment;
   MarkTexts(entry, bytes, texts);
   NextEntryPos = FilePosition(ArchiveFile);
   return StatusOk;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "zipdir/records.h"
@@ -25,6 +26,10 @@ struct EntryBytes {
   uint16_t NameHeld = 0;     // how many bytes of each the file held
   uint16_t ExtraHeld = 0;
   uint16_t CommentHeld = 0;
+  // The whole UTF-8 texts of the Unicode Path and Unicode Comment blocks that
+  // stand for the stored name and comment, when there are such blocks.
+  std::optional<std::string_view> UnicodeName;
+  std::optional<std::string_view> UnicodeComment;
 
   std::string_view Name() const;
   std::string_view ExtraField() const;
@@ -32,11 +37,13 @@ struct EntryBytes {
 };
 extern EntryBytes LastEntryBytes;
 
-// One block of an extra field: its header id and its data, as far as the
-// field holds it (a block may declare more than is left).
+// One block of an extra field: its header id, the data size it declares, and
+// its data, as far as the field holds it (a block may declare more than is
+// left).
 struct ExtraBlockView {
   uint16_t HeaderId;
   std::string_view Data;
+  uint16_t DeclaredSize;
 };
 
 // Calls visit with each block of field in order, LastEntryBytes.ExtraField()
@@ -49,7 +56,7 @@ void ForEachExtraBlock(std::string_view field, Visit visit) {
     const std::size_t size = Le16At(bytes, 2);
     field.remove_prefix(4);
     const std::size_t held = size < field.size() ? size : field.size();
-    visit(ExtraBlockView{id, field.substr(0, held)});
+    visit(ExtraBlockView{id, field.substr(0, held), static_cast<uint16_t>(size)});
     field.remove_prefix(held);
   }
 }

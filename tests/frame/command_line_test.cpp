@@ -41,13 +41,26 @@ std::string KeysAfterPrompt(Program which) { return which == Program::Velnor ? "
 
 std::string Usage(Program which) {
   const std::string name = NameOf(which);
-  return "Usage: " + name + " [--] [ARCHIVE]\n       " + name + " --help | --version\n";
+  return "Usage: " + name + " [--] [ARCHIVE]\n       " + name + " --json [--] ARCHIVE\n       " + name +
+         " --help | --version\n";
 }
 
 // The diagnosis and the usage on standard error.
 std::string Misuse(Program which, const std::string& problem) {
   const std::string name = NameOf(which);
   return name + ": " + problem + "\n" + Usage(which) + "Try '" + name + " --help' for more information.\n";
+}
+
+// Whether every line of output parses alone, as Python's json and jq read JSON Lines.
+bool EveryLineParses(const std::string& output) {
+  for (const char* reader : {"jq -c -R fromjson > /dev/null",
+                             "python3 -c 'import json, sys; [json.loads(line) for line in sys.stdin]'"}) {
+    FILE* pipe = popen(reader, "w");
+    if (pipe == nullptr) return false;
+    const bool written = std::fwrite(output.data(), 1, output.size(), pipe) == output.size();
+    if (pclose(pipe) != 0 || !written) return false;
+  }
+  return true;
 }
 
 // The whole output of a run with name typed at the prompt.
@@ -66,6 +79,7 @@ enum class Expect {
   Help,       // the usage on standard output
   Version,    // the version line on standard output
   Misuse,     // Shown and the usage on standard error
+  Json,       // JSON Lines on standard output, ending in an end record of the exit status
 };
 
 TEST(CommandLine, OptionsTable) {
@@ -103,6 +117,13 @@ TEST(CommandLine, OptionsTable) {
       {"-- alone", {"--"}, Expect::LikeTyped, "archive.zip", 0, 1},
       {"a name beginning with - after --", {"--", "-archive.zip"}, Expect::LikeTyped, "-archive.zip", 0, 1},
       {"--help after --", {"--", "--help"}, Expect::LikeTyped, "--help", 0, 1},
+      {"--json and an archive", {"--json", "archive.zip"}, Expect::Json, "", 0, 0},
+      {"--json after the archive", {"archive.zip", "--json"}, Expect::Json, "", 0, 0},
+      {"--json and a name beginning with - after --", {"--json", "--", "-archive.zip"}, Expect::Json, "", 0, 0},
+      {"--json and a missing file", {"--json", "missing.zip"}, Expect::Json, "", 3, 3},
+      {"--json without an archive", {"--json"}, Expect::Misuse, "--json needs an ARCHIVE", 64, 64},
+      {"--json and -- alone", {"--json", "--"}, Expect::Misuse, "--json needs an ARCHIVE", 64, 64},
+      {"--help after --json", {"--json", "--help"}, Expect::Help, "", 0, 0},
   };
   for (Program which : BothPrograms) {
     for (const Case& c : cases) {
@@ -145,6 +166,17 @@ TEST(CommandLine, OptionsTable) {
           EXPECT_EQ(result.Output, "");
           EXPECT_EQ(result.Errors, Misuse(which, c.Shown));
           break;
+        case Expect::Json: {
+          // No banner, no prompt, no key read: the records alone.
+          EXPECT_EQ(result.Output.rfind("{\"type\":\"archive\",\"path\":\"", 0), 0u) << result.Output;
+          const std::string end = "{\"type\":\"end\",\"status\":" + std::to_string(result.ExitStatus) + ",";
+          EXPECT_NE(result.Output.find("\n" + end), std::string::npos) << result.Output;
+          EXPECT_EQ(result.Output.back(), '\n');
+          EXPECT_EQ(result.Output.find('\r'), std::string::npos);
+          EXPECT_TRUE(EveryLineParses(result.Output)) << result.Output;
+          EXPECT_EQ(result.Errors, "");
+          break;
+        }
       }
     }
   }

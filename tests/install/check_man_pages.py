@@ -11,6 +11,7 @@ Usage: check_man_pages.py MARLUNE VELNOR SOURCE_DIR"""
 
 import fcntl
 import io
+import json
 import os
 import re
 import select
@@ -55,6 +56,15 @@ ENDINGS = [
     ("Ctrl-C at a pause, in a terminal", {}, [], None, {"marlune": (255, "Ctrl-C"), "velnor": (255, "Ctrl-C")}),
     ("input ended at a key read", {}, [], b"",
      {"marlune": (100, "Runtime error"), "velnor": (100, "Runtime error")}),
+    ("--json, the whole directory", {"archive.zip": archive_of(1)}, ["--json", "archive.zip"], b"",
+     {"marlune": (0, "--json"), "velnor": (0, "--json")}),
+    ("--json, no end record", {"archive.zip": b"no end record in these bytes"}, ["--json", "archive.zip"], b"",
+     {"marlune": (1, "--json"), "velnor": (1, "Signature indicates")}),
+    ("--json, an end record cut short", {"archive.zip": b"some bytes before it PK\x05\x06"},
+     ["--json", "archive.zip"], b"", {"marlune": (2, "--json"), "velnor": (2, "Block read error.")}),
+    ("--json, no such file", {}, ["--json", "archive.zip"], b"",
+     {"marlune": (3, "--json"), "velnor": (3, "Sorry file not found...")}),
+    ("--json without an archive", {}, ["--json"], b"", {"marlune": (64, "command line"), "velnor": (64, "command line")}),
 ]
 
 
@@ -127,8 +137,22 @@ def run_in_terminal(program_path, arguments, directory):
     return status
 
 
-# What a whole run ends with: the exit status and the final message.
+# What a whole run ends with: the exit status and the final message; with
+# --json, the end record of success, or (through jq) an entry's field.
 WHOLE_RUN = {"marlune": (1, b"No Errors"), "velnor": (0, b"End of demo.. no errors")}
+WHOLE_JSON_RUN = (0, b'{"type":"end","status":0,"outcome":"ok","message":"End of demo.. no errors"}\n')
+WHOLE_JQ_RUN = (0, b"file0.txt\nfile1.txt\n")
+
+
+def json_lines_parse(output):
+    """Whether every line of output parses alone, read by Python's json and by jq."""
+    try:
+        for line in output.decode("utf-8").split("\n")[:-1]:
+            json.loads(line)
+    except ValueError:
+        return False
+    return output.endswith(b"\n") and subprocess.run(["jq", "-c", "-R", "fromjson"], input=output,
+                                                      capture_output=True).returncode == 0
 
 
 def example_problems(program, program_path, page_path, source_dir):
@@ -143,8 +167,10 @@ def example_problems(program, program_path, page_path, source_dir):
     if not commands:
         return ["%s: no command in EXAMPLES" % page_path]
     problems = []
-    expected_status, expected_message = WHOLE_RUN[program]
     for command in commands:
+        expected_status, expected_message = WHOLE_RUN[program]
+        if "--json" in command:
+            expected_status, expected_message = WHOLE_JQ_RUN if "| jq" in command else WHOLE_JSON_RUN
         with tempfile.TemporaryDirectory() as directory:
             os.makedirs(os.path.join(directory, "examples"))
             for name in ("infozip.zip", "python.zip"):
@@ -161,6 +187,8 @@ def example_problems(program, program_path, page_path, source_dir):
                 if name.endswith(".txt"):
                     with open(os.path.join(directory, name), "rb") as written:
                         shown += written.read()
+            if "--json" in command and "| jq" not in command and not json_lines_parse(result.stdout):
+                problems.append("%s: the example %r writes lines that json or jq do not read" % (page_path, command))
             if result.returncode != expected_status or expected_message not in shown or result.stderr:
                 problems.append("%s: the example %r gives status %d, %r on standard error, and ends %r"
                                 % (page_path, command, result.returncode, result.stderr, shown[-120:]))

@@ -1,0 +1,304 @@
+// The JSON output: a buffer of 256 KiB, the fields formatted straight into it
+// (numbers with std::to_chars, strings escaped run by run), and one write loop.
+#include "frame/json_output.h"
+
+#include <unistd.h>
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "console/code_page_437.h"
+#include "frame/program_frame.h"
+#include "zipdir/io_stop.h"
+
+namespace frame {
+
+namespace {
+
+constexpr std::size_t BufferSize = 256 * 1024;
+char Buffer[BufferSize];
+std::size_t Used = 0;
+// The next field is the first of its object or array: no comma before it.
+bool AfterOpen = true;
+
+// A string is escaped in pieces of this many bytes; one byte gives at most 6
+// bytes of JSON (\u0001), a sequence that a piece's end cuts at most 3 more.
+constexpr std::size_t PieceSize = 4096;
+
+void Ensure(std::size_t room) {
+  if (BufferSize - Used < room) FlushJson();
+}
+
+void Put(char character) { Buffer[Used++] = character; }
+
+void Put(std::string_view text) {
+  std::memcpy(Buffer + Used, text.data(), text.size());
+  Used += text.size();
+}
+
+constexpr char LowerHex[] = "0123456789abcdef";
+
+// What a byte needs in a string: nothing, an escape, or decoding (above 127).
+enum ByteKind : uint8_t { Plain, Escape, Decode };
+
+constexpr std::array<uint8_t, 256> MakeByteKinds() {
+  std::array<uint8_t, 256> kinds{};
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte < 0x20 || byte == '"' || byte == '\\' || byte == 0x7F) {
+      kinds[byte] = Escape;
+    } else if (byte >= 0x80) {
+      kinds[byte] = Decode;
+    } else {
+      kinds[byte] = Plain;
+    }
+  }
+  return kinds;
+}
+
+constexpr std::array<uint8_t, 256> ByteKinds = MakeByteKinds();
+
+char* PutUnitEscape(char* out, uint32_t unit) {
+  out[0] = '\\';
+  out[1] = 'u';
+  out[2] = LowerHex[(unit >> 12) & 0xF];
+  out[3] = LowerHex[(unit >> 8) & 0xF];
+  out[4] = LowerHex[(unit >> 4) & 0xF];
+  out[5] = LowerHex[unit & 0xF];
+  return out + 6;
+}
+
+// \uXXXX, or the surrogate pair of a character above U+FFFF.
+char* PutCharacterEscape(char* out, uint32_t character) {
+  if (character < 0x10000) return PutUnitEscape(out, character);
+  const uint32_t offset = character - 0x10000;
+  out = PutUnitEscape(out, 0xD800 + (offset >> 10));
+  return PutUnitEscape(out, 0xDC00 + (offset & 0x3FF));
+}
+
+char* PutByteEscape(char* out, uint8_t byte) {
+  if (byte == '"' || byte == '\\') {
+    out[0] = '\\';
+    out[1] = static_cast<char>(byte);
+    return out + 2;
+  }
+  return PutUnitEscape(out, byte);
+}
+
+// Characters a terminal acts on or that disguise the text around them.
+bool EscapedCharacter(int32_t character) {
+  return character <= 0x9F || character == 0x2028 || character == 0x2029 ||
+         utf8proc_category(character) == UTF8PROC_CATEGORY_CF;
+}
+
+struct Glyph {
+  uint8_t Length;
+  char Bytes[3];
+};
+
+// The UTF-8 of the code page 437 glyphs of the bytes 128-255.
+const std::array<Glyph, 128>& HighGlyphs() {
+  static const std::array<Glyph, 128> glyphs = [] {
+    std::array<Glyph, 128> table{};
+    for (int byte = 128; byte < 256; ++byte) {
+      const std::string_view utf8 = console::GlyphUtf8(static_cast<uint8_t>(byte));
+      Glyph& glyph = table[byte - 128];
+      glyph.Length = static_cast<uint8_t>(utf8.size());
+      std::memcpy(glyph.Bytes, utf8.data(), utf8.size());
+    }
+    return table;
+  }();
+  return glyphs;
+}
+
+// One byte above 127 and what follows it: the character it begins, escaped
+// where it must be, or U+FFFD for a byte of no valid sequence. Returns the
+// bytes taken.
+std::size_t PutDecoded(char*& out, const uint8_t* at, const uint8_t* end, JsonText encoding) {
+  if (encoding == JsonText::CodePage437) {
+    const Glyph& glyph = HighGlyphs()[*at - 128];
+    std::memcpy(out, glyph.Bytes, 3);
+    out += glyph.Length;
+    return 1;
+  }
+  utf8proc_int32_t character = 0;
+  const utf8proc_ssize_t length = utf8proc_iterate(at, end - at, &character);
+  if (length <= 0) {
+    std::memcpy(out, "\xEF\xBF\xBD", 3);
+    out += 3;
+    return 1;
+  }
+  if (EscapedCharacter(character)) {
+    out = PutCharacterEscape(out, static_cast<uint32_t>(character));
+  } else {
+    std::memcpy(out, at, static_cast<std::size_t>(length));
+    out += length;
+  }
+  return static_cast<std::size_t>(length);
+}
+
+// Escapes the bytes from at up to at least pieceEnd (a character that
+// crosses it is taken whole) into the buffer, which has room for them.
+const uint8_t* PutPiece(const uint8_t* at, const uint8_t* pieceEnd, const uint8_t* end, JsonText encoding) {
+  char* out = Buffer + Used;
+  while (at < pieceEnd) {
+    const uint8_t* run = at;
+    while (at < pieceEnd && ByteKinds[*at] == Plain) ++at;
+    std::memcpy(out, run, static_cast<std::size_t>(at - run));
+    out += at - run;
+    if (at >= pieceEnd) break;
+    if (ByteKinds[*at] == Escape) {
+      out = PutByteEscape(out, *at++);
+    } else {
+      at += PutDecoded(out, at, end, encoding);
+    }
+  }
+  Used = static_cast<std::size_t>(out - Buffer);
+  return at;
+}
+
+void PutNumber(uint64_t value) {
+  const auto result = std::to_chars(Buffer + Used, Buffer + BufferSize, value);
+  Used = static_cast<std::size_t>(result.ptr - Buffer);
+}
+
+}  // namespace
+
+void FlushJson() {
+  const int error = WriteWhole(STDOUT_FILENO, std::string_view(Buffer, Used));
+  Used = 0;
+  if (error != 0) zipdir::RaiseIoStop(error, JsonWriteRoutine);
+}
+
+void DiscardJson() {
+  Used = 0;
+  AfterOpen = true;
+}
+
+void JsonKey(std::string_view name) {
+  Ensure(name.size() + 4);
+  if (!AfterOpen) Put(',');
+  AfterOpen = false;
+  if (name.empty()) return;
+  Put('"');
+  Put(name);
+  Put('"');
+  Put(':');
+}
+
+void AppendJsonRaw(std::string_view text) {
+  while (!text.empty()) {
+    Ensure(1);
+    const std::size_t part = std::min(text.size(), BufferSize - Used);
+    Put(text.substr(0, part));
+    text.remove_prefix(part);
+  }
+}
+
+void AppendJsonString(std::string_view text, JsonText encoding) {
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const end = at + text.size();
+  Ensure(2 + std::min(text.size(), PieceSize) * 6 + 32);
+  Put('"');
+  while (at < end) {
+    Ensure(std::min(static_cast<std::size_t>(end - at), PieceSize) * 6 + 32);
+    const uint8_t* pieceEnd = end - at > static_cast<std::ptrdiff_t>(PieceSize) ? at + PieceSize : end;
+    at = PutPiece(at, pieceEnd, end, encoding);
+  }
+  Ensure(1);
+  Put('"');
+}
+
+void BeginJsonRecord(std::string_view type) {
+  Ensure(type.size() + 12);
+  Put("{\"type\":");
+  AfterOpen = false;
+  AppendJsonString(type, JsonText::Utf8);
+}
+
+void EndJsonRecord() {
+  Ensure(2);
+  Put('}');
+  Put('\n');
+  AfterOpen = true;
+}
+
+void JsonNumber(std::string_view name, uint64_t value) {
+  JsonKey(name);
+  Ensure(24);
+  PutNumber(value);
+}
+
+void JsonSigned(std::string_view name, int64_t value) {
+  JsonKey(name);
+  Ensure(24);
+  const auto result = std::to_chars(Buffer + Used, Buffer + BufferSize, value);
+  Used = static_cast<std::size_t>(result.ptr - Buffer);
+}
+
+void JsonBool(std::string_view name, bool value) {
+  JsonKey(name);
+  Ensure(5);
+  Put(value ? std::string_view("true") : std::string_view("false"));
+}
+
+void JsonNull(std::string_view name) {
+  JsonKey(name);
+  Ensure(4);
+  Put("null");
+}
+
+void JsonString(std::string_view name, std::string_view text, JsonText encoding) {
+  JsonKey(name);
+  AppendJsonString(text, encoding);
+}
+
+void JsonHex(std::string_view name, std::string_view bytes) {
+  JsonKey(name);
+  Ensure(1);
+  Put('"');
+  while (!bytes.empty()) {
+    Ensure(2);
+    const std::size_t part = std::min(bytes.size(), (BufferSize - Used) / 2);
+    char* out = Buffer + Used;
+    for (std::size_t k = 0; k < part; ++k) {
+      const auto byte = static_cast<uint8_t>(bytes[k]);
+      out[2 * k] = LowerHex[byte >> 4];
+      out[2 * k + 1] = LowerHex[byte & 0xF];
+    }
+    Used += 2 * part;
+    bytes.remove_prefix(part);
+  }
+  Ensure(1);
+  Put('"');
+}
+
+void BeginJsonObject(std::string_view name) {
+  JsonKey(name);
+  Ensure(1);
+  Put('{');
+  AfterOpen = true;
+}
+
+void EndJsonObject() {
+  Ensure(1);
+  Put('}');
+  AfterOpen = false;
+}
+
+void BeginJsonArray(std::string_view name) {
+  JsonKey(name);
+  Ensure(1);
+  Put('[');
+  AfterOpen = true;
+}
+
+void EndJsonArray() {
+  Ensure(1);
+  Put(']');
+  AfterOpen = false;
+}
+
+}  // namespace frame
