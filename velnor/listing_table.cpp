@@ -78,6 +78,25 @@ char* PutRowFrom(char* out, int column, const zipdir::ListingRecord& row) {
   return PutRowFields(out, row);
 }
 
+// A text of fewer than 16 bytes put at out; returns the end. Two copies of a
+// fixed size that overlap when the text is shorter than both (the first and
+// the last 8 bytes, or 4): neither a string instruction, whose start-up costs
+// more than such a copy, nor a loop over the bytes.
+char* PutShortText(char* out, std::string_view text) {
+  const std::size_t length = text.size();
+  const char* from = text.data();
+  if (length >= 8) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + length - 8, from + length - 8, 8);
+  } else if (length >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + length - 4, from + length - 4, 4);
+  } else {
+    for (std::size_t k = 0; k < length; ++k) out[k] = from[k];
+  }
+  return out + length;
+}
+
 bool IsPrintableAscii(std::string_view text) {
   for (const char byte : text)
     if (byte < 0x20 || byte > 0x7E) return false;
@@ -102,9 +121,7 @@ void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& lis
   const bool fresh =
       console::CursorColumn() == 1 && console::CursorRowIsBlank() && console::WindowColumns() >= FieldsColumn;
   if (fresh && name.size() < MethodColumn && IsPrintableAscii(name)) {
-    char* end = text;
-    for (const char byte : name) *end++ = byte;
-    return WriteBuffer(text, PutRowFrom(end, static_cast<int>(name.size()) + 1, listed));
+    return WriteBuffer(text, PutRowFrom(PutShortText(text, name), static_cast<int>(name.size()) + 1, listed));
   }
   // The name is written whole, byte for byte; the move back to column 14 lets
   // the method name overwrite a name longer than 13 characters, and the move to
