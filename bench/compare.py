@@ -84,6 +84,11 @@ HOLES_LIMIT_SECONDS = 0.1
 JSON_INPUTS = ("a", "f")
 JSON_UNZIP_RATIO_LIMIT = 0.5
 JSON_PYTHON_RATIO_LIMIT = 0.08  # on (f)
+# velnor --check: its time against unzip -l on (a) and (f), its peak memory on (f).
+CHECK_INPUTS = ("a", "f")
+CHECK_RATIO_LIMITS = {"a": 0.4, "f": 0.5}
+CHECK_RSS_LIMIT_KIB = 64 * 1024
+CHECK_JSON_RATIO_LIMIT = 1.5  # velnor --check --json against velnor --json, on (f)
 
 
 def fail(message):
@@ -116,8 +121,8 @@ def find_programs(arguments):
     return velnor, marlune
 
 
-def piped(program, keys):
-    return "%s < %s > /dev/null" % (shlex.quote(program), shlex.quote(keys))
+def piped(program, keys, *options):
+    return " ".join([shlex.quote(program), *options, "<", shlex.quote(keys), "> /dev/null"])
 
 
 def time_commands(commands, rounds, runs, work):
@@ -440,6 +445,9 @@ def commands_for(letter, name, velnor, baseline, at):
         commands.append(("cat", "cat %s > /dev/null" % path))
     if letter in JSON_INPUTS:
         commands.append(("velnor --json", "%s --json %s > /dev/null" % (shlex.quote(velnor), path)))
+    if letter in CHECK_INPUTS:
+        commands.append(("velnor --check", piped(velnor, at(name + ".keys"), "--check")))
+        commands.append(("velnor --check --json", "%s --json --check %s > /dev/null" % (shlex.quote(velnor), path)))
     return commands
 
 
@@ -506,6 +514,44 @@ def measure_memory(velnor, marlune, at, work):
         print("  (%s) %-12s velnor %6s   marlune %6s" % (letter, name, rss[(letter, "velnor")],
                                                        rss[(letter, "marlune")]))
     return rss
+
+
+def measure_check_memory(velnor, at, work):
+    """Peak resident size of velnor --check, KiB, on the inputs it is timed on."""
+    rss = {}
+    report = os.path.join(work, "time-v.txt")
+    for letter, name, _ in INPUTS:
+        if letter not in CHECK_INPUTS:
+            continue
+        with open(at(name + ".keys"), "rb") as stdin:
+            subprocess.run(["/usr/bin/time", "-v", "-o", report, velnor, "--check"], stdin=stdin,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(report) as text:
+            found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
+        rss[letter] = int(found.group(1)) if found else None
+        print("  (%s) %-12s velnor --check %6s" % (letter, name, rss[letter]))
+    return rss
+
+
+def check_targets(medians, check_rss):
+    targets = []
+    for letter in CHECK_INPUTS:
+        checked, peer = medians.get((letter, "velnor --check")), medians.get((letter, "unzip -l"))
+        what = "velnor --check on (%s) / unzip -l <= %.1f" % (letter, CHECK_RATIO_LIMITS[letter])
+        if checked is None or peer is None:
+            targets.append((what, "not measured", "MISSED"))
+        else:
+            targets.append((what, "%.3f" % (checked / peer), verdict(checked / peer <= CHECK_RATIO_LIMITS[letter])))
+    checked, plain = medians.get(("f", "velnor --check --json")), medians.get(("f", "velnor --json"))
+    what = "velnor --check --json on (f) / velnor --json <= %.1f" % CHECK_JSON_RATIO_LIMIT
+    if checked is None or plain is None:
+        targets.append((what, "not measured", "MISSED"))
+    else:
+        targets.append((what, "%.3f" % (checked / plain), verdict(checked / plain <= CHECK_JSON_RATIO_LIMIT)))
+    peak = check_rss.get("f")
+    targets.append(("peak RSS of velnor --check on (f) <= 64 MiB", "%s KiB" % peak,
+                    verdict(peak is not None and peak <= CHECK_RSS_LIMIT_KIB)))
+    return targets
 
 
 def json_peak_rss_kib(velnor, archive, work):
@@ -623,10 +669,11 @@ def measure(arguments, velnor, marlune, work):
     time_holes(arguments, velnor, marlune, at, work, medians, table)
     io_calls = count_calls(velnor, at, work)
     rss = measure_memory(velnor, marlune, at, work)
+    check_rss = measure_check_memory(velnor, at, work)
     json_rss = json_peak_rss_kib(velnor, at("million.zip"), work)
     per_screen = measure_screen_writes(marlune, at, work)
     targets = timing_targets(medians) + resource_targets(io_calls, rss, per_screen) + holes_targets(medians)
-    targets += json_targets(medians, json_rss)
+    targets += json_targets(medians, json_rss) + check_targets(medians, check_rss)
     print("\nTargets:")
     for name, value, outcome in targets:
         print("  %-58s %-24s %s" % (name, value, outcome))

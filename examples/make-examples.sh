@@ -5,6 +5,9 @@
 #   empty.zip    Python's zipfile: an archive with no entries (its end record alone, 22 bytes)
 #   extra.zip    Python's zipfile: entries with the extended timestamp extra block (0x5455)
 #                that Info-ZIP writes
+#   hostile.zip  Python's zipfile, then patched: what --check finds (two entries of one
+#                name, a name that climbs out, names that differ only in case, a local
+#                header whose date differs from its central one, bytes after the end)
 # The file times are fixed so that the archives come out the same on every run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +23,7 @@ rm -f "$here/infozip.zip"
 (cd "$work" && zip -X -q "$here/infozip.zip" readme.txt docs docs/notes.txt)
 printf 'Sample archive' | zip -q -z "$here/infozip.zip" >/dev/null
 
-rm -f "$here/python.zip" "$here/empty.zip" "$here/extra.zip"
+rm -f "$here/python.zip" "$here/empty.zip" "$here/extra.zip" "$here/hostile.zip"
 python3 - "$here" <<'PY'
 import struct, sys, zipfile
 here = sys.argv[1]
@@ -47,5 +50,17 @@ with zipfile.ZipFile(f"{here}/extra.zip", "w") as archive:
     info = zipfile.ZipInfo("notes/", date_time=(2024, 5, 1, 9, 30, 0))
     info.extra = extended_timestamp(1714555800)
     archive.writestr(info, b"")
+import warnings
+warnings.simplefilter("ignore")  # zipfile warns of the duplicate name
+with zipfile.ZipFile(f"{here}/hostile.zip", "w") as archive:
+    for name, data in (("classes.dex", b"the verified one\n"), ("../evil.sh", b"echo owned\n"),
+                       ("Readme.txt", b"read me\n"), ("README.TXT", b"READ ME\n"),
+                       ("classes.dex", b"the installed one\n")):
+        archive.writestr(zipfile.ZipInfo(name, date_time=(2024, 5, 1, 9, 30, 0)), data)
+with open(f"{here}/hostile.zip", "r+b") as archive:
+    archive.seek(12)  # the first local header's DOS date
+    archive.write(struct.pack("<H", 0x5821))
+    archive.seek(0, 2)
+    archive.write(b"trailing bytes")
 PY
 ls -l "$here"/*.zip

@@ -37,6 +37,7 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  2    --json: a block read error\n"
     "  3    --json: the file does not open\n"
     "  64   the command line is wrong\n"
+    "  65   --check found an error, in a run that ends with \"No Errors\"\n"
     "  255  Ctrl-C\n"
     "  N    \"Runtime error N at ...\": a read or write failed with error number N\n",
     "  0    \"End of demo.. no errors\" after the last entry; --help, --version;\n"
@@ -46,14 +47,19 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  3    \"Sorry file not found...\": the name does not open as a regular file\n"
     "  4    Esc at a pause\n"
     "  64   the command line is wrong\n"
+    "  65   --check found an error, in a run that would end with \"no errors\"\n"
     "  255  Ctrl-C\n"
     "  N    \"IO error.\" or \"Runtime error N at ...\": a read or write failed with\n"
     "       error number N\n"};
 
+constexpr PerViewer<std::string_view> CheckPlace{
+    "the archive's findings follow\nthe summary, an entry's stand on its screen.\n",
+    "the findings follow the closing\nrule of the table.\n"};
+
 std::string Synopsis() {
   const std::string name(ProgramName());
-  return "Usage: " + name + " [--] [ARCHIVE]\n       " + name + " --json [--] ARCHIVE\n       " + name +
-         " --help | --version\n";
+  return "Usage: " + name + " [--check] [--] [ARCHIVE]\n       " + name + " --json [--check] [--] ARCHIVE\n       " +
+         name + " --help | --version\n";
 }
 
 // An argument as it may be shown on standard error: printable ASCII as it is,
@@ -86,12 +92,15 @@ CommandLine Misuse(std::string problem) {
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
   std::vector<std::string_view> operands;
   bool optionsEnded = false;
+  bool check = false;
   bool json = false;
   for (int index = 1; index < argc; ++index) {
     const std::string_view argument = argv[index];
     if (!optionsEnded && !argument.empty() && argument[0] == '-') {
       if (argument == "--") {
         optionsEnded = true;
+      } else if (argument == "--check") {
+        check = true;
       } else if (argument == "--json") {
         json = true;
       } else if (argument == "--help") {
@@ -108,6 +117,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
   if (operands.size() > 1) return Misuse("one archive at most, " + std::to_string(operands.size()) + " named");
   if (json && operands.empty()) return Misuse("--json needs an ARCHIVE");
   CommandLine line;
+  line.Check = check;
   line.Json = json;
   if (operands.size() == 1) {
     // The line input stops at 126 characters because that is what its line
@@ -151,6 +161,13 @@ std::string HelpText() {
   text += OtherKeys();
   text += "Ctrl-C ends the run at any moment, a listing or the end-record scan included.\n"
           "\n"
+          "--check adds what a careful reader sees wrong with the archive: local headers\n"
+          "that disagree with the directory, overlapping entries, other end records,\n"
+          "wrong counts, duplicate names, names that leave the target folder, and more.\n"
+          "Each finding has a check id, a severity (error, warning, info), the entries\n"
+          "and byte ranges it concerns, and one sentence; ";
+  text += CheckPlace();
+  text += "\n"
           "Exit status:\n";
   text += ExitStatuses();
   return text;

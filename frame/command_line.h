@@ -4,6 +4,8 @@
 //   viewer ARCHIVE        the name is shown at the prompt as if it had been
 //                         typed; the rest of the run, every pause included, is
 //                         that of a typed name
+//   viewer --check ...    the same run, with the findings of the archive's
+//                         checks on the screens (frame/check_report.h)
 //   viewer --json ARCHIVE the directory as JSON Lines on standard output, no
 //                         console, no key read; exit statuses are the listing
 //                         viewer's for both programs
@@ -34,6 +36,7 @@ struct CommandLine {
   CommandAction Action = CommandAction::Run;
   std::optional<std::string> Archive;  // Run: the operand, when one is given
   std::string Problem;                 // Misuse: what is wrong, one line without its end
+  bool Check = false;                  // Run: --check was given
   bool Json = false;                   // Run: --json, with the operand
 };
 

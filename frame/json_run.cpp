@@ -9,9 +9,12 @@
 #include <new>
 #include <vector>
 
+#include "frame/check_report.h"
+#include "frame/json_findings.h"
 #include "frame/json_output.h"
 #include "frame/json_records.h"
 #include "frame/program_frame.h"
+#include "zipdir/archive_checks.h"
 #include "zipdir/archive_comment.h"
 #include "zipdir/archive_file.h"
 #include "zipdir/archive_opening.h"
@@ -25,6 +28,8 @@ constexpr const char* Routine = "RunJsonListing";
 
 zipdir::EntryRecord JsonEntry;
 std::vector<uint8_t> ArchiveComment;
+// OpenArchive accepted the end record: the checks of --check can run.
+bool ArchiveOpened = false;
 
 // The archive record and the entries; returns the status the run ends with.
 zipdir::ZipStatus WriteArchiveAndEntries(ArchiveFacts& facts, bool& archiveWritten) {
@@ -43,6 +48,7 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveFacts& facts, bool& archiveWritt
   WriteArchiveJson(facts);
   archiveWritten = true;
   if (status != zipdir::StatusOk) return status;
+  ArchiveOpened = true;
   // As on the screens, the count comes from the end record (the Zip64 one
   // when in effect), not from the directory itself.
   for (uint64_t index = 1; index <= zipdir::Location.DirectoryEntries; ++index) {
@@ -85,12 +91,16 @@ int RunJsonListing(const std::string& archive) {
   bool archiveWritten = false;
   try {
     const zipdir::ZipStatus status = WriteArchiveAndEntries(facts, archiveWritten);
-    // Records of other types (the findings of a check of the archive) stand
-    // here, between the entries and the end record, written field by field
-    // through the JSON output as these are.
+    // The findings of --check stand between the entries and the end record;
+    // a run that would succeed and has an error finding ends with 65.
+    if (CheckRequested && ArchiveOpened) {
+      Findings = zipdir::CheckArchive();
+      WriteFindingsJson(Findings);
+    }
     WriteEndJson(status, nullptr);
     FlushJson();
     zipdir::CloseFile(zipdir::ArchiveFile);
+    if (status == zipdir::StatusOk && CheckRequested && CheckFoundError()) return CheckErrorStatus;
     return status;
   } catch (const zipdir::IoStop& stop) {
     return EndAfterIoStop(stop, facts, archiveWritten);

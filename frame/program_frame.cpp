@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/console_stop.h"
 #include "console/run_end.h"
+#include "frame/check_report.h"
 #include "frame/command_line.h"
 #include "frame/json_run.h"
 #include "frame/scan_watch.h"
@@ -153,6 +154,7 @@ int RunMainSequence(Viewer viewer, int argc, const char* const* argv, void (*mai
     case CommandAction::Run:
       break;
   }
+  CheckRequested = commandLine.Check;
   if (commandLine.Json) return RunJsonListing(*commandLine.Archive);
   NamedArchive = commandLine.Archive;
   ArchiveIsOpen = false;
@@ -247,6 +249,9 @@ void FinishRun(zipdir::ZipStatus status) {
   console::WriteLineEnd();
   const bool close = ClosesByOpenFlag() ? ArchiveIsOpen : status != zipdir::StatusCannotOpen;
   if (close) zipdir::CloseFile(zipdir::ArchiveFile);
+  // With --check, a run that ends with success and an error finding ends
+  // with EX_DATAERR instead.
+  if (status == zipdir::StatusOk && CheckRequested && CheckFoundError()) throw console::RunEnd{CheckErrorStatus};
   throw console::RunEnd{ExitsWithStatus() ? static_cast<int>(status) : 1};
 }
 

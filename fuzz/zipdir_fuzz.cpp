@@ -7,7 +7,10 @@
 // Beside not crashing, the target checks what the reader must get right on
 // any input: the record found is the highest end signature in the bytes, a
 // comment returned is the bytes that follow that record, and the extra blocks'
-// times and owner are read from the entry's extra field alone.
+// times and owner are read from the entry's extra field alone. The checks of
+// --check run on every archive that opens: their findings concern entries of
+// the directory, carry their check's severity and a sentence, and leave the
+// walk's cursor where it was.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,7 +22,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "zipdir/archive_checks.h"
 #include "zipdir/archive_comment.h"
 #include "zipdir/archive_file.h"
 #include "zipdir/archive_opening.h"
@@ -60,6 +65,24 @@ bool WriteAll(int descriptor, const uint8_t* data, std::size_t size) {
     size -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+void RunChecks() {
+  const int64_t cursor = zipdir::NextEntryPos;
+  const std::vector<zipdir::Finding> findings = zipdir::CheckArchive();
+  Check(zipdir::NextEntryPos == cursor, "the checks moved the walk's cursor");
+  std::size_t perCheck[zipdir::CheckCount] = {};
+  for (const zipdir::Finding& finding : findings) {
+    Check(finding.Level == zipdir::CheckSeverity(finding.Check), "a finding of another severity than its check's");
+    Check(!finding.Message.empty() && finding.Message.back() == '.', "a finding without its sentence");
+    Check(++perCheck[static_cast<std::size_t>(finding.Check)] <= zipdir::FindingsKeptPerCheck + 1,
+          "more findings of a check than are kept");
+    for (const uint64_t entry : finding.Entries) {
+      Check(entry >= 1 && entry <= zipdir::Location.DirectoryEntries,
+            "a finding of an entry the directory does not count");
+    }
+    for (const zipdir::ByteRange& range : finding.Ranges) Check(range.Start <= range.End, "a range that ends first");
+  }
 }
 
 void WalkDirectory() {
@@ -141,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       Check(location.DirectoryEntries ==
                 (zip64 ? location.Zip64EndRec.TotalEntries : zipdir::EndRec.TotalEntries),
             "the walk's count is neither record's");
+      RunChecks();
       WalkDirectory();
     }
   } catch (const zipdir::IoStop& stop) {

@@ -1,5 +1,6 @@
 #include "marlune/detail_viewer.h"
 
+#include "frame/check_report.h"
 #include "frame/program_frame.h"
 #include "frame/summary_screen.h"
 #include "marlune/comment_offer.h"
@@ -18,7 +19,11 @@ void RunDetailViewer() {
   frame::AskArchiveName();
   zipdir::ZipStatus status = zipdir::OpenArchive();
   if (status != zipdir::StatusOk) frame::FinishRun(status);
+  // With --check, the checks run before the summary, which shows the
+  // archive's findings; each entry's screen shows its own.
+  if (frame::CheckRequested) frame::RunChecks();
   frame::ShowSummary();
+  if (frame::CheckRequested) frame::ShowArchiveFindings();
   if (zipdir::EndRec.CommentLength != 0) OfferArchiveComment();
   frame::WaitForKey();
   WalkEntries();
@@ -33,6 +38,7 @@ void WalkEntries() {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
     if (status != zipdir::StatusOk) frame::FinishRun(status);
     ShowEntryDetails(CurrentEntry);
+    if (frame::CheckRequested) frame::ShowEntryFindings(EntryNumber);
     frame::WaitForKey();
   }
   frame::FinishRun(zipdir::StatusOk);

@@ -2,6 +2,7 @@
 #include "velnor/listing_viewer.h"
 
 #include "console/console.h"
+#include "frame/check_report.h"
 #include "frame/program_frame.h"
 #include "frame/summary_screen.h"
 #include "velnor/listing_table.h"
@@ -36,11 +37,21 @@ void ListEntries() {
   const uint64_t bound = zipdir::Location.DirectoryEntries;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
-    if (status != zipdir::StatusOk) frame::FinishRun(status);
+    if (status != zipdir::StatusOk) FinishListing(status);
     ShowListingRow(CurrentEntry, CurrentRow);
   }
   ShowClosingRule();
-  frame::FinishRun(zipdir::StatusOk);
+  FinishListing(zipdir::StatusOk);
+}
+
+void FinishListing(zipdir::ZipStatus status) {
+  // The checks read the archive after the listing, through their own
+  // windows, and their findings stand before the line that ends the run.
+  if (frame::CheckRequested) {
+    frame::RunChecks();
+    frame::ShowAllFindings();
+  }
+  frame::FinishRun(status);
 }
 
 }  // namespace velnor

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "zipdir/records.h"
+#include "zipdir/zip_status.h"
 
 namespace velnor {
 
@@ -24,5 +25,8 @@ extern uint64_t EntryNumber;
 // closing rule; ends with FinishRun, with the first status other than 0 (no
 // closing rule then) or with 0 after the last row.
 [[noreturn]] void ListEntries();
+
+// Ends the listing with status: with --check, the findings first.
+[[noreturn]] void FinishListing(zipdir::ZipStatus status);
 
 }  // namespace velnor

@@ -683,11 +683,18 @@ def remark(path, outcome, verdict, text):
 # The table.
 
 COLUMNS = ("archive", "velnor", "velnor_exit", "rows", "marlune", "marlune_exit",
-           "reader", "peer_expectation", "peer_verdict", "cd_reader", "remark")
+           "reader", "peer_expectation", "peer_verdict", "cd_reader", "remark", "findings")
+
+# The findings column is velnor --check's (record_findings.py fills it), not
+# the model's: a table written anew keeps the one checked in.
+CHECKED_IN_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "outcomes.tsv")
 
 
 def table_rows(corpus):
     peers = peer_expectations(corpus)
+    findings = {}
+    if os.path.exists(CHECKED_IN_TABLE):
+        findings = {row["archive"]: row.get("findings", "") for row in read_table(CHECKED_IN_TABLE)}
     rows = []
     for path in corpus_archives(corpus):
         outcome = examine_file(os.path.join(corpus, path))
@@ -706,6 +713,7 @@ def table_rows(corpus):
             "peer_verdict": verdict,
             "cd_reader": cd_reader,
             "remark": remark(path, outcome, verdict, text),
+            "findings": findings.get(path, ""),
         })
     return rows
 
@@ -714,7 +722,8 @@ def write_table(corpus, out):
     out.write("# What marlune and velnor do with each archive of ../shared/corpus, worked\n")
     out.write("# out from its bytes by corpus_model.py. rows: the table rows velnor lists\n")
     out.write("# (the entry screens marlune shows) before the outcome. peer_*: what the\n")
-    out.write("# archive's own project expects (its EXPECTED.md); remark: why ours differs.\n")
+    out.write("# archive's own project expects (its EXPECTED.md); remark: why ours differs;\n")
+    out.write("# findings: what velnor --check lists (record_findings.py), check:entries.\n")
     out.write("\t".join(COLUMNS) + "\n")
     for row in table_rows(corpus):
         out.write("\t".join(row[c].replace("\t", " ") for c in COLUMNS) + "\n")

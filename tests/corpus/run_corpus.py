@@ -17,8 +17,10 @@ archive's central headers, shown by the console's rules and, where Python's zipf
 number of entries), the names as shown, methods, sizes, CRCs, stamps and
 attributes that zipfile gives; no run takes over 10 seconds, trips a sanitizer
 or writes a character that is not a code page 437 glyph, a carriage return, a
-line feed or a character of a name or comment it shows as UTF-8; the archive's
-bytes and modification time are unchanged.
+line feed or a character of a name or comment it shows as UTF-8; velnor
+--check lists the findings of the table's findings column and ends as the
+plain run does, or with 65 where that succeeds and an error is found; the
+archive's bytes and modification time are unchanged.
 """
 
 import collections
@@ -78,6 +80,22 @@ def compare_with_python(rows, infos, entries, problems):
             problems.append("velnor: row %d %r, zipfile says %r" % (number, row, expected))
 
 
+ERROR_CHECKS = {"local-missing", "local-mismatch", "descriptor-mismatch", "overlap", "overlap-directory",
+                "end-record-ambiguous", "directory-offset-ambiguous", "count-mismatch", "zip64-mismatch",
+                "duplicate-name", "unsafe-path", "data-past-end"}
+
+
+def check_findings(velnor, path, row, outcome, problems):
+    """velnor --check lists the findings of the table's column, and ends as
+    the plain run does, but with 65 where that succeeds and an error is found."""
+    found, run = viewer_runs.check_findings(velnor, path)
+    if found != row["findings"]:
+        problems.append("velnor --check: findings %r, the table says %r" % (found, row["findings"]))
+    errors = any(item.split(":")[0] in ERROR_CHECKS for item in row["findings"].split("; "))
+    status = 65 if row["velnor_exit"] == "0" and errors else int(row["velnor_exit"])
+    viewer_runs.check_run(run, row["velnor"], status, problems, outcome.utf8_texts())
+
+
 def check_archive(velnor, marlune, corpus, row):
     path = os.path.join(corpus, row["archive"])
     problems = []
@@ -98,6 +116,8 @@ def check_archive(velnor, marlune, corpus, row):
                           outcome.utf8_texts())
     viewer_runs.check_summary(m, outcome, problems)
     viewer_runs.check_detail_screens(m, outcome, problems)
+    if "findings" in row:
+        check_findings(velnor, path, row, outcome, problems)
     after = viewer_runs.file_state(path)
     if after != before:
         problems.append("the archive changed (size, modification time or bytes)")

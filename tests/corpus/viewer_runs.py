@@ -275,6 +275,50 @@ def run_both(velnor, marlune, path, screens, time_limit=TIME_LIMIT):
     return v, m
 
 
+def findings_text(run):
+    """The findings velnor --check lists after its table, as the findings
+    column of outcomes.tsv has them: "check:entries" joined by "; ", "none",
+    or "-" when the run ends before the listing."""
+    lines = run.lines()
+    try:
+        start = next(i for i, line in enumerate(lines) if line.startswith("Check: "))
+    except StopIteration:
+        return "-"
+    found = []
+    for line in lines[start + 1:]:
+        words = line.split()
+        if line.startswith((" error ", " warning ", " info ")) and len(words) >= 2:
+            check = words[1].rstrip(":")
+            # " error   overlap: entries 1 and 2; bytes ..." gives "overlap:1,2".
+            head = line.split(";")[0].split(":", 1)
+            entries = ""
+            if len(head) == 2 and head[1].strip().startswith("entr"):
+                entries = ",".join(word for word in head[1].replace(",", " ").split() if word.isdigit())
+            found.append("%s:%s" % (check, entries))
+    return "; ".join(found) or "none"
+
+
+def check_findings(velnor, path, time_limit=TIME_LIMIT):
+    """velnor --check on path: (the findings column's text, the run)."""
+    typed = TypedName(path)
+    try:
+        env = dict(os.environ)
+        env.update(SANITIZER_ENV)
+        started = time.monotonic()
+        try:
+            done = subprocess.run([velnor, "--check"], input=velnor_keys(typed.name), cwd=typed.folder, env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=time_limit)
+            run = Run(os.path.basename(velnor), done.returncode, done.stdout, done.stderr,
+                      time.monotonic() - started)
+        except subprocess.TimeoutExpired as expired:
+            run = Run(os.path.basename(velnor), None, expired.stdout or b"", expired.stderr or b"",
+                      time.monotonic() - started)
+        run.time_limit = time_limit
+    finally:
+        typed.close()
+    return findings_text(run), run
+
+
 def check_run(run, outcome, exit_status, problems, utf8_texts=()):
     """The checks every run gets: outcome, exit status, output, sanitizers, time.
 

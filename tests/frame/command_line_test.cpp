@@ -41,8 +41,8 @@ std::string KeysAfterPrompt(Program which) { return which == Program::Velnor ? "
 
 std::string Usage(Program which) {
   const std::string name = NameOf(which);
-  return "Usage: " + name + " [--] [ARCHIVE]\n       " + name + " --json [--] ARCHIVE\n       " + name +
-         " --help | --version\n";
+  return "Usage: " + name + " [--check] [--] [ARCHIVE]\n       " + name + " --json [--check] [--] ARCHIVE\n       " +
+         name + " --help | --version\n";
 }
 
 // The diagnosis and the usage on standard error.

@@ -22,6 +22,7 @@ import sys
 import tempfile
 import termios
 import time
+import warnings
 import zipfile
 
 SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "EXAMPLES", "SEE ALSO")
@@ -33,6 +34,16 @@ def archive_of(entries):
     with zipfile.ZipFile(data, "w") as archive:
         for number in range(entries):
             archive.writestr("file%d.txt" % number, b"hello\n")
+    return data.getvalue()
+
+
+def archive_with_duplicate_names():
+    data = io.BytesIO()
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # zipfile warns of the duplicate name
+        with zipfile.ZipFile(data, "w") as archive:
+            archive.writestr("same.txt", b"one\n")
+            archive.writestr("same.txt", b"two\n")
     return data.getvalue()
 
 
@@ -48,6 +59,8 @@ ENDINGS = [
      {"marlune": (1, "Block read error."), "velnor": (2, "Block read error.")}),
     ("no such file", {}, ["archive.zip"], b" ",
      {"marlune": (1, "Sorry file not found..."), "velnor": (3, "Sorry file not found...")}),
+    ("--check with an error finding", {"archive.zip": archive_with_duplicate_names()}, ["--check", "archive.zip"],
+     b"    ", {"marlune": (65, "--check"), "velnor": (65, "--check")}),
     ("Esc at the banner's pause", {}, [], b"\x1b",
      {"marlune": (0, "Esc"), "velnor": (4, "Esc")}),
     ("--help", {}, ["--help"], b"", {"marlune": (0, "--help"), "velnor": (0, "--help")}),

@@ -192,6 +192,89 @@ std::string Zip64DirectoryArchive(const std::vector<CentralEntry>& entries, cons
          EndRecordBytes(end);
 }
 
+std::string LocalHeaderBytes(const LocalEntry& entry) {
+  std::string bytes;
+  bytes += Le32(entry.Signature);
+  bytes += Le16(entry.VersionNeeded);
+  bytes += Le16(entry.Flags);
+  bytes += Le16(entry.Method);
+  bytes += Le16(entry.Time);
+  bytes += Le16(entry.Date);
+  bytes += Le32(entry.Crc32);
+  bytes += Le32(entry.CompressedSize);
+  bytes += Le32(entry.UncompressedSize);
+  bytes += Le16(LengthField(entry.DeclaredNameLength, entry.Name.size()));
+  bytes += Le16(LengthField(entry.DeclaredExtraLength, entry.Extra.size()));
+  bytes += entry.Name;
+  bytes += entry.Extra;
+  return bytes;
+}
+
+LocalEntry LocalFor(const CentralEntry& central) {
+  LocalEntry local;
+  local.VersionNeeded = central.VersionNeeded;
+  local.Flags = central.Flags;
+  local.Method = central.Method;
+  local.Time = central.Time;
+  local.Date = central.Date;
+  local.Crc32 = central.Crc32;
+  local.CompressedSize = central.CompressedSize;
+  local.UncompressedSize = central.UncompressedSize;
+  local.Name = central.Name;
+  local.Extra = central.Extra;
+  return local;
+}
+
+Member StoredMember(const std::string& name, const std::string& data) {
+  Member member;
+  member.Central = NamedEntry(name);
+  member.Central.Method = 0;
+  member.Central.Crc32 = Crc32Of(data);
+  member.Central.CompressedSize = static_cast<uint32_t>(data.size());
+  member.Central.UncompressedSize = static_cast<uint32_t>(data.size());
+  member.Central.ExternalAttr = 0x81A40000;  // a Unix regular file, 0644
+  member.Local = LocalFor(member.Central);
+  member.Data = data;
+  return member;
+}
+
+std::string DataDescriptor(uint32_t crc, uint64_t compressed, uint64_t uncompressed, bool signature, bool wide) {
+  std::string bytes = signature ? Le32(0x08074B50) : "";
+  bytes += Le32(crc);
+  bytes += wide ? Le64(compressed) + Le64(uncompressed)
+                : Le32(static_cast<uint32_t>(compressed)) + Le32(static_cast<uint32_t>(uncompressed));
+  return bytes;
+}
+
+std::string LocalPart(std::vector<Member>& members, uint64_t base) {
+  std::string bytes;
+  for (Member& member : members) {
+    if (!member.PlaceLocal) continue;
+    member.Central.LocalHeaderOffset = static_cast<uint32_t>(base + bytes.size());
+    bytes += LocalHeaderBytes(member.Local) + member.Data + member.Descriptor;
+  }
+  return bytes;
+}
+
+std::string MemberArchive(std::vector<Member> members, const std::string& prefix, bool offsetsCountPrefix,
+                          EndFields end) {
+  const std::string local = LocalPart(members, offsetsCountPrefix ? prefix.size() : 0);
+  std::vector<CentralEntry> entries;
+  for (const Member& member : members) entries.push_back(member.Central);
+  std::string archive = DirectoryArchive(entries, local, end);
+  if (offsetsCountPrefix) {
+    // The directory offset counts the prefix too: written again with it.
+    std::string directory;
+    for (const CentralEntry& entry : entries) directory += CentralHeaderBytes(entry);
+    end.DiskEntries = end.TotalEntries = static_cast<uint16_t>(entries.size());
+    end.DiskNumber = end.StartDisk = 0;
+    end.CentralSize = static_cast<uint32_t>(directory.size());
+    end.CentralOffset = static_cast<uint32_t>(prefix.size() + local.size());
+    return prefix + local + directory + EndRecordBytes(end);
+  }
+  return prefix + archive;
+}
+
 TempFile::TempFile(const std::string& contents, const std::string& name) {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/zipfixture.XXXXXX";

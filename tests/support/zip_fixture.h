@@ -101,6 +101,55 @@ std::string OneEntryArchive();
 std::string Zip64DirectoryArchive(const std::vector<CentralEntry>& entries,
                                   const std::string& prefix = "", EndFields end = {});
 
+// One local file header; MemberOf makes it agree with a central header.
+struct LocalEntry {
+  uint32_t Signature = 0x04034B50;
+  uint16_t VersionNeeded = 0x0014;
+  uint16_t Flags = 0;
+  uint16_t Method = 8;
+  uint16_t Time = 0;
+  uint16_t Date = 0x0021;
+  uint32_t Crc32 = 0;
+  uint32_t CompressedSize = 0;
+  uint32_t UncompressedSize = 0;
+  int32_t DeclaredNameLength = -1;   // -1: Name.size()
+  int32_t DeclaredExtraLength = -1;  // -1: Extra.size()
+  std::string Name;
+  std::string Extra;
+};
+
+// The 30 header bytes followed by name and extra field.
+std::string LocalHeaderBytes(const LocalEntry& entry);
+
+// An entry of a whole archive: its local header, data and data descriptor,
+// and its central header, whose LocalHeaderOffset MemberArchive sets.
+struct Member {
+  CentralEntry Central;
+  LocalEntry Local;
+  std::string Data;
+  std::string Descriptor;  // the bytes after the data, e.g. from DataDescriptor
+  bool PlaceLocal = true;  // false: nothing is written for it; its offset is kept as set
+};
+
+// A stored (method 0) entry of the given name and data, both headers agreeing.
+Member StoredMember(const std::string& name, const std::string& data);
+// The local header that agrees with central, name and extra field included.
+LocalEntry LocalFor(const CentralEntry& central);
+
+// A data descriptor: with or without its signature, 4- or 8-byte sizes.
+std::string DataDescriptor(uint32_t crc, uint64_t compressed, uint64_t uncompressed, bool signature = true,
+                           bool wide = false);
+
+// prefix, each member's local header, data and descriptor, then the central
+// directory and an end record that describe them (end's Comment kept). Each
+// LocalHeaderOffset is where the local header stands, less the prefix unless
+// offsetsCountPrefix; the directory offset likewise.
+std::string MemberArchive(std::vector<Member> members, const std::string& prefix = "",
+                          bool offsetsCountPrefix = true, EndFields end = {});
+// The same laid out into bytes, without a directory: each member's central
+// header has its LocalHeaderOffset set. base is added to every offset.
+std::string LocalPart(std::vector<Member>& members, uint64_t base);
+
 // A file in a fresh temporary directory, removed with it on destruction.
 struct TempFile {
   explicit TempFile(const std::string& contents, const std::string& name = "archive.zip");

@@ -1,0 +1,146 @@
+#include "frame/check_report.h"
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "zipdir/archive_checks.h"
+
+namespace frame {
+
+bool CheckRequested = false;
+std::vector<zipdir::Finding> Findings;
+
+namespace {
+
+constexpr std::size_t LineWidth = 79;
+constexpr std::string_view MessageIndent = "   ";
+// An entry list longer than this is cut, with the number left out.
+constexpr std::size_t EntriesShown = 8;
+
+std::string Plural(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string CountsText(const std::vector<const zipdir::Finding*>& shown) {
+  std::size_t counts[3] = {0, 0, 0};
+  for (const zipdir::Finding* finding : shown) ++counts[static_cast<int>(finding->Level)];
+  if (shown.empty()) return "no findings";
+  return Plural(counts[0], "error", "errors") + ", " + Plural(counts[1], "warning", "warnings") + ", " +
+         std::to_string(counts[2]) + " info";
+}
+
+// "2", "2 and 3", "2, 3 and 9"; beyond EntriesShown the rest are counted.
+template <typename T, typename Text>
+std::string ListText(const std::vector<T>& items, Text text) {
+  std::string list;
+  const std::size_t shown = items.size() > EntriesShown ? EntriesShown : items.size();
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) list += (i + 1 == shown && shown == items.size()) ? " and " : ", ";
+    list += text(items[i]);
+  }
+  if (shown < items.size()) list += " and " + std::to_string(items.size() - shown) + " more";
+  return list;
+}
+
+std::string RangeText(const zipdir::ByteRange& range) {
+  if (range.End <= range.Start + 1) return std::to_string(range.Start);
+  return std::to_string(range.Start) + "-" + std::to_string(range.End - 1);
+}
+
+// The sentence broken at blanks so that no line passes column 79.
+void WriteMessage(std::string_view message) {
+  const std::size_t room = LineWidth - MessageIndent.size();
+  while (!message.empty()) {
+    std::size_t cut = message.size();
+    if (cut > room) {
+      cut = message.rfind(' ', room);
+      if (cut == std::string_view::npos || cut == 0) cut = room;
+    }
+    console::WriteText(MessageIndent);
+    console::WriteText(message.substr(0, cut));
+    console::WriteLineEnd();
+    message.remove_prefix(cut);
+    while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
+  }
+}
+
+void WriteFinding(const zipdir::Finding& finding) {
+  std::string line = " ";
+  line += zipdir::SeverityName(finding.Level);
+  line.resize(9, ' ');
+  line += zipdir::CheckName(finding.Check);
+  const char* separator = ": ";
+  if (!finding.Entries.empty()) {
+    line += separator;
+    line += finding.Entries.size() == 1 ? "entry " : "entries ";
+    line += ListText(finding.Entries, [](uint64_t entry) { return std::to_string(entry); });
+    separator = "; ";
+  }
+  if (!finding.Ranges.empty()) {
+    line += separator;
+    line += finding.Ranges.size() == 1 && finding.Ranges[0].End <= finding.Ranges[0].Start + 1 ? "byte " : "bytes ";
+    line += ListText(finding.Ranges, RangeText);
+  }
+  // A long heading breaks like a sentence, at a blank.
+  const std::string_view heading = line;
+  if (heading.size() <= LineWidth) {
+    console::WriteText(heading);
+    console::WriteLineEnd();
+  } else {
+    const std::size_t cut = heading.rfind(' ', LineWidth);
+    console::WriteText(heading.substr(0, cut));
+    console::WriteLineEnd();
+    WriteMessage(heading.substr(cut + 1));
+  }
+  WriteMessage(finding.Message);
+}
+
+template <typename Select>
+void ShowSelected(std::string_view title, Select select) {
+  std::vector<const zipdir::Finding*> shown;
+  for (const zipdir::Finding& finding : Findings) {
+    if (select(finding)) shown.push_back(&finding);
+  }
+  console::WriteText(title);
+  console::WriteText(CountsText(shown));
+  console::WriteLineEnd();
+  for (const zipdir::Finding* finding : shown) WriteFinding(*finding);
+}
+
+}  // namespace
+
+// The break stops the checks of a large archive as it stops the listing; the
+// next console operation takes it.
+void RunChecks() {
+  zipdir::ArchiveCheckWatcher = [] { return !console::BreakIsPending(); };
+  Findings = zipdir::CheckArchive();
+}
+
+bool CheckFoundError() {
+  for (const zipdir::Finding& finding : Findings) {
+    if (finding.Level == zipdir::Severity::Error) return true;
+  }
+  return false;
+}
+
+void ShowAllFindings() {
+  ShowSelected("Check: ", [](const zipdir::Finding&) { return true; });
+}
+
+void ShowArchiveFindings() {
+  ShowSelected(" Check of the archive: ", [](const zipdir::Finding& finding) { return finding.Entries.empty(); });
+  std::size_t ofEntries = 0;
+  for (const zipdir::Finding& finding : Findings) ofEntries += finding.Entries.empty() ? 0 : 1;
+  if (ofEntries > 0) {
+    console::WriteText(" Findings of entries: " + std::to_string(ofEntries) + ", each on its entry's screen");
+    console::WriteLineEnd();
+  }
+}
+
+void ShowEntryFindings(uint64_t entry) {
+  ShowSelected(" Check of this entry: ",
+               [entry](const zipdir::Finding& finding) { return zipdir::ConcernsEntry(finding, entry); });
+}
+
+}  // namespace frame

@@ -1,0 +1,45 @@
+// --check on the screens: the findings of zipdir's checks, run once per run
+// after the archive is opened, and the exit status they give a run that
+// would succeed. The listing viewer lists them all after its closing rule;
+// the detail viewer shows the archive's own on the summary screen and an
+// entry's on that entry's screen.
+//
+// A finding takes a line that names its severity, its check, its entries and
+// its byte ranges, then its sentence, indented and broken at the 79th column:
+//
+//  error   overlap: entries 2 and 3; bytes 0-159 and 40-199
+//    Entry 3's local header at 40 lies inside entry 2's span, which ends at
+//    160.
+#pragma once
+
+#include <sysexits.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "zipdir/findings.h"
+
+namespace frame {
+
+// --check was given.
+extern bool CheckRequested;
+// The findings of this run; empty until RunChecks.
+extern std::vector<zipdir::Finding> Findings;
+
+// EX_DATAERR: a run that would end with success found an error.
+inline constexpr int CheckErrorStatus = EX_DATAERR;
+
+// Runs the checks on the opened archive into Findings.
+void RunChecks();
+
+// Whether a finding of severity error was made.
+bool CheckFoundError();
+
+// The listing viewer's report: the counts, then every finding.
+void ShowAllFindings();
+// The detail viewer's: the counts and the findings that concern no entry;
+// and those that concern entry (1-based).
+void ShowArchiveFindings();
+void ShowEntryFindings(uint64_t entry);
+
+}  // namespace frame

@@ -1,0 +1,18 @@
+// The findings of --check as JSON records, after the entries and before the
+// end record:
+//   {"type":"finding","check":"overlap","severity":"error","entries":[2,3],
+//    "ranges":[{"start":0,"end":160},{"start":40,"end":200}],
+//    "message":"Entry 3's local header at 40 lies inside entry 2's span, ..."}
+// A range is the bytes [start, end) of the file.
+#pragma once
+
+#include <vector>
+
+#include "zipdir/findings.h"
+
+namespace frame {
+
+void WriteFindingJson(const zipdir::Finding& finding);
+void WriteFindingsJson(const std::vector<zipdir::Finding>& findings);
+
+}  // namespace frame

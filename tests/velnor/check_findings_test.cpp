@@ -1,0 +1,153 @@
+// velnor --check: the findings after the closing rule, before the line that
+// ends the run, piped and in a terminal; nothing else of the run changes but
+// the exit status, 65 for a run that would succeed with an error finding.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/viewer_run.h"
+#include "tests/support/zip_fixture.h"
+
+namespace viewertest {
+namespace {
+
+using testsupport::TempFile;
+
+const std::string Hostile = std::string(EXAMPLES_DIR) + "/hostile.zip";
+
+// The findings of examples/hostile.zip as velnor lists them.
+const std::vector<std::string> HostileFindings = {
+    "Check: 3 errors, 2 warnings, 0 info",
+    " warning bytes-after: bytes 568-581",
+    "   14 bytes follow the end record and its comment.",
+    " error   local-mismatch: entry 1; bytes 0-40 and 264-320",
+    "   The local header differs from the central one in DOS date (22561, central",
+    "   22689).",
+    " error   duplicate-name: entries 1 and 5; bytes 310-320 and 535-545",
+    "   Entries 1 and 5 have the same name: readers keep the first, the last or",
+    "   both.",
+    " error   unsafe-path: entry 2; bytes 367-376",
+    "   The name has a '..' component: an extractor may write outside its folder.",
+    " warning duplicate-name-folded: entries 3 and 4; bytes 423-432 and 479-488",
+    "   Entries 3 and 4 have names that are one file on a case-insensitive file",
+    "   system or once the path is tidied.",
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+PipedResult Listing(const std::string& archive, bool check) {
+  std::vector<std::string> arguments;
+  if (check) arguments.push_back("--check");
+  arguments.push_back(archive);
+  return RunPipedWithArguments(Program::Velnor, ".", "  ", arguments);
+}
+
+TEST(CheckListing, FindingsStandBetweenTheClosingRuleAndTheEnd) {
+  const PipedResult plain = Listing(Hostile, false);
+  const PipedResult checked = Listing(Hostile, true);
+  EXPECT_EQ(plain.ExitStatus, 0);
+  EXPECT_EQ(checked.ExitStatus, 65);
+  const std::string ending = "\r\nEnd of demo.. no errors\r\n";
+  ASSERT_GE(plain.Output.size(), ending.size());
+  ASSERT_EQ(plain.Output.substr(plain.Output.size() - ending.size()), ending);
+  const std::string before = plain.Output.substr(0, plain.Output.size() - ending.size());
+  EXPECT_EQ(checked.Output, before + Joined(HostileFindings) + ending);
+  EXPECT_EQ(checked.Errors, "");
+}
+
+TEST(CheckListing, StatusByTheGravestFinding) {
+  struct Case {
+    const char* Label;
+    std::string Archive;
+    int Status;
+    std::string FirstLine;
+  };
+  const std::string clean = testsupport::MemberArchive({testsupport::StoredMember("a.txt", "a")});
+  const Case cases[] = {
+      {"no findings", clean, 0, "Check: no findings"},
+      {"a warning alone", clean + "junk", 0, "Check: 0 errors, 1 warning, 0 info"},
+      {"an info alone", testsupport::MemberArchive({testsupport::StoredMember("a.txt", "a")}, "stub", true), 0,
+       "Check: 0 errors, 0 warnings, 1 info"},
+      {"an error", testsupport::MemberArchive({testsupport::StoredMember("/etc/x", "a")}), 65,
+       "Check: 1 error, 0 warnings, 0 info"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TempFile file(c.Archive);
+    const PipedResult result = Listing(file.Path, true);
+    EXPECT_EQ(result.ExitStatus, c.Status);
+    EXPECT_NE(result.Output.find(std::string(79, '-') + "\r\n" + c.FirstLine + "\r\n"), std::string::npos)
+        << result.Output;
+  }
+}
+
+TEST(CheckListing, AWalkThatFailsKeepsItsStatusAndShowsTheFindings) {
+  // The end record counts one entry more than the directory holds.
+  std::string archive = testsupport::MemberArchive({testsupport::StoredMember("a.txt", "a")});
+  archive[archive.size() - 22 + 8] = 2;
+  archive[archive.size() - 22 + 10] = 2;
+  TempFile file(archive);
+  const PipedResult result = Listing(file.Path, true);
+  // The second call finds the 22 bytes of the end record: a block read error.
+  EXPECT_EQ(result.ExitStatus, 2);
+  const std::string tail = "Check: 1 error, 0 warnings, 0 info\r\n"
+                           " error   count-mismatch: bytes 36-86\r\n"
+                           "   The directory's 51 bytes hold 1 central header, but the end record counts 2.\r\n"
+                           "\r\nBlock read error.\r\n";
+  ASSERT_GE(result.Output.size(), tail.size());
+  EXPECT_EQ(result.Output.substr(result.Output.size() - tail.size()), tail);
+}
+
+// With --json, the findings are records between the entries and the end
+// record, their sentences and ranges those of the screens.
+TEST(CheckListing, JsonRecordsBetweenTheEntriesAndTheEnd) {
+  const PipedResult plain = RunPipedWithArguments(Program::Velnor, ".", "", {"--json", Hostile});
+  const PipedResult checked = RunPipedWithArguments(Program::Velnor, ".", "", {"--json", "--check", Hostile});
+  EXPECT_EQ(plain.ExitStatus, 0);
+  EXPECT_EQ(checked.ExitStatus, 65);
+  EXPECT_EQ(plain.Output.find("\"type\":\"finding\""), std::string::npos);
+  const std::string end = "{\"type\":\"end\",";
+  const std::size_t plainEnd = plain.Output.rfind(end);
+  ASSERT_NE(plainEnd, std::string::npos);
+  const std::string findings =
+      "{\"type\":\"finding\",\"check\":\"bytes-after\",\"severity\":\"warning\",\"entries\":[],"
+      "\"ranges\":[{\"start\":568,\"end\":582}],\"message\":\"14 bytes follow the end record and its comment.\"}\n"
+      "{\"type\":\"finding\",\"check\":\"local-mismatch\",\"severity\":\"error\",\"entries\":[1],"
+      "\"ranges\":[{\"start\":0,\"end\":41},{\"start\":264,\"end\":321}],\"message\":\"The local header differs "
+      "from the central one in DOS date (22561, central 22689).\"}\n"
+      "{\"type\":\"finding\",\"check\":\"duplicate-name\",\"severity\":\"error\",\"entries\":[1,5],"
+      "\"ranges\":[{\"start\":310,\"end\":321},{\"start\":535,\"end\":546}],\"message\":\"Entries 1 and 5 have "
+      "the same name: readers keep the first, the last or both.\"}\n"
+      "{\"type\":\"finding\",\"check\":\"unsafe-path\",\"severity\":\"error\",\"entries\":[2],"
+      "\"ranges\":[{\"start\":367,\"end\":377}],\"message\":\"The name has a '..' component: an extractor may "
+      "write outside its folder.\"}\n"
+      "{\"type\":\"finding\",\"check\":\"duplicate-name-folded\",\"severity\":\"warning\",\"entries\":[3,4],"
+      "\"ranges\":[{\"start\":423,\"end\":433},{\"start\":479,\"end\":489}],\"message\":\"Entries 3 and 4 have "
+      "names that are one file on a case-insensitive file system or once the path is tidied.\"}\n";
+  EXPECT_EQ(checked.Output, plain.Output.substr(0, plainEnd) + findings + plain.Output.substr(plainEnd));
+}
+
+TEST(CheckListing, InATerminalTheFindingsAreInTheNormalAttribute) {
+  TerminalRun run(Program::Velnor, EXAMPLES_DIR, 25, {"--check", "hostile.zip"});
+  ASSERT_TRUE(run.AtBanner());
+  run.Session.SendKeys(" ");
+  ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
+  run.Session.SendKeys(" ");
+  ASSERT_TRUE(run.EndsWith("End of demo.. no errors", 65));
+  // The last rows: the findings, an empty row, the message, the cursor's row.
+  const int first = 24 - 1 - static_cast<int>(HostileFindings.size());
+  const std::vector<std::string> rows = Rows(run.Session, first, 24);
+  std::vector<std::string> expected = HostileFindings;
+  expected.push_back("");
+  expected.push_back("End of demo.. no errors");
+  EXPECT_EQ(rows, expected);
+  for (int row = first; row <= 24; ++row) EXPECT_EQ(BoldText(run.Session, row), "") << "row " << row;
+}
+
+}  // namespace
+}  // namespace viewertest

@@ -1,0 +1,98 @@
+// What a name says to an extractor: the reasons the name checks give, and the
+// folded form under which two names are one file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zipdir/keyed_hash.h"
+#include "zipdir/name_checks.h"
+
+namespace {
+
+std::string Utf8(char32_t code) {
+  std::string text;
+  if (code < 0x80) {
+    text += static_cast<char>(code);
+  } else if (code < 0x800) {
+    text += static_cast<char>(0xC0 | (code >> 6));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    text += static_cast<char>(0xE0 | (code >> 12));
+    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (code >> 18));
+    text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return text;
+}
+
+TEST(NameChecks, Reasons) {
+  struct Case {
+    const char* Name;
+    const char* Unsafe;
+    const char* Odd;
+  };
+  const Case cases[] = {
+      {"a/b.txt", "", ""},
+      {"./a/b", "", ""},
+      {"./", "", ""},
+      {"dir/", "", ""},
+      {"/etc/passwd", "an absolute path", ""},
+      {"\\\\server\\share", "an absolute path", "a backslash"},
+      {"c:x", "a drive letter", ""},
+      {"a/../../b", "a '..' component", ""},
+      {"..", "a '..' component", ""},
+      {"a//b", "", "an empty component"},
+      {".", "", "a '.' component"},
+      {"a/./b", "", "a '.' component"},
+      {"a./b", "", "a component ending in a dot or space"},
+      {"a /b", "", "a component ending in a dot or space"},
+      {"Aux.tar.gz", "", "a Windows device name"},
+      {"COM9", "", "a Windows device name"},
+      {"COM0", "", ""},
+      {"console", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(zipdir::UnsafePathReason(c.Name), c.Unsafe);
+    EXPECT_EQ(zipdir::OddPathReason(c.Name), c.Odd);
+  }
+}
+
+TEST(NameChecks, Controls) {
+  EXPECT_EQ(zipdir::ControlReason("plain name.txt"), "");
+  EXPECT_EQ(zipdir::ControlReason(std::string("a\0b", 3)), "a NUL byte");
+  EXPECT_EQ(zipdir::ControlReason("a\tb"), "a control character");
+  EXPECT_EQ(zipdir::ControlReason("a\x7F"), "DEL");
+  EXPECT_EQ(zipdir::ControlReason("a\xC2\x9B"), "a control character");  // C1 CSI in UTF-8
+  EXPECT_EQ(zipdir::ControlReason("a\xE2\x80\x8B"), "a format character");  // zero width space
+  EXPECT_EQ(zipdir::ControlReason("caf\xC3\xA9 \xE6\x97\xA5"), "");
+  // Bytes that are not UTF-8 are code page 437 glyphs: 0x9B is a glyph there.
+  EXPECT_EQ(zipdir::ControlReason("a\x9B"), "");
+}
+
+TEST(NameChecks, FoldedNames) {
+  EXPECT_EQ(zipdir::FoldedName("Dir\\.\\Sub//FILE.txt"), "dir/sub/file.txt");
+  EXPECT_EQ(zipdir::FoldedName("CAFE\xCC\x81"), "caf\xC3\xA9");
+  EXPECT_EQ(zipdir::FoldedName("\xC3\x84rger"), zipdir::FoldedName("\xC3\xA4RGER"));
+  EXPECT_EQ(zipdir::FoldedName("Stra\xC3\x9F" "e"), "strasse");
+  EXPECT_EQ(zipdir::FoldedName("\xE2\x84\xAA"), "k");  // the Kelvin sign
+}
+
+// The hash that the duplicate check keeps is that of the folded name, also
+// where it skips the folding of characters that folding leaves alone.
+TEST(NameChecks, FoldedHashIsTheHashOfTheFoldedName) {
+  for (char32_t code = 0x80; code < 0x30000; code += 7) {
+    if (code >= 0xD800 && code < 0xE000) continue;
+    for (const char32_t before : {U'a', U'A', U'\u1100', U'\uAC00', U'\u3042', U'\u65E5', code}) {
+      const std::string name = "x" + Utf8(before) + Utf8(code);
+      ASSERT_EQ(zipdir::FoldedNameHash(name), zipdir::KeyedHash(zipdir::FoldedName(name)))
+          << "U+" << std::hex << static_cast<uint32_t>(code) << " after U+" << static_cast<uint32_t>(before);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// What the checks keep while they run: 48 bytes per entry (where its local
+// header and central header stand, its span's end, two name hashes), the
+// findings so far, and the two windows through which they read.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zipdir/byte_window.h"
+#include "zipdir/findings.h"
+#include "zipdir/records.h"
+
+namespace zipdir {
+
+struct EntryCheckRecord {
+  uint64_t LocalOffset = 0;      // moved by the data before the archive
+  uint64_t CentralPosition = 0;  // where the entry's central header stands
+  uint64_t SpanEnd = 0;          // set by the local header pass; 0 without a local header
+  uint64_t NameHash = 0;         // KeyedHash of the name as shown
+  uint64_t FoldedHash = 0;       // KeyedHash of FoldedName of it
+  uint32_t Index = 0;            // 0-based, in central directory order
+};
+static_assert(sizeof(EntryCheckRecord) <= 48);
+
+// What the opening found, as the checks take it: one copy, made when they
+// begin, of the end records and of where the directory stands.
+struct OpenedArchive {
+  EndRecord End;
+  int64_t EndRecordPosition = 0;
+  bool Zip64InEffect = false;
+  Zip64EndRecord Zip64End;
+  int64_t Zip64EndRecordPosition = 0;
+  int64_t BytesBefore = 0;  // the data before the archive
+  uint64_t Entries = 0;     // the count the walk goes by
+  int64_t CentralStart = 0;
+};
+
+// Where the directory and the end records stand, as the opening found them.
+struct DirectoryBounds {
+  int64_t FileSize = 0;
+  int64_t Start = 0;  // the walk's start: CentralStart
+  int64_t End = 0;    // Start plus the directory's size
+  int64_t EndRecord = 0;
+  int64_t RecordsStart = 0;  // the Zip64 end record, its locator or the end record, whichever comes first
+};
+
+struct CheckState {
+  OpenedArchive Opened;
+  std::vector<EntryCheckRecord> Entries;
+  std::vector<Finding> Findings;
+  std::array<std::size_t, CheckCount> Dropped{};  // findings not kept, per check
+  std::array<std::size_t, CheckCount> Kept{};
+  DirectoryBounds Bounds;
+  int64_t WalkEnd = 0;  // where the walk of the counted entries ended
+  bool WalkComplete = false;
+  ByteWindow Central;  // central headers, read again
+  ByteWindow Local;    // local headers and the bytes between spans, in rising order
+};
+
+// Keeps finding, or counts it once FindingsKeptPerCheck of its check are kept.
+void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries, std::vector<ByteRange> ranges,
+                std::string message);
+
+// Thrown where the checks' watcher says to stop; CheckArchive catches it.
+struct ChecksStopped {};
+
+// Asks the watcher, if there is one, whether the checks go on; throws
+// ChecksStopped when not. Called per window read and per 4,096 entries.
+void WatchChecks();
+inline void WatchEntry(std::size_t done) {
+  if ((done & 4095) == 4095) WatchChecks();
+}
+
+// The operation the I/O stop names for a failed read of the checks.
+inline constexpr const char* CheckOperation = "CheckArchive";
+
+// "a", "a and b", "a, b and c": the fields a finding names.
+std::string Joined(const std::vector<std::string>& parts);
+
+// Decimal and hexadecimal texts for the findings' sentences.
+std::string Decimal(uint64_t value);
+std::string Hex32(uint32_t value);
+
+}  // namespace zipdir
