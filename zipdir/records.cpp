@@ -76,6 +76,12 @@ void DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize], CentralHeade
   header.LocalHeaderOffset = Le32At(bytes, 42);
 }
 
+CentralHeader DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize]) {
+  CentralHeader header;
+  DecodeCentralHeader(bytes, header);
+  return header;
+}
+
 uint16_t MinWord(uint16_t first, uint16_t second) { return first < second ? first : second; }
 
 }  // namespace zipdir
