@@ -77,6 +77,7 @@ const utf8proc_uint8_t* BytesOf(std::string_view text) { return reinterpret_cast
 // character longer than input. Two fillers, since the byte after some lead
 // bytes must be at least 0x90 or 0xA0, after others at most 0x8F or 0x9F.
 bool BeginsCharacter(std::string_view input) {
+  if (input.size() >= LongestCharacter) return false;
   for (const utf8proc_uint8_t filler : {utf8proc_uint8_t{0x80}, utf8proc_uint8_t{0xBF}}) {
     utf8proc_uint8_t bytes[LongestCharacter] = {filler, filler, filler, filler};
     std::copy(input.begin(), input.end(), bytes);

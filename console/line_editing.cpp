@@ -12,7 +12,7 @@ LineEdit EditLine(LineEditing& editing, const Key& key) {
       return LineEdit::Erased;
     case KeyKind::Backspace:
       if (editing.Lengths.empty()) return LineEdit::Ignored;
-      editing.Line.resize(editing.Line.size() - editing.Lengths.back());
+      editing.Line.erase(editing.Line.size() - editing.Lengths.back());
       editing.Lengths.pop_back();
       return LineEdit::Erased;
     case KeyKind::Character:

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <utf8proc.h>
 
 #include "console/code_page_437.h"
@@ -402,11 +406,24 @@ void PutPrintableAscii(ScreenModel& model, const char* bytes, std::size_t count)
   }
 }
 
-// Eight bytes at a time while none of them is below 0x20 or above 0x7E (the
-// tests of "Bit Twiddling Hacks" for a byte less than n and more than n).
+// Sixteen bytes at a time where the processor compares sixteen at once (SSE2,
+// which every x86-64 processor has; as signed bytes, a printable one is above
+// 0x1F and below 0x7F, and every byte above 0x7F is negative); then eight at a
+// time while none of them is below 0x20 or above 0x7E (the tests of "Bit
+// Twiddling Hacks" for a byte less than n and more than n).
 std::size_t PrintableAsciiPrefix(std::string_view text) {
-  constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
   std::size_t length = 0;
+#if defined(__SSE2__)
+  const __m128i last = _mm_set1_epi8(0x1F), first = _mm_set1_epi8(0x7F);  // before 0x20, after 0x7E
+  while (length + 16 <= text.size()) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + length));
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, last), _mm_cmplt_epi8(block, first));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(printable));
+    if (mask != 0xFFFF) return length + static_cast<std::size_t>(__builtin_ctz(~mask));
+    length += 16;
+  }
+#endif
+  constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
   while (length + 8 <= text.size()) {
     uint64_t word = 0;
     std::memcpy(&word, text.data() + length, 8);

@@ -317,7 +317,7 @@ void PlainLineFeed(ScreenRendering& rendering, bool wrapped) {
     rendering.WrappedRows.push_back(model.StoredRow(model.CursorRow));
     return;
   }
-  WriteWrappedRows(rendering);
+  if (!rendering.WrappedRows.empty()) WriteWrappedRows(rendering);
   WritePlainRow(rendering, model.CursorRow);
 }
 

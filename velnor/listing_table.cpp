@@ -5,6 +5,8 @@
 #include "velnor/listing_table.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "console/console.h"
@@ -24,12 +26,22 @@ void ShowListingHeader() {
 
 namespace {
 
-// Text right-aligned in width columns: blanks before it when it is shorter;
-// a longer text stays whole. Returns the end.
-char* PutRightAligned(char* out, const char* text, const char* textEnd, std::size_t width) {
-  const auto length = static_cast<std::size_t>(textEnd - text);
-  if (length < width) out = std::fill_n(out, width - length, ' ');
-  return std::copy(text, textEnd, out);
+// Blanks put in count columns, count at most 16: a fixed store of 16 blanks,
+// which the buffer has room for, then the end moved on; the columns past the
+// end are written over after. A fill of a varying short count costs more.
+char* PutBlanks(char* out, std::ptrdiff_t count) {
+  std::memset(out, ' ', 16);
+  return out + count;
+}
+
+// Text of at most 20 bytes right-aligned in width columns (at most 16):
+// blanks before it when it is shorter; a longer text stays whole. Returns the
+// end. Byte by byte: the texts are a few bytes long.
+char* PutRightAligned(char* out, const char* text, const char* textEnd, std::ptrdiff_t width) {
+  const std::ptrdiff_t length = textEnd - text;
+  if (length < width) out = PutBlanks(out, width - length);
+  for (; text != textEnd; ++text) *out++ = *text;
+  return out;
 }
 
 // The fields from column 26 on: the sizes, stamp, CRC-32 and attribute
@@ -42,9 +54,9 @@ char* PutRowFields(char* out, const zipdir::ListingRecord& row) {
   *out++ = ' ';
   out = PutRightAligned(out, text, frame::PutDecimal(text, row.CompressedSize), 10);
   // The stamp's 14 characters in 15 columns, the CRC-32's 8 in 10.
-  out = std::fill_n(out, 2, ' ');
+  out = PutBlanks(out, 2);
   out = frame::PutDosStamp(out, row.Stamp);
-  out = std::fill_n(out, 3, ' ');
+  out = PutBlanks(out, 3);
   out = frame::PutHexLong(out, row.Crc32);
   *out++ = ' ';
   out = PutRightAligned(out, text, frame::PutAttrLetters(text, row.ExternalAttr, frame::LetterSet::Listing), 5);
@@ -59,11 +71,30 @@ constexpr int MethodColumn = 14, FieldsColumn = 26;
 // From column on (before the method's column): blanks up to the method, the
 // method, blanks up to the fields, the fields and the line end.
 char* PutRowFrom(char* out, int column, const zipdir::ListingRecord& row) {
-  out = std::fill_n(out, MethodColumn - column, ' ');
+  out = PutBlanks(out, MethodColumn - column);
   char* method = out;
   out = frame::PutMethodName(out, row.Method);
-  out = std::fill_n(out, FieldsColumn - MethodColumn - (out - method), ' ');
+  out = PutBlanks(out, FieldsColumn - MethodColumn - (out - method));
   return PutRowFields(out, row);
+}
+
+// A text of fewer than 16 bytes put at out; returns the end. Two copies of a
+// fixed size that overlap when the text is shorter than both (the first and
+// the last 8 bytes, or 4): neither a string instruction, whose start-up costs
+// more than such a copy, nor a loop over the bytes.
+char* PutShortText(char* out, std::string_view text) {
+  const std::size_t length = text.size();
+  const char* from = text.data();
+  if (length >= 8) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + length - 8, from + length - 8, 8);
+  } else if (length >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + length - 4, from + length - 4, 4);
+  } else {
+    for (std::size_t k = 0; k < length; ++k) out[k] = from[k];
+  }
+  return out + length;
 }
 
 bool IsPrintableAscii(std::string_view text) {
@@ -90,8 +121,7 @@ void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& lis
   const bool fresh =
       console::CursorColumn() == 1 && console::CursorRowIsBlank() && console::WindowColumns() >= FieldsColumn;
   if (fresh && name.size() < MethodColumn && IsPrintableAscii(name)) {
-    char* end = std::copy(name.begin(), name.end(), text);
-    return WriteBuffer(text, PutRowFrom(end, static_cast<int>(name.size()) + 1, listed));
+    return WriteBuffer(text, PutRowFrom(PutShortText(text, name), static_cast<int>(name.size()) + 1, listed));
   }
   // The name is written whole, byte for byte; the move back to column 14 lets
   // the method name overwrite a name longer than 13 characters, and the move to

@@ -45,7 +45,7 @@ ZipStatus ReadHeader(CentralHeader& header) {
   const CountedRead result = ReadCounted(ArchiveFile, bytes, CentralHeaderSize);
   if (result.Error != 0) RaiseIoStop(result.Error, Routine);
   if (result.Count < CentralHeaderSize) return StatusShortRecord;
-  header = DecodeCentralHeader(bytes);
+  DecodeCentralHeader(bytes, header);
   return header.Signature == CentralSignature ? StatusOk : StatusBadSignature;
 }
 

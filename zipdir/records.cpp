@@ -56,8 +56,7 @@ Zip64EndRecord DecodeZip64EndRecord(const uint8_t (&bytes)[Zip64EndRecordSize]) 
   return record;
 }
 
-CentralHeader DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize]) {
-  CentralHeader header;
+void DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize], CentralHeader& header) {
   header.Signature = Le32At(bytes, 0);
   header.VersionMadeBy = Le16At(bytes, 4);
   header.VersionNeeded = Le16At(bytes, 6);
@@ -75,6 +74,11 @@ CentralHeader DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize]) {
   header.InternalAttr = Le16At(bytes, 36);
   header.ExternalAttr = Le32At(bytes, 38);
   header.LocalHeaderOffset = Le32At(bytes, 42);
+}
+
+CentralHeader DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize]) {
+  CentralHeader header;
+  DecodeCentralHeader(bytes, header);
   return header;
 }
 

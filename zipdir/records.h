@@ -87,6 +87,9 @@ struct CentralHeader {
   uint32_t LocalHeaderOffset = 0;
 };
 
+// Into header in place (the walk's way: a copy of a temporary would read back
+// in wide words the fields just stored one by one), or as a value.
+void DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize], CentralHeader& header);
 CentralHeader DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize]);
 
 // Summary of the first block of an entry's extra field.

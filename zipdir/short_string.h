@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zipdir {
@@ -21,7 +22,9 @@ struct ShortString {
   // Keeps the first Capacity bytes of text.
   void Assign(std::string_view text) {
     Length = static_cast<uint8_t>(text.size() < Capacity ? text.size() : Capacity);
-    for (std::size_t i = 0; i < Length; ++i) Bytes[i] = text[i];
+    // One copy, whose stores a later copy of the same bytes reads back as
+    // they were made (a byte-wise loop's stores hold up wider reads).
+    if (Length > 0) std::memcpy(Bytes.data(), text.data(), Length);
   }
 };
 

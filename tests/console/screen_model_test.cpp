@@ -100,6 +100,24 @@ TEST(ScreenModelTest, ActingBytes) {
   }
 }
 
+// The run of printable ASCII a text starts with ends at its first other byte,
+// wherever that lies: in a block of sixteen, of eight, or in the bytes after.
+TEST(ScreenModelTest, PrintableAsciiPrefixEndsAtTheFirstOtherByte) {
+  const char others[] = {'\x00', '\x1f', '\x7f', '\x80', '\xff', '\r'};
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string text(length, ' ');
+    for (std::size_t k = 0; k < length; ++k) text[k] = static_cast<char>(k % 2 == 0 ? 0x20 + k : 0x7E - k);
+    EXPECT_EQ(console::PrintableAsciiPrefix(text), length) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char other : others) {
+        std::string cut = text;
+        cut[at] = other;
+        EXPECT_EQ(console::PrintableAsciiPrefix(cut), at) << length << " " << at << " " << static_cast<int>(other);
+      }
+    }
+  }
+}
+
 TEST(ScreenModelTest, MoveCursorOutsideTheWindowIsIgnored) {
   ScreenModel model = Model();
   EXPECT_TRUE(console::MoveModelCursor(model, 80, 25));
