@@ -75,7 +75,7 @@ void WalkDirectory(CheckState& state) {
     record.LocalOffset = facts.LocalOffset;
     record.CentralPosition = static_cast<uint64_t>(position);
     record.NameHash = KeyedHash(facts.ShownName());
-    record.FoldedHash = FoldedNameHash(facts.ShownName());
+    record.FoldedHash = FoldedNameHash(facts.ShownName(), record.NameHash);
     record.Index = static_cast<uint32_t>(walked - 1);
     state.Entries.push_back(record);
     position = facts.End;

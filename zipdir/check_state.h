@@ -19,6 +19,7 @@ struct EntryCheckRecord {
   uint64_t LocalOffset = 0;      // moved by the data before the archive
   uint64_t CentralPosition = 0;  // where the entry's central header stands
   uint64_t SpanEnd = 0;          // set by the local header pass; 0 without a local header
+                                 // (it and LocalOffset serve the duplicate check as marks after)
   uint64_t NameHash = 0;         // KeyedHash of the name as shown
   uint64_t FoldedHash = 0;       // KeyedHash of FoldedName of it
   uint32_t Index = 0;            // 0-based, in central directory order

@@ -1,6 +1,7 @@
 #include "zipdir/duplicate_names.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "zipdir/archive_opening.h"
@@ -74,20 +75,82 @@ void ConfirmFoldedName(CheckState& state, FirstName& cache, const EntryCheckReco
                  " have names that are one file on a case-insensitive file system or once the path is tidied.");
 }
 
+// Sorts by FoldedHash, most significant byte first, in place: one pass
+// counts the records per byte value, a second swaps each record into its
+// byte's bucket, and each bucket is sorted by the next byte. The hashes are
+// spread evenly, so after two bytes a million records fall into buckets of a
+// few dozen, which a comparison sort finishes within the cache.
+void SortByFoldedHash(EntryCheckRecord* begin, EntryCheckRecord* end, int shift) {
+  const auto count = static_cast<std::size_t>(end - begin);
+  if (count < 64 || shift < 0) {
+    std::sort(begin, end, [](const EntryCheckRecord& a, const EntryCheckRecord& b) {
+      return a.FoldedHash < b.FoldedHash;
+    });
+    return;
+  }
+  const auto byteOf = [shift](const EntryCheckRecord& r) {
+    return static_cast<std::size_t>(r.FoldedHash >> shift) & 0xFF;
+  };
+  std::array<std::size_t, 257> start{};
+  for (const EntryCheckRecord* r = begin; r < end; ++r) ++start[byteOf(*r) + 1];
+  for (std::size_t b = 1; b <= 256; ++b) start[b] += start[b - 1];
+  std::array<std::size_t, 256> next{};
+  std::copy(start.begin(), start.end() - 1, next.begin());
+  for (std::size_t b = 0; b < 256; ++b) {
+    while (next[b] < start[b + 1]) {
+      const std::size_t home = byteOf(begin[next[b]]);
+      if (home == b) {
+        ++next[b];
+      } else {
+        std::swap(begin[next[b]], begin[next[home]++]);
+      }
+    }
+  }
+  for (std::size_t b = 0; b < 256; ++b) SortByFoldedHash(begin + start[b], begin + start[b + 1], shift - 8);
+}
+
+// The records whose folded hash no other record shares cannot be duplicates;
+// a table of marks finds most of them without moving any record. The table
+// lives in the records' LocalOffset words, which no check reads after the
+// span checks: 32 slots of two bits (seen, seen again) per record, so that
+// about one record in 32 shares a slot by chance. Each record's SpanEnd then
+// says whether its slot was seen again.
+uint64_t SlotOf(uint64_t hash, uint64_t slots) {
+  return static_cast<uint64_t>((static_cast<unsigned __int128>(hash) * slots) >> 64);
+}
+
+void MarkSharedSlots(std::vector<EntryCheckRecord>& entries) {
+  for (EntryCheckRecord& record : entries) record.LocalOffset = 0;
+  const uint64_t slots = static_cast<uint64_t>(entries.size()) * 32;
+  for (const EntryCheckRecord& record : entries) {
+    const uint64_t slot = SlotOf(record.FoldedHash, slots);
+    uint64_t& word = entries[slot / 32].LocalOffset;
+    const uint64_t seen = uint64_t{1} << (2 * (slot % 32));
+    word |= (word & seen) != 0 ? seen << 1 : seen;
+  }
+  for (EntryCheckRecord& record : entries) {
+    const uint64_t slot = SlotOf(record.FoldedHash, slots);
+    record.SpanEnd = (entries[slot / 32].LocalOffset >> (2 * (slot % 32) + 1)) & 1;
+  }
+}
+
 }  // namespace
 
-// Equal names fold to equal names, so one sort by the folded hash brings
-// both kinds of duplicates together; only the rare runs of equal folded
-// hashes are sorted again, by name hash and by place.
+// Equal names fold to equal names, so records of equal folded hashes hold
+// both kinds of duplicates. Those whose slot is shared are moved to the front
+// and sorted by the folded hash; only the rare runs of equal folded hashes
+// are sorted again, by name hash and by place.
 void CheckDuplicateNames(CheckState& state, int64_t bytesBefore) {
   std::vector<EntryCheckRecord>& entries = state.Entries;
-  std::sort(entries.begin(), entries.end(), [](const EntryCheckRecord& a, const EntryCheckRecord& b) {
-    return a.FoldedHash < b.FoldedHash;
-  });
+  MarkSharedSlots(entries);
+  const auto shared = std::partition(entries.begin(), entries.end(),
+                                     [](const EntryCheckRecord& record) { return record.SpanEnd != 0; });
+  const auto candidates = static_cast<std::size_t>(shared - entries.begin());
+  SortByFoldedHash(entries.data(), entries.data() + candidates, 56);
   FirstName cache;
   std::size_t runStart = 0;
-  for (std::size_t at = 1; at <= entries.size(); ++at) {
-    if (at < entries.size() && entries[at].FoldedHash == entries[runStart].FoldedHash) continue;
+  for (std::size_t at = 1; at <= candidates; ++at) {
+    if (at < candidates && entries[at].FoldedHash == entries[runStart].FoldedHash) continue;
     if (at - runStart > 1) {
       EntryCheckRecord* const begin = entries.data() + runStart;
       EntryCheckRecord* const end = entries.data() + at;

@@ -1,6 +1,5 @@
 #include "zipdir/keyed_hash.h"
 
-#include <cstring>
 #include <random>
 
 namespace zipdir {
@@ -23,24 +22,10 @@ const HashKey& RunKey() {
   return key;
 }
 
-constexpr uint64_t Rotate(uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
-
-struct SipState {
-  uint64_t V0, V1, V2, V3;
-};
-
-void SipRound(SipState& s) {
-  s.V0 += s.V1; s.V1 = Rotate(s.V1, 13); s.V1 ^= s.V0; s.V0 = Rotate(s.V0, 32);
-  s.V2 += s.V3; s.V3 = Rotate(s.V3, 16); s.V3 ^= s.V2;
-  s.V0 += s.V3; s.V3 = Rotate(s.V3, 21); s.V3 ^= s.V0;
-  s.V2 += s.V1; s.V1 = Rotate(s.V1, 17); s.V1 ^= s.V2; s.V2 = Rotate(s.V2, 32);
-}
-
-void Absorb(SipState& s, uint64_t word) {
-  s.V3 ^= word;
-  SipRound(s);
-  SipRound(s);
-  s.V0 ^= word;
+// The two halves of the 128-bit product, folded into one word.
+uint64_t Mix(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
 uint64_t LittleWord(const unsigned char* bytes, std::size_t count) {
@@ -49,19 +34,25 @@ uint64_t LittleWord(const unsigned char* bytes, std::size_t count) {
   return word;
 }
 
+constexpr uint64_t Odd0 = 0xa0761d6478bd642fULL;
+constexpr uint64_t Odd1 = 0xe7037ed1a0b428dbULL;
+constexpr uint64_t Odd2 = 0x8ebc6af09c88c6e3ULL;
+
 }  // namespace
 
+// Each 8-byte word is mixed with the key and the state so far; the last,
+// partial word carries the length, so names that differ only by trailing
+// zero bytes still differ.
 uint64_t KeyedHash(std::string_view bytes) {
   const HashKey& key = RunKey();
-  SipState s{key.K0 ^ 0x736f6d6570736575ULL, key.K1 ^ 0x646f72616e646f6dULL, key.K0 ^ 0x6c7967656e657261ULL,
-             key.K1 ^ 0x7465646279746573ULL};
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t whole = bytes.size() / 8 * 8;
-  for (std::size_t at = 0; at < whole; at += 8) Absorb(s, LittleWord(data + at, 8));
-  Absorb(s, LittleWord(data + whole, bytes.size() - whole) | (static_cast<uint64_t>(bytes.size() & 0xFF) << 56));
-  s.V2 ^= 0xFF;
-  for (int round = 0; round < 4; ++round) SipRound(s);
-  return s.V0 ^ s.V1 ^ s.V2 ^ s.V3;
+  uint64_t state = key.K0 ^ Odd0;
+  for (std::size_t at = 0; at < whole; at += 8) state = Mix(LittleWord(data + at, 8) ^ key.K1, state ^ Odd1);
+  const uint64_t last =
+      LittleWord(data + whole, bytes.size() - whole) | (static_cast<uint64_t>(bytes.size() & 0xFF) << 56);
+  state = Mix(last ^ key.K1 ^ Odd2, state ^ Odd1);
+  return Mix(state ^ key.K0, (bytes.size() ^ key.K1) | 1);
 }
 
 }  // namespace zipdir

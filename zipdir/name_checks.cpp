@@ -192,15 +192,32 @@ std::string FoldedName(std::string_view name) {
   return std::string(FoldUtf8(tidy, buffer));
 }
 
-uint64_t FoldedNameHash(std::string_view name) {
-  static std::vector<utf8proc_int32_t> buffer;
-  std::string tidy = TidyPath(name);
+namespace {
+
+// FoldedName's text, held in tidy or in buffer.
+std::string_view FoldedText(std::string_view name, std::string& tidy, std::vector<utf8proc_int32_t>& buffer) {
+  tidy = TidyPath(name);
   if (IsAscii(tidy) || !IsUtf8(tidy)) {
     FoldAscii(tidy);
-    return KeyedHash(tidy);
+    return tidy;
   }
-  if (FoldIsIdentity(tidy)) return KeyedHash(tidy);
-  return KeyedHash(FoldUtf8(tidy, buffer));
+  if (FoldIsIdentity(tidy)) return tidy;
+  return FoldUtf8(tidy, buffer);
+}
+
+}  // namespace
+
+uint64_t FoldedNameHash(std::string_view name) {
+  static std::vector<utf8proc_int32_t> buffer;
+  std::string tidy;
+  return KeyedHash(FoldedText(name, tidy, buffer));
+}
+
+uint64_t FoldedNameHash(std::string_view name, uint64_t nameHash) {
+  static std::vector<utf8proc_int32_t> buffer;
+  std::string tidy;
+  const std::string_view folded = FoldedText(name, tidy, buffer);
+  return folded == name ? nameHash : KeyedHash(folded);
 }
 
 }  // namespace zipdir

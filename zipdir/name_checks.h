@@ -35,4 +35,8 @@ std::string FoldedName(std::string_view name);
 // KeyedHash of FoldedName(name), without allocating for each name.
 uint64_t FoldedNameHash(std::string_view name);
 
+// The same, given nameHash, KeyedHash(name): most names fold to themselves,
+// and their folded hash is then the name's own, not hashed again.
+uint64_t FoldedNameHash(std::string_view name, uint64_t nameHash);
+
 }  // namespace zipdir

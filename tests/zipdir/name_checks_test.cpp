@@ -91,7 +91,19 @@ TEST(NameChecks, FoldedHashIsTheHashOfTheFoldedName) {
       const std::string name = "x" + Utf8(before) + Utf8(code);
       ASSERT_EQ(zipdir::FoldedNameHash(name), zipdir::KeyedHash(zipdir::FoldedName(name)))
           << "U+" << std::hex << static_cast<uint32_t>(code) << " after U+" << static_cast<uint32_t>(before);
+      ASSERT_EQ(zipdir::FoldedNameHash(name, zipdir::KeyedHash(name)), zipdir::KeyedHash(zipdir::FoldedName(name)))
+          << "U+" << std::hex << static_cast<uint32_t>(code) << " after U+" << static_cast<uint32_t>(before);
     }
+  }
+}
+
+// Given the name's own hash, names that fold to themselves keep it, and the
+// others get the hash of their folded form.
+TEST(NameChecks, FoldedHashFromTheNameHash) {
+  for (const std::string name :
+       {"a/b.txt", "A/b.txt", "a/./b", "a//b", "a\\b", "./a", "a/", "caf\xc3\xa9", "\xff\xfe", ""}) {
+    ASSERT_EQ(zipdir::FoldedNameHash(name, zipdir::KeyedHash(name)), zipdir::KeyedHash(zipdir::FoldedName(name)))
+        << name;
   }
 }
 
