@@ -19,21 +19,10 @@ namespace zipdir {
 namespace {
 
 // The one place that reads the opening's archive state.
-OpenedArchive TakeOpenedArchive() {
-  OpenedArchive opened;
-  opened.End = EndRec;
-  opened.EndRecordPosition = Location.EndRecordPosition;
-  opened.Zip64InEffect = Location.Zip64InEffect;
-  opened.Zip64End = Location.Zip64EndRec;
-  opened.Zip64EndRecordPosition = Location.Zip64EndRecordPosition;
-  opened.BytesBefore = Location.BytesBeforeArchive;
-  opened.Entries = Location.DirectoryEntries;
-  opened.CentralStart = CentralStart;
-  return opened;
-}
+OpenedArchive TakeOpenedArchive() { return {EndRec, Location, CentralStart}; }
 
 uint64_t DirectorySize(const OpenedArchive& opened) {
-  return opened.Zip64InEffect ? opened.Zip64End.CentralSize : opened.End.CentralSize;
+  return opened.Location.Zip64InEffect ? opened.Location.Zip64EndRec.CentralSize : opened.End.CentralSize;
 }
 
 DirectoryBounds FindBounds(const OpenedArchive& opened) {
@@ -44,10 +33,10 @@ DirectoryBounds FindBounds(const OpenedArchive& opened) {
   bounds.End = size > static_cast<uint64_t>(FarPosition - opened.CentralStart)
                    ? FarPosition
                    : opened.CentralStart + static_cast<int64_t>(size);
-  bounds.EndRecord = opened.EndRecordPosition;
-  bounds.RecordsStart = opened.EndRecordPosition;
-  if (opened.Zip64InEffect) bounds.RecordsStart = std::min(bounds.RecordsStart, opened.Zip64EndRecordPosition);
-  const int64_t locator = opened.EndRecordPosition - static_cast<int64_t>(Zip64LocatorSize);
+  bounds.EndRecord = opened.Location.EndRecordPosition;
+  bounds.RecordsStart = opened.Location.EndRecordPosition;
+  if (opened.Location.Zip64InEffect) bounds.RecordsStart = std::min(bounds.RecordsStart, opened.Location.Zip64EndRecordPosition);
+  const int64_t locator = opened.Location.EndRecordPosition - static_cast<int64_t>(Zip64LocatorSize);
   if (locator >= 0) bounds.RecordsStart = std::min(bounds.RecordsStart, locator);
   return bounds;
 }
@@ -57,7 +46,7 @@ DirectoryBounds FindBounds(const OpenedArchive& opened) {
 // header stands, as the viewers' walk does.
 void WalkDirectory(CheckState& state) {
   const OpenedArchive& opened = state.Opened;
-  const uint64_t counted = opened.Entries;
+  const uint64_t counted = opened.Location.DirectoryEntries;
   const uint64_t bound = std::min<uint64_t>(counted, UINT32_MAX);
   // Room for the headers the directory can hold, as far as the file holds
   // it: a count or a size that lies does not allocate what is not there.
@@ -67,7 +56,7 @@ void WalkDirectory(CheckState& state) {
   uint64_t walked = 0;
   while (walked < bound) {
     WatchEntry(static_cast<std::size_t>(walked));
-    const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, opened.BytesBefore);
+    const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, opened.Location.BytesBeforeArchive);
     if (!facts.Present) break;
     ++walked;
     CheckCentralEntry(state, facts, walked);
@@ -94,23 +83,23 @@ void CheckEntryCount(CheckState& state) {
   }
   int64_t position = state.WalkEnd;
   while (state.WalkComplete && position < state.Bounds.End) {
-    const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, opened.BytesBefore);
+    const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, opened.Location.BytesBeforeArchive);
     if (!facts.Present) break;
     ++held;
     position = facts.End;
   }
-  const uint64_t counted = opened.Entries;
+  const uint64_t counted = opened.Location.DirectoryEntries;
   const ByteRange directory{static_cast<uint64_t>(state.Bounds.Start), static_cast<uint64_t>(state.Bounds.End)};
   if (held != counted) {
     std::string message = "The directory's " + Decimal(DirectorySize(opened)) + " bytes hold " + Decimal(held) +
                           (held == 1 ? " central header," : " central headers,") + " but the end record counts " +
                           Decimal(counted);
-    if (!opened.Zip64InEffect && held > 65535 && held % 65536 == counted) message += ", the count taken modulo 65,536";
+    if (!opened.Location.Zip64InEffect && held > 65535 && held % 65536 == counted) message += ", the count taken modulo 65,536";
     AddFinding(state, CheckId::CountMismatch, {}, {directory}, message + ".");
   }
   const bool oneDisk = opened.End.DiskNumber == 0 && opened.End.StartDisk == 0;
-  const uint64_t diskEntries = opened.Zip64InEffect ? opened.Zip64End.DiskEntries : opened.End.DiskEntries;
-  const uint64_t totalEntries = opened.Zip64InEffect ? opened.Zip64End.TotalEntries : opened.End.TotalEntries;
+  const uint64_t diskEntries = opened.Location.Zip64InEffect ? opened.Location.Zip64EndRec.DiskEntries : opened.End.DiskEntries;
+  const uint64_t totalEntries = opened.Location.Zip64InEffect ? opened.Location.Zip64EndRec.TotalEntries : opened.End.TotalEntries;
   if (oneDisk && diskEntries != totalEntries) {
     AddFinding(state, CheckId::CountMismatch, {}, {directory},
                "On a single disk, the end record counts " + Decimal(diskEntries) +
@@ -121,15 +110,15 @@ void CheckEntryCount(CheckState& state) {
 
 void CheckArchiveEnds(CheckState& state) {
   const OpenedArchive& opened = state.Opened;
-  const auto after = static_cast<uint64_t>(opened.EndRecordPosition) + EndRecordSize + opened.End.CommentLength;
+  const auto after = static_cast<uint64_t>(opened.Location.EndRecordPosition) + EndRecordSize + opened.End.CommentLength;
   const auto fileSize = static_cast<uint64_t>(state.Bounds.FileSize);
   if (after < fileSize) {
     AddFinding(state, CheckId::BytesAfter, {}, {ByteRange{after, fileSize}},
                Decimal(fileSize - after) + " bytes follow the end record and its comment.");
   }
-  if (opened.Entries == 0) return;
-  const uint64_t stated = opened.Zip64InEffect ? opened.Zip64End.CentralOffset : opened.End.CentralOffset;
-  const int64_t directoryEnd = opened.Zip64InEffect ? opened.Zip64EndRecordPosition : opened.EndRecordPosition;
+  if (opened.Location.DirectoryEntries == 0) return;
+  const uint64_t stated = opened.Location.Zip64InEffect ? opened.Location.Zip64EndRec.CentralOffset : opened.End.CentralOffset;
+  const int64_t directoryEnd = opened.Location.Zip64InEffect ? opened.Location.Zip64EndRecordPosition : opened.Location.EndRecordPosition;
   const uint64_t size = DirectorySize(opened);
   if (size > static_cast<uint64_t>(directoryEnd) || stated >= fileSize) return;
   const auto adjusted = static_cast<uint64_t>(directoryEnd) - size;
@@ -175,9 +164,9 @@ std::vector<Finding> CheckArchive() {
     CheckEntryCount(state);
     CheckArchiveEnds(state);
     CheckZip64Records(state);
-    CheckLocalHeaders(state, state.Opened.BytesBefore);
-    ScanUncoveredBytes(state, state.Opened.BytesBefore);
-    CheckDuplicateNames(state, state.Opened.BytesBefore);
+    CheckLocalHeaders(state, state.Opened.Location.BytesBeforeArchive);
+    ScanUncoveredBytes(state, state.Opened.Location.BytesBeforeArchive);
+    CheckDuplicateNames(state, state.Opened.Location.BytesBeforeArchive);
   } catch (const ChecksStopped&) {
     // The watcher's caller takes the stop; what was found so far stands.
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "zipdir/archive_opening.h"
 #include "zipdir/byte_window.h"
 #include "zipdir/findings.h"
 #include "zipdir/records.h"
@@ -30,12 +31,7 @@ static_assert(sizeof(EntryCheckRecord) <= 48);
 // begin, of the end records and of where the directory stands.
 struct OpenedArchive {
   EndRecord End;
-  int64_t EndRecordPosition = 0;
-  bool Zip64InEffect = false;
-  Zip64EndRecord Zip64End;
-  int64_t Zip64EndRecordPosition = 0;
-  int64_t BytesBefore = 0;  // the data before the archive
-  uint64_t Entries = 0;     // the count the walk goes by
+  DirectoryLocation Location;
   int64_t CentralStart = 0;
 };
 

@@ -42,7 +42,7 @@ void CompareField(std::vector<std::string>& fields, const char* name, Classic cl
 
 void CheckZip64Records(CheckState& state) {
   const OpenedArchive& opened = state.Opened;
-  const int64_t locatorPosition = opened.EndRecordPosition - static_cast<int64_t>(Zip64LocatorSize);
+  const int64_t locatorPosition = opened.Location.EndRecordPosition - static_cast<int64_t>(Zip64LocatorSize);
   Zip64Locator locator;
   if (locatorPosition < 0 || !ReadLocator(state, locatorPosition, locator)) return;
   const ByteRange locatorRange{static_cast<uint64_t>(locatorPosition),
@@ -50,15 +50,15 @@ void CheckZip64Records(CheckState& state) {
   // Where the Zip64 end record stands: where the opening took it from, else
   // at the locator's offset, that offset moved by the data before the
   // archive, or right before the locator.
-  int64_t position = opened.Zip64InEffect ? opened.Zip64EndRecordPosition : -1;
+  int64_t position = opened.Location.Zip64InEffect ? opened.Location.Zip64EndRecordPosition : -1;
   Zip64EndRecord record;
-  if (opened.Zip64InEffect) {
-    record = opened.Zip64End;
+  if (opened.Location.Zip64InEffect) {
+    record = opened.Location.Zip64EndRec;
   } else {
     const int64_t stated = locator.Zip64EndOffset > static_cast<uint64_t>(FarPosition)
                                ? FarPosition
                                : static_cast<int64_t>(locator.Zip64EndOffset);
-    for (const int64_t candidate : {stated, stated + opened.BytesBefore,
+    for (const int64_t candidate : {stated, stated + opened.Location.BytesBeforeArchive,
                                     locatorPosition - static_cast<int64_t>(Zip64EndRecordSize)}) {
       if (ReadRecord(state, candidate, record)) {
         position = candidate;
@@ -73,7 +73,7 @@ void CheckZip64Records(CheckState& state) {
     return;
   }
   const auto actual = static_cast<uint64_t>(position);
-  if (locator.Zip64EndOffset != actual && locator.Zip64EndOffset + static_cast<uint64_t>(opened.BytesBefore) != actual) {
+  if (locator.Zip64EndOffset != actual && locator.Zip64EndOffset + static_cast<uint64_t>(opened.Location.BytesBeforeArchive) != actual) {
     AddFinding(state, CheckId::Zip64Mismatch, {}, {locatorRange},
                "The Zip64 end record locator points at " + Decimal(locator.Zip64EndOffset) +
                    ", but the Zip64 end record stands at " + Decimal(actual) + ".");
@@ -87,7 +87,7 @@ void CheckZip64Records(CheckState& state) {
   CompareField<uint32_t>(fields, "directory size", end.CentralSize, record.CentralSize, Saturated32);
   CompareField<uint32_t>(fields, "directory offset", end.CentralOffset, record.CentralOffset, Saturated32);
   if (fields.empty()) return;
-  const auto classic = static_cast<uint64_t>(opened.EndRecordPosition);
+  const auto classic = static_cast<uint64_t>(opened.Location.EndRecordPosition);
   AddFinding(state, CheckId::Zip64Mismatch, {},
              {ByteRange{actual, actual + Zip64EndRecordSize}, ByteRange{classic, classic + EndRecordSize}},
              "The Zip64 end record differs from the classic one in " + Joined(fields) +
