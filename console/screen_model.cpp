@@ -113,17 +113,24 @@ void Wrap(ScreenModel& model) {
   LineFeed(model);
 }
 
-// After a run of narrow cells from column to last of the cursor's row: the
-// cursor moves on, and the last of them takes the marks that follow.
-void EndNarrowRun(ScreenModel& model, int row, int column, int last) {
+// After cells written from column to last of the cursor's row: the cursor
+// moves on, wrapping at once past the last column, and the cell at
+// joinColumn takes the marks that follow (a mark after the wrap still joins
+// it).
+void EndWrittenCells(ScreenModel& model, int row, int column, int last, int joinColumn) {
   Damage(model, row, column, last);
   model.JoinRow = row;
-  model.JoinColumn = last;
+  model.JoinColumn = joinColumn;
   if (last < model.Columns) {
     model.CursorColumn = last + 1;
   } else {
     Wrap(model);
   }
+}
+
+// After a run of narrow cells: the last of them takes the marks that follow.
+void EndNarrowRun(ScreenModel& model, int row, int column, int last) {
+  EndWrittenCells(model, row, column, last, last);
 }
 
 }  // namespace
@@ -250,15 +257,8 @@ void PutCharacter(ScreenModel& model, char32_t character, int width) {
   StoredCell* cell = model.Cells.data() + model.CellIndex(row, column);
   cell[0] = StoreCell(character, model.Attribute, width);
   if (width == 2) cell[1] = StoreCell(0, model.Attribute, 0);
-  Damage(model, row, column, last);
-  model.JoinRow = row;
-  model.JoinColumn = column;
-  if (last < model.Columns) {
-    model.CursorColumn = last + 1;
-  } else {
-    // The wrap happens at once; the mark that follows still joins this cell.
-    Wrap(model);
-  }
+  // The marks that follow join the character's first cell.
+  EndWrittenCells(model, row, column, last, column);
 }
 
 void PutMark(ScreenModel& model, char32_t mark) {
