@@ -1,6 +1,9 @@
 #include "zipdir/archive_checks.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "zipdir/archive_opening.h"
@@ -41,9 +44,21 @@ DirectoryBounds FindBounds(const OpenedArchive& opened) {
   return bounds;
 }
 
+// The records of a million entries fill 48 MB: in pages of 4 KiB that is
+// 12,000 page faults as the walk first writes them, in huge pages a few dozen.
+// Only a hint; where the system has no huge pages nothing changes.
+void AdviseHugePages(void* start, std::size_t length) {
+  constexpr std::size_t Huge = 2 * 1024 * 1024;
+  if (length < 2 * Huge) return;
+  const auto first = (reinterpret_cast<std::uintptr_t>(start) + Huge - 1) & ~(Huge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(start) + length) & ~(Huge - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 // The walk of the counted entries through the checks' own window, with the
-// checks that a central header alone answers. Stops where no whole central
-// header stands, as the viewers' walk does.
+// checks that a central header alone answers and, where the offsets rise,
+// those of the local headers. Stops where no whole central header stands, as
+// the viewers' walk does.
 void WalkDirectory(CheckState& state) {
   const OpenedArchive& opened = state.Opened;
   const uint64_t counted = opened.Location.DirectoryEntries;
@@ -52,6 +67,7 @@ void WalkDirectory(CheckState& state) {
   // it: a count or a size that lies does not allocate what is not there.
   const uint64_t room = std::min<uint64_t>(DirectorySize(opened), static_cast<uint64_t>(state.Bounds.FileSize));
   state.Entries.reserve(static_cast<std::size_t>(std::min<uint64_t>(bound, room / CentralHeaderSize + 1)));
+  AdviseHugePages(state.Entries.data(), state.Entries.capacity() * sizeof(EntryCheckRecord));
   int64_t position = opened.CentralStart;
   uint64_t walked = 0;
   while (walked < bound) {
@@ -66,6 +82,7 @@ void WalkDirectory(CheckState& state) {
     record.NameHash = KeyedHash(facts.ShownName());
     record.FoldedHash = FoldedNameHash(facts.ShownName(), record.NameHash);
     record.Index = static_cast<uint32_t>(walked - 1);
+    CheckLocalHeaderInWalk(state, facts, record);
     state.Entries.push_back(record);
     position = facts.End;
   }
@@ -160,10 +177,10 @@ std::vector<Finding> CheckArchive() {
   state.Opened = TakeOpenedArchive();
   state.Bounds = FindBounds(state.Opened);
   try {
-    WalkDirectory(state);
-    CheckEntryCount(state);
     CheckArchiveEnds(state);
     CheckZip64Records(state);
+    WalkDirectory(state);
+    CheckEntryCount(state);
     CheckLocalHeaders(state, state.Opened.Location.BytesBeforeArchive);
     ScanUncoveredBytes(state, state.Opened.Location.BytesBeforeArchive);
     CheckDuplicateNames(state, state.Opened.Location.BytesBeforeArchive);

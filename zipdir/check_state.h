@@ -1,6 +1,7 @@
 // What the checks keep while they run: 48 bytes per entry (where its local
-// header and central header stand, its span's end, two name hashes), the
-// findings so far, and the two windows through which they read.
+// header and central header stand, its span's end, two name hashes, what
+// became of its local header), the findings so far, and the two windows
+// through which they read.
 #pragma once
 
 #include <array>
@@ -16,14 +17,23 @@
 
 namespace zipdir {
 
+// What became of an entry's local header.
+enum class LocalHeaderState : uint8_t {
+  Waiting,   // not read yet: its offset lies below one the walk has read
+  Missing,   // no signature, or an offset the file or the directory rules out
+  CutShort,  // the signature, but the file ends inside the header
+  Read,      // read whole and compared with the central header
+};
+
 struct EntryCheckRecord {
   uint64_t LocalOffset = 0;      // moved by the data before the archive
   uint64_t CentralPosition = 0;  // where the entry's central header stands
-  uint64_t SpanEnd = 0;          // set by the local header pass; 0 without a local header
+  uint64_t SpanEnd = 0;          // set once the local header is read; 0 without one
                                  // (it and LocalOffset serve the duplicate check as marks after)
   uint64_t NameHash = 0;         // KeyedHash of the name as shown
   uint64_t FoldedHash = 0;       // KeyedHash of FoldedName of it
   uint32_t Index = 0;            // 0-based, in central directory order
+  LocalHeaderState Local = LocalHeaderState::Waiting;
 };
 static_assert(sizeof(EntryCheckRecord) <= 48);
 
@@ -53,6 +63,8 @@ struct CheckState {
   DirectoryBounds Bounds;
   int64_t WalkEnd = 0;  // where the walk of the counted entries ended
   bool WalkComplete = false;
+  uint64_t LocalReadUpTo = 0;  // the highest local header offset the walk has read
+  bool LocalWaiting = false;   // some entry's local header waits for the pass in offset order
   ByteWindow Central;  // central headers, read again
   ByteWindow Local;    // local headers and the bytes between spans, in rising order
 };

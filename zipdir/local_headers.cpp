@@ -206,52 +206,58 @@ void ReportBytesBefore(CheckState& state, uint64_t first, int64_t bytesBefore) {
   AddFinding(state, CheckId::BytesBefore, {}, {ByteRange{0, first}}, message);
 }
 
-}  // namespace
+// One entry's local header: read, compared with the central header, and its
+// span checked. Sets the record's SpanEnd and what became of the header.
+void CheckOneLocalHeader(CheckState& state, const CentralFacts& central, EntryCheckRecord& record) {
+  const uint64_t number = record.Index + 1ULL;
+  const uint64_t offset = record.LocalOffset;
+  record.SpanEnd = 0;
+  record.Local = LocalHeaderState::Missing;
+  if (!OffsetPlausible(state, offset, number)) return;
+  const LocalFacts local = ReadLocalFacts(state.Local, ArchiveFile, offset);
+  if (!local.Present) {
+    const ByteRange range{offset, offset + LocalHeaderSize};
+    if (local.SignatureFound) {
+      // What there is of it is this entry's, not an orphan's.
+      record.Local = LocalHeaderState::CutShort;
+      record.SpanEnd = std::min<uint64_t>(range.End, static_cast<uint64_t>(state.Bounds.FileSize));
+      AddFinding(state, CheckId::LocalMissing, {number}, {range},
+                 "The local header at " + Decimal(offset) + " is cut short by the end of the file.");
+    } else {
+      AddFinding(state, CheckId::LocalMissing, {number}, {range},
+                 "No local header signature stands at offset " + Decimal(offset) + ".");
+    }
+    return;
+  }
+  record.Local = LocalHeaderState::Read;
+  CompareHeaders(state, central, local, number, offset);
+  if (local.Extra.Zip64Blocks > 1) {
+    AddFinding(state, CheckId::Zip64Mismatch, {number}, {ByteRange{offset, local.DataStart}},
+               "The local header holds " + Decimal(static_cast<uint64_t>(local.Extra.Zip64Blocks)) +
+                   " Zip64 extra blocks; readers may take the values of either.");
+  }
+  record.SpanEnd = CheckSpan(state, central, local, offset, number);
+}
 
-void CheckLocalHeaders(CheckState& state, int64_t bytesBefore) {
-  // Writers put the local headers in directory order: then the entries are
-  // in offset order already.
+void SortByOffset(std::vector<EntryCheckRecord>& entries) {
   const auto byOffset = [](const EntryCheckRecord& a, const EntryCheckRecord& b) {
     return a.LocalOffset != b.LocalOffset ? a.LocalOffset < b.LocalOffset : a.Index < b.Index;
   };
-  if (!std::is_sorted(state.Entries.begin(), state.Entries.end(), byOffset)) {
-    std::sort(state.Entries.begin(), state.Entries.end(), byOffset);
-  }
+  if (!std::is_sorted(entries.begin(), entries.end(), byOffset)) std::sort(entries.begin(), entries.end(), byOffset);
+}
+
+// The spans in offset order: a local header inside an earlier entry's span
+// is an overlap, whether that span ends before or after its own.
+void CheckOverlaps(CheckState& state, int64_t bytesBefore) {
   uint64_t coveredEnd = 0;  // the highest span end so far ...
   uint64_t coverStart = 0;  // ... the start of that span ...
   uint64_t coverOwner = 0;  // ... and its entry, 1-based; 0 for none
   uint64_t firstHeader = UINT64_MAX;
-  std::size_t done = 0;
-  for (EntryCheckRecord& record : state.Entries) {
-    WatchEntry(done++);
+  for (const EntryCheckRecord& record : state.Entries) {
+    if (record.Local != LocalHeaderState::Read) continue;
     const uint64_t number = record.Index + 1ULL;
     const uint64_t offset = record.LocalOffset;
-    record.SpanEnd = 0;
-    if (!OffsetPlausible(state, offset, number)) continue;
-    const LocalFacts local = ReadLocalFacts(state.Local, ArchiveFile, offset);
-    if (!local.Present) {
-      const ByteRange range{offset, offset + LocalHeaderSize};
-      if (local.SignatureFound) {
-        // What there is of it is this entry's, not an orphan's.
-        record.SpanEnd = std::min<uint64_t>(range.End, static_cast<uint64_t>(state.Bounds.FileSize));
-        AddFinding(state, CheckId::LocalMissing, {number}, {range},
-                   "The local header at " + Decimal(offset) + " is cut short by the end of the file.");
-      } else {
-        AddFinding(state, CheckId::LocalMissing, {number}, {range},
-                   "No local header signature stands at offset " + Decimal(offset) + ".");
-      }
-      continue;
-    }
     firstHeader = std::min(firstHeader, offset);
-    const CentralFacts central =
-        ReadCentralFacts(state.Central, ArchiveFile, static_cast<int64_t>(record.CentralPosition), bytesBefore);
-    CompareHeaders(state, central, local, number, offset);
-    if (local.Extra.Zip64Blocks > 1) {
-      AddFinding(state, CheckId::Zip64Mismatch, {number}, {ByteRange{offset, local.DataStart}},
-                 "The local header holds " + Decimal(static_cast<uint64_t>(local.Extra.Zip64Blocks)) +
-                     " Zip64 extra blocks; readers may take the values of either.");
-    }
-    record.SpanEnd = CheckSpan(state, central, local, offset, number);
     if (coverOwner != 0 && offset < coveredEnd) {
       AddFinding(state, CheckId::Overlap, {coverOwner, number},
                  {ByteRange{coverStart, coveredEnd}, ByteRange{offset, record.SpanEnd}},
@@ -265,6 +271,32 @@ void CheckLocalHeaders(CheckState& state, int64_t bytesBefore) {
     }
   }
   ReportBytesBefore(state, firstHeader, bytesBefore);
+}
+
+}  // namespace
+
+void CheckLocalHeaderInWalk(CheckState& state, const CentralFacts& central, EntryCheckRecord& record) {
+  if (record.LocalOffset < state.LocalReadUpTo) {
+    record.Local = LocalHeaderState::Waiting;
+    state.LocalWaiting = true;
+    return;
+  }
+  state.LocalReadUpTo = record.LocalOffset;
+  CheckOneLocalHeader(state, central, record);
+}
+
+void CheckLocalHeaders(CheckState& state, int64_t bytesBefore) {
+  SortByOffset(state.Entries);
+  std::size_t done = 0;
+  for (EntryCheckRecord& record : state.Entries) {
+    if (!state.LocalWaiting) break;
+    WatchEntry(done++);
+    if (record.Local != LocalHeaderState::Waiting) continue;
+    const CentralFacts central =
+        ReadCentralFacts(state.Central, ArchiveFile, static_cast<int64_t>(record.CentralPosition), bytesBefore);
+    CheckOneLocalHeader(state, central, record);
+  }
+  CheckOverlaps(state, bytesBefore);
 }
 
 }  // namespace zipdir

@@ -9,10 +9,20 @@
 #include <cstdint>
 
 #include "zipdir/check_state.h"
+#include "zipdir/header_facts.h"
 
 namespace zipdir {
 
-// Reorders state.Entries by local header offset and sets their SpanEnd.
+// One entry's local header while the walk of the directory has its central
+// header: read and compared at once when its offset is not below the last one
+// read, as writers place them, so that the local headers are read front to
+// back beside the directory and no central header is read twice. An entry
+// whose offset lies lower waits for CheckLocalHeaders.
+void CheckLocalHeaderInWalk(CheckState& state, const CentralFacts& central, EntryCheckRecord& record);
+
+// After the walk: reorders state.Entries by local header offset, reads the
+// waiting entries' local headers in that order (their central headers read
+// again), then checks the spans against each other.
 void CheckLocalHeaders(CheckState& state, int64_t bytesBefore);
 
 }  // namespace zipdir

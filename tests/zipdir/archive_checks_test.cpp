@@ -508,7 +508,7 @@ TEST_F(ArchiveChecksTest, FindingsBeyondTheLimitAreCounted) {
 }
 
 int WatcherCalls = 0;
-bool StopAtTheThirdCall() { return ++WatcherCalls < 3; }
+bool StopAtTheFifthCall() { return ++WatcherCalls < 5; }
 
 // The break reaches the checks through their watcher: they stop within a
 // window read or 4,096 entries, with what they found so far.
@@ -519,12 +519,13 @@ TEST_F(ArchiveChecksTest, TheWatcherStopsTheChecks) {
   ASSERT_EQ(zipdir::OpenArchive(), zipdir::StatusOk);
   EXPECT_EQ(zipdir::CheckArchive().back().Message, "19900 more findings of this check are not listed.");
   WatcherCalls = 0;
-  zipdir::ArchiveCheckWatcher = StopAtTheThirdCall;
+  zipdir::ArchiveCheckWatcher = StopAtTheFifthCall;
   const std::vector<zipdir::Finding> stopped = zipdir::CheckArchive();
   zipdir::ArchiveCheckWatcher = nullptr;
-  // The window's third read of the walk (4 KiB, then 64 KiB): about 1,330 of
-  // the 20,000 headers.
-  EXPECT_EQ(WatcherCalls, 3);
+  // The walk reads the directory and the local headers through one window
+  // each, 4 KiB then 64 KiB at a time: the fifth read, the directory's
+  // second of 64 KiB, comes after about 1,300 of the 20,000 headers.
+  EXPECT_EQ(WatcherCalls, 5);
   EXPECT_EQ(stopped.back().Message, "1234 more findings of this check are not listed.");
 }
 
