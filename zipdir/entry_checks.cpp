@@ -29,13 +29,14 @@ ByteRange HeaderRange(const CentralFacts& facts) {
 void CheckName(CheckState& state, const CentralFacts& facts, uint64_t number, std::string_view name,
                std::string_view which) {
   const ByteRange range = NameRange(facts);
-  if (const std::string_view reason = UnsafePathReason(name); !reason.empty()) {
+  const PathReasons path = ReadPathReasons(name);
+  if (!path.Unsafe.empty()) {
     AddFinding(state, CheckId::UnsafePath, {number}, {range},
-               std::string(which) + " has " + std::string(reason) + ": an extractor may write outside its folder.");
+               std::string(which) + " has " + std::string(path.Unsafe) + ": an extractor may write outside its folder.");
   }
-  if (const std::string_view reason = OddPathReason(name); !reason.empty()) {
+  if (!path.Odd.empty()) {
     AddFinding(state, CheckId::OddPath, {number}, {range},
-               std::string(which) + " has " + std::string(reason) + ", which extractors tidy differently.");
+               std::string(which) + " has " + std::string(path.Odd) + ", which extractors tidy differently.");
   }
   if (const std::string_view reason = ControlReason(name); !reason.empty()) {
     AddFinding(state, CheckId::ControlInName, {number}, {range},

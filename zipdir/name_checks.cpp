@@ -55,46 +55,51 @@ bool IsAscii(std::string_view text) {
 
 }  // namespace
 
-std::string_view UnsafePathReason(std::string_view name) {
-  if (!name.empty() && IsSeparator(name[0])) return "an absolute path";
-  if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') return "a drive letter";
-  bool climbs = false;
-  ForEachComponent(name, [&](std::string_view component, std::size_t, bool) {
-    if (component == "..") climbs = true;
-  });
-  return climbs ? "a '..' component" : "";
-}
-
-std::string_view OddPathReason(std::string_view name) {
-  if (name.find('\\') != std::string_view::npos) return "a backslash";
-  std::string_view reason;
+PathReasons ReadPathReasons(std::string_view name) {
+  PathReasons reasons;
+  if (!name.empty() && IsSeparator(name[0])) {
+    reasons.Unsafe = "an absolute path";
+  } else if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') {
+    reasons.Unsafe = "a drive letter";
+  }
+  bool backslash = false;
   ForEachComponent(name, [&](std::string_view component, std::size_t start, bool last) {
-    if (!reason.empty()) return;
-    if (component.empty()) {
-      // A leading '/' is an absolute path, a trailing one the mark of a directory.
-      if (start != 0 && !last) reason = "an empty component";
-    } else if (component == ".") {
-      if (start != 0 || last) reason = "a '.' component";
-    } else if (component == "..") {
+    if (start > 0 && name[start - 1] == '\\') backslash = true;
+    if (component == "..") {
       // an unsafe path, not an odd one
+      if (reasons.Unsafe.empty()) reasons.Unsafe = "a '..' component";
+    } else if (!reasons.Odd.empty()) {
+      // the first odd component names the reason
+    } else if (component.empty()) {
+      // A leading '/' is an absolute path, a trailing one the mark of a directory.
+      if (start != 0 && !last) reasons.Odd = "an empty component";
+    } else if (component == ".") {
+      if (start != 0 || last) reasons.Odd = "a '.' component";
     } else if (component.back() == '.' || component.back() == ' ') {
-      reason = "a component ending in a dot or space";
+      reasons.Odd = "a component ending in a dot or space";
     } else if (IsDeviceName(component)) {
-      reason = "a Windows device name";
+      reasons.Odd = "a Windows device name";
     }
   });
-  return reason;
+  if (backslash) reasons.Odd = "a backslash";
+  return reasons;
 }
 
+std::string_view UnsafePathReason(std::string_view name) { return ReadPathReasons(name).Unsafe; }
+
+std::string_view OddPathReason(std::string_view name) { return ReadPathReasons(name).Odd; }
+
 std::string_view ControlReason(std::string_view name) {
+  bool ascii = true;
   for (const char character : name) {
     const auto byte = static_cast<unsigned char>(character);
     if (byte == 0) return "a NUL byte";
     if (byte < 0x20) return "a control character";
     if (byte == 0x7F) return "DEL";
+    ascii = ascii && byte < 0x80;
   }
   // C1 controls and format characters are not ASCII.
-  if (IsAscii(name) || !IsUtf8(name)) return "";
+  if (ascii || !IsUtf8(name)) return "";
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(name.data());
   utf8proc_ssize_t at = 0;
   const auto size = static_cast<utf8proc_ssize_t>(name.size());
@@ -213,7 +218,30 @@ uint64_t FoldedNameHash(std::string_view name) {
   return KeyedHash(FoldedText(name, tidy, buffer));
 }
 
+namespace {
+
+// Whether FoldedName gives the name itself, seen in one pass: ASCII without
+// upper-case letters or '\', and no empty or "." component.
+bool FoldsToItself(std::string_view name) {
+  std::size_t componentStart = 0;
+  for (std::size_t at = 0; at <= name.size(); ++at) {
+    const char character = at < name.size() ? name[at] : '/';
+    if (static_cast<unsigned char>(character) >= 0x80 || (character >= 'A' && character <= 'Z') ||
+        character == '\\') {
+      return false;
+    }
+    if (character != '/') continue;
+    const std::size_t length = at - componentStart;
+    if (length == 0 || (length == 1 && name[componentStart] == '.')) return false;
+    componentStart = at + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 uint64_t FoldedNameHash(std::string_view name, uint64_t nameHash) {
+  if (FoldsToItself(name)) return nameHash;
   static std::vector<utf8proc_int32_t> buffer;
   std::string tidy;
   const std::string_view folded = FoldedText(name, tidy, buffer);

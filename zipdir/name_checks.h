@@ -22,6 +22,13 @@ std::string_view UnsafePathReason(std::string_view name);
 // it when it archives ".".
 std::string_view OddPathReason(std::string_view name);
 
+// Both of the above from one pass over the name's components.
+struct PathReasons {
+  std::string_view Unsafe;
+  std::string_view Odd;
+};
+PathReasons ReadPathReasons(std::string_view name);
+
 // Why the name holds a character no screen shows ("a NUL byte", "a control
 // character", "DEL", "a format character"); empty when it holds none. C1
 // controls and format characters (Cf) are looked for when the name is UTF-8.

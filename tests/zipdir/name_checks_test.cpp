@@ -101,7 +101,8 @@ TEST(NameChecks, FoldedHashIsTheHashOfTheFoldedName) {
 // others get the hash of their folded form.
 TEST(NameChecks, FoldedHashFromTheNameHash) {
   for (const std::string name :
-       {"a/b.txt", "A/b.txt", "a/./b", "a//b", "a\\b", "./a", "a/", "caf\xc3\xa9", "\xff\xfe", ""}) {
+       {"a/b.txt", "A/b.txt", "a/./b", "a//b", "a\\b", "./a", "a/", "caf\xc3\xa9", "\xff\xfe", "",
+        "/a", ".", "a/.", ".a", "a./b", "..", "a/../b", "z@[`{~"}) {
     ASSERT_EQ(zipdir::FoldedNameHash(name, zipdir::KeyedHash(name)), zipdir::KeyedHash(zipdir::FoldedName(name)))
         << name;
   }
