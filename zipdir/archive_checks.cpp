@@ -1,9 +1,6 @@
 #include "zipdir/archive_checks.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <string>
 
 #include "zipdir/archive_opening.h"
@@ -44,17 +41,6 @@ DirectoryBounds FindBounds(const OpenedArchive& opened) {
   return bounds;
 }
 
-// The records of a million entries fill 48 MB: in pages of 4 KiB that is
-// 12,000 page faults as the walk first writes them, in huge pages a few dozen.
-// Only a hint; where the system has no huge pages nothing changes.
-void AdviseHugePages(void* start, std::size_t length) {
-  constexpr std::size_t Huge = 2 * 1024 * 1024;
-  if (length < 2 * Huge) return;
-  const auto first = (reinterpret_cast<std::uintptr_t>(start) + Huge - 1) & ~(Huge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(start) + length) & ~(Huge - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
 // The walk of the counted entries through the checks' own window, with the
 // checks that a central header alone answers and, where the offsets rise,
 // those of the local headers. Stops where no whole central header stands, as
@@ -67,7 +53,6 @@ void WalkDirectory(CheckState& state) {
   // it: a count or a size that lies does not allocate what is not there.
   const uint64_t room = std::min<uint64_t>(DirectorySize(opened), static_cast<uint64_t>(state.Bounds.FileSize));
   state.Entries.reserve(static_cast<std::size_t>(std::min<uint64_t>(bound, room / CentralHeaderSize + 1)));
-  AdviseHugePages(state.Entries.data(), state.Entries.capacity() * sizeof(EntryCheckRecord));
   int64_t position = opened.CentralStart;
   uint64_t walked = 0;
   while (walked < bound) {

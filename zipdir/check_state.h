@@ -13,6 +13,7 @@
 #include "zipdir/archive_opening.h"
 #include "zipdir/byte_window.h"
 #include "zipdir/findings.h"
+#include "zipdir/record_memory.h"
 #include "zipdir/records.h"
 
 namespace zipdir {
@@ -36,6 +37,7 @@ struct EntryCheckRecord {
   LocalHeaderState Local = LocalHeaderState::Waiting;
 };
 static_assert(sizeof(EntryCheckRecord) <= 48);
+using EntryCheckRecords = std::vector<EntryCheckRecord, RecordAllocator<EntryCheckRecord>>;
 
 // What the opening found, as the checks take it: one copy, made when they
 // begin, of the end records and of where the directory stands.
@@ -56,7 +58,7 @@ struct DirectoryBounds {
 
 struct CheckState {
   OpenedArchive Opened;
-  std::vector<EntryCheckRecord> Entries;
+  EntryCheckRecords Entries;
   std::vector<Finding> Findings;
   std::array<std::size_t, CheckCount> Dropped{};  // findings not kept, per check
   std::array<std::size_t, CheckCount> Kept{};

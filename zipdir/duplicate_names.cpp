@@ -119,7 +119,7 @@ uint64_t SlotOf(uint64_t hash, uint64_t slots) {
   return static_cast<uint64_t>((static_cast<unsigned __int128>(hash) * slots) >> 64);
 }
 
-void MarkSharedSlots(std::vector<EntryCheckRecord>& entries) {
+void MarkSharedSlots(EntryCheckRecords& entries) {
   for (EntryCheckRecord& record : entries) record.LocalOffset = 0;
   const uint64_t slots = static_cast<uint64_t>(entries.size()) * 32;
   for (const EntryCheckRecord& record : entries) {
@@ -141,7 +141,7 @@ void MarkSharedSlots(std::vector<EntryCheckRecord>& entries) {
 // and sorted by the folded hash; only the rare runs of equal folded hashes
 // are sorted again, by name hash and by place.
 void CheckDuplicateNames(CheckState& state, int64_t bytesBefore) {
-  std::vector<EntryCheckRecord>& entries = state.Entries;
+  EntryCheckRecords& entries = state.Entries;
   MarkSharedSlots(entries);
   const auto shared = std::partition(entries.begin(), entries.end(),
                                      [](const EntryCheckRecord& record) { return record.SpanEnd != 0; });

@@ -239,7 +239,7 @@ void CheckOneLocalHeader(CheckState& state, const CentralFacts& central, EntryCh
   record.SpanEnd = CheckSpan(state, central, local, offset, number);
 }
 
-void SortByOffset(std::vector<EntryCheckRecord>& entries) {
+void SortByOffset(EntryCheckRecords& entries) {
   const auto byOffset = [](const EntryCheckRecord& a, const EntryCheckRecord& b) {
     return a.LocalOffset != b.LocalOffset ? a.LocalOffset < b.LocalOffset : a.Index < b.Index;
   };

@@ -134,6 +134,15 @@ std::string QuotedOverlap() {
   return testsupport::DirectoryArchive({outer.Central, inner.Central}, outerHeader + storedBlock + innerBytes);
 }
 
+// The members' local headers in their order, the directory listing them in
+// order (indices into members): a writer may list entries in any order.
+std::string InDirectoryOrder(Members members, const std::vector<std::size_t>& order) {
+  const std::string local = testsupport::LocalPart(members, 0);
+  std::vector<CentralEntry> entries;
+  for (const std::size_t index : order) entries.push_back(members[index].Central);
+  return testsupport::DirectoryArchive(entries, local);
+}
+
 // Two directories: the stated offset gives the first, the end record's
 // position less the directory's size the second.
 std::string TwoDirectories() {
@@ -505,6 +514,55 @@ TEST_F(ArchiveChecksTest, FindingsBeyondTheLimitAreCounted) {
   for (const zipdir::Finding& f : findings) unsafe += f.Check == zipdir::CheckId::UnsafePath ? 1 : 0;
   EXPECT_EQ(unsafe, zipdir::FindingsKeptPerCheck + 1);
   EXPECT_EQ(findings.back().Message, "50 more findings of this check are not listed.");
+}
+
+// Local headers that lie below one already read wait for a pass in offset
+// order, their central headers read again: the findings are those of the
+// same archive listed in offset order.
+TEST_F(ArchiveChecksTest, EntriesListedOutOfOffsetOrder) {
+  const Case cases[] = {
+      {"three files listed in another order than their local headers",
+       [] {
+         return InDirectoryOrder({StoredMember("a", "1"), StoredMember("b", "22"), StoredMember("c", "333")},
+                                 {2, 0, 1});
+       },
+       {}},
+      {"a local header that differs, listed after one further on",
+       [] {
+         Members members = TwoFiles();
+         members[0].Local.Method = 8;
+         return InDirectoryOrder(members, {1, 0});
+       },
+       {"local-mismatch:2"}},
+      {"quoted overlap, the inner entry listed first",
+       [] {
+         Member inner = StoredMember("inner", std::string(32, 'k'));
+         Member outer = StoredMember("outer", "");
+         const std::string innerBytes = testsupport::LocalHeaderBytes(inner.Local) + inner.Data;
+         outer.Central.CompressedSize = outer.Local.CompressedSize = static_cast<uint32_t>(innerBytes.size());
+         outer.Central.UncompressedSize = outer.Local.UncompressedSize = outer.Central.CompressedSize;
+         const std::string outerHeader = testsupport::LocalHeaderBytes(outer.Local);
+         outer.Central.LocalHeaderOffset = 0;
+         inner.Central.LocalHeaderOffset = static_cast<uint32_t>(outerHeader.size());
+         return testsupport::DirectoryArchive({inner.Central, outer.Central}, outerHeader + innerBytes);
+       },
+       {"overlap:2,1"}},
+  };
+  for (const Case& c : cases) ExpectFindings(c);
+}
+
+// 50,000 entries: their records take more than a huge page, which the checks
+// map apart from the heap. The duplicates of early names at the end of the
+// directory are still found.
+TEST_F(ArchiveChecksTest, ManyEntries) {
+  std::vector<std::string> names;
+  for (int k = 0; k < 50000; ++k) names.push_back("f" + std::to_string(k));
+  names.push_back("f1");
+  names.push_back("F2");
+  UseArchive(MemberArchive(NamedFiles(names)));
+  ASSERT_EQ(zipdir::OpenArchive(), zipdir::StatusOk);
+  EXPECT_EQ(Summary(zipdir::CheckArchive()),
+            (std::vector<std::string>{"duplicate-name-folded:3,50002", "duplicate-name:2,50001"}));
 }
 
 int WatcherCalls = 0;
