@@ -119,18 +119,30 @@ uint64_t SlotOf(uint64_t hash, uint64_t slots) {
   return static_cast<uint64_t>((static_cast<unsigned __int128>(hash) * slots) >> 64);
 }
 
+//
+// The slots fall anywhere in the records: each pass asks for the word of the
+// record some places ahead before it is needed, so that the misses of the
+// cache overlap in place of coming one after another.
+constexpr std::size_t SlotsAhead = 16;
+
 void MarkSharedSlots(EntryCheckRecords& entries) {
   for (EntryCheckRecord& record : entries) record.LocalOffset = 0;
-  const uint64_t slots = static_cast<uint64_t>(entries.size()) * 32;
-  for (const EntryCheckRecord& record : entries) {
-    const uint64_t slot = SlotOf(record.FoldedHash, slots);
+  const std::size_t count = entries.size();
+  const uint64_t slots = static_cast<uint64_t>(count) * 32;
+  const auto wordOf = [&](std::size_t at) -> uint64_t& {
+    return entries[SlotOf(entries[at].FoldedHash, slots) / 32].LocalOffset;
+  };
+  for (std::size_t at = 0; at < count; ++at) {
+    if (at + SlotsAhead < count) __builtin_prefetch(&wordOf(at + SlotsAhead), 1);
+    const uint64_t slot = SlotOf(entries[at].FoldedHash, slots);
     uint64_t& word = entries[slot / 32].LocalOffset;
     const uint64_t seen = uint64_t{1} << (2 * (slot % 32));
     word |= (word & seen) != 0 ? seen << 1 : seen;
   }
-  for (EntryCheckRecord& record : entries) {
-    const uint64_t slot = SlotOf(record.FoldedHash, slots);
-    record.SpanEnd = (entries[slot / 32].LocalOffset >> (2 * (slot % 32) + 1)) & 1;
+  for (std::size_t at = 0; at < count; ++at) {
+    if (at + SlotsAhead < count) __builtin_prefetch(&wordOf(at + SlotsAhead), 0);
+    const uint64_t slot = SlotOf(entries[at].FoldedHash, slots);
+    entries[at].SpanEnd = (entries[slot / 32].LocalOffset >> (2 * (slot % 32) + 1)) & 1;
   }
 }
 
