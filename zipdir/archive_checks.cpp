@@ -55,9 +55,10 @@ void WalkDirectory(CheckState& state) {
   state.Entries.reserve(static_cast<std::size_t>(std::min<uint64_t>(bound, room / CentralHeaderSize + 1)));
   int64_t position = opened.CentralStart;
   uint64_t walked = 0;
+  CentralFacts facts;
   while (walked < bound) {
     WatchEntry(static_cast<std::size_t>(walked));
-    const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, opened.Location.BytesBeforeArchive);
+    ReadCentralFacts(facts, state.Central, ArchiveFile, position, opened.Location.BytesBeforeArchive);
     if (!facts.Present) break;
     ++walked;
     CheckCentralEntry(state, facts, walked);
@@ -84,8 +85,9 @@ void CheckEntryCount(CheckState& state) {
     if (record.CentralPosition < static_cast<uint64_t>(state.Bounds.End)) ++held;
   }
   int64_t position = state.WalkEnd;
+  CentralFacts facts;
   while (state.WalkComplete && position < state.Bounds.End) {
-    const CentralFacts facts = ReadCentralFacts(state.Central, ArchiveFile, position, opened.Location.BytesBeforeArchive);
+    ReadCentralFacts(facts, state.Central, ArchiveFile, position, opened.Location.BytesBeforeArchive);
     if (!facts.Present) break;
     ++held;
     position = facts.End;

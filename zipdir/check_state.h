@@ -13,6 +13,7 @@
 #include "zipdir/archive_opening.h"
 #include "zipdir/byte_window.h"
 #include "zipdir/findings.h"
+#include "zipdir/header_facts.h"
 #include "zipdir/record_memory.h"
 #include "zipdir/records.h"
 
@@ -69,6 +70,7 @@ struct CheckState {
   bool LocalWaiting = false;   // some entry's local header waits for the pass in offset order
   ByteWindow Central;  // central headers, read again
   ByteWindow Local;    // local headers and the bytes between spans, in rising order
+  LocalFacts LocalHeader;  // the local header last read through Local
 };
 
 // Keeps finding, or counts it once FindingsKeptPerCheck of its check are kept.

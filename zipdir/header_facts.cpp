@@ -55,20 +55,30 @@ bool UnicodePathValid(std::string_view data, std::string_view stored) {
   return data.size() >= 5 && static_cast<uint8_t>(data[0]) == 1 && Le32At(BytesOf(data), 1) == Crc32(stored);
 }
 
-CentralFacts ReadCentralFacts(ByteWindow& window, const FileHandle& file, int64_t position, int64_t bytesBefore) {
-  CentralFacts facts;
-  facts.Position = position;
+void ReadCentralFacts(CentralFacts& facts, ByteWindow& window, const FileHandle& file, int64_t position,
+                      int64_t bytesBefore) {
   const std::string_view fixed = WindowBytes(window, file, position, CentralHeaderSize, CheckOperation);
-  if (fixed.size() < CentralHeaderSize) return facts;
-  uint8_t bytes[CentralHeaderSize];
-  for (std::size_t i = 0; i < CentralHeaderSize; ++i) bytes[i] = static_cast<uint8_t>(fixed[i]);
-  facts.Header = DecodeCentralHeader(bytes);
-  const CentralHeader& header = facts.Header;
-  if (header.Signature != CentralSignature) return facts;
+  const auto* bytes = reinterpret_cast<const uint8_t(*)[CentralHeaderSize]>(fixed.data());
+  if (fixed.size() < CentralHeaderSize || Le32At(*bytes, 0) != CentralSignature) {
+    facts = CentralFacts{};
+    facts.Position = position;
+    if (fixed.size() >= CentralHeaderSize) DecodeCentralHeader(*bytes, facts.Header);
+    return;
+  }
+  CentralHeader& header = facts.Header;
+  DecodeCentralHeader(*bytes, header);
   const std::size_t variable = std::size_t{header.NameLength} + header.ExtraLength;
   const std::string_view whole = WindowBytes(window, file, position, CentralHeaderSize + variable, CheckOperation);
-  if (whole.size() < CentralHeaderSize + variable) return facts;
+  if (whole.size() < CentralHeaderSize + variable) {
+    const CentralHeader decoded = header;
+    facts = CentralFacts{};
+    facts.Position = position;
+    facts.Header = decoded;
+    return;
+  }
+  // Every field is set here: the walk reads each header into the same facts.
   facts.Present = true;
+  facts.Position = position;
   facts.End = position + static_cast<int64_t>(CentralHeaderSize + variable + header.CommentLength);
   facts.StoredName = whole.substr(CentralHeaderSize, header.NameLength);
   facts.Extra = ReadExtraFacts(whole.substr(CentralHeaderSize + header.NameLength));
@@ -79,21 +89,38 @@ CentralFacts ReadCentralFacts(ByteWindow& window, const FileHandle& file, int64_
             header.LocalHeaderOffset == Saturated32, facts.UncompressedSize, facts.CompressedSize,
             facts.LocalOffset);
   facts.LocalOffset += static_cast<uint64_t>(bytesBefore);
-  if (facts.Extra.HasUnicodePath && UnicodePathValid(facts.Extra.UnicodePathData, facts.StoredName)) {
-    facts.UnicodePathUsed = true;
-    facts.UnicodeName = facts.Extra.UnicodePathData.substr(5);
-  }
+  facts.UnicodePathUsed =
+      facts.Extra.HasUnicodePath && UnicodePathValid(facts.Extra.UnicodePathData, facts.StoredName);
+  facts.UnicodeName = facts.UnicodePathUsed ? facts.Extra.UnicodePathData.substr(5) : std::string_view();
+}
+
+CentralFacts ReadCentralFacts(ByteWindow& window, const FileHandle& file, int64_t position, int64_t bytesBefore) {
+  CentralFacts facts;
+  ReadCentralFacts(facts, window, file, position, bytesBefore);
   return facts;
 }
 
-LocalFacts ReadLocalFacts(ByteWindow& window, const FileHandle& file, uint64_t offset) {
-  LocalFacts facts;
-  if (offset > static_cast<uint64_t>(INT64_MAX) - LocalHeaderSize) return facts;
+void ReadLocalFacts(LocalFacts& facts, ByteWindow& window, const FileHandle& file, uint64_t offset) {
   const auto position = static_cast<int64_t>(offset);
-  const std::string_view fixed = WindowBytes(window, file, position, LocalHeaderSize, CheckOperation);
-  facts.SignatureFound = fixed.size() >= 4 && Le32At(BytesOf(fixed), 0) == LocalSignature;
-  if (fixed.size() < LocalHeaderSize || !facts.SignatureFound) return facts;
+  const std::string_view fixed = offset > static_cast<uint64_t>(INT64_MAX) - LocalHeaderSize
+                                     ? std::string_view()
+                                     : WindowBytes(window, file, position, LocalHeaderSize, CheckOperation);
+  const bool signatureFound = fixed.size() >= 4 && Le32At(BytesOf(fixed), 0) == LocalSignature;
   const uint8_t* bytes = BytesOf(fixed);
+  const std::size_t whole =
+      fixed.size() < LocalHeaderSize ? 0 : LocalHeaderSize + Le16At(bytes, 26) + Le16At(bytes, 28);
+  const std::string_view all =
+      signatureFound && whole > 0 ? WindowBytes(window, file, position, whole, CheckOperation) : std::string_view();
+  if (!signatureFound || whole == 0 || all.size() < whole) {
+    facts = LocalFacts{};
+    facts.SignatureFound = signatureFound;
+    return;
+  }
+  // Every field is set here: the walk reads each local header into the same facts.
+  bytes = BytesOf(all);
+  const uint16_t nameLength = Le16At(bytes, 26);
+  facts.Present = true;
+  facts.SignatureFound = true;
   facts.Flags = Le16At(bytes, 6);
   facts.Method = Le16At(bytes, 8);
   facts.Time = Le16At(bytes, 10);
@@ -101,12 +128,6 @@ LocalFacts ReadLocalFacts(ByteWindow& window, const FileHandle& file, uint64_t o
   facts.Crc32 = Le32At(bytes, 14);
   facts.StoredCompressed = Le32At(bytes, 18);
   facts.StoredUncompressed = Le32At(bytes, 22);
-  const uint16_t nameLength = Le16At(bytes, 26);
-  const uint16_t extraLength = Le16At(bytes, 28);
-  const std::size_t whole = LocalHeaderSize + nameLength + extraLength;
-  const std::string_view all = WindowBytes(window, file, position, whole, CheckOperation);
-  if (all.size() < whole) return facts;
-  facts.Present = true;
   facts.Name = all.substr(LocalHeaderSize, nameLength);
   facts.Extra = ReadExtraFacts(all.substr(LocalHeaderSize + nameLength));
   facts.CompressedSize = facts.StoredCompressed;
@@ -119,7 +140,6 @@ LocalFacts ReadLocalFacts(ByteWindow& window, const FileHandle& file, uint64_t o
     if (facts.StoredCompressed == Saturated32) facts.CompressedSize = Le64At(BytesOf(zip64), 8);
   }
   facts.DataStart = offset + whole;
-  return facts;
 }
 
 }  // namespace zipdir

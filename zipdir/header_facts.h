@@ -55,6 +55,10 @@ struct CentralFacts {
 // false when the signature is wrong or the bytes end first.
 CentralFacts ReadCentralFacts(ByteWindow& window, const FileHandle& file, int64_t position,
                               int64_t bytesBefore);
+// The same into facts, each of whose fields it sets: a walk reads every
+// header into one CentralFacts, without clearing 184 bytes per header.
+void ReadCentralFacts(CentralFacts& facts, ByteWindow& window, const FileHandle& file, int64_t position,
+                      int64_t bytesBefore);
 
 struct LocalFacts {
   bool Present = false;  // the signature and the whole header, name and extra field
@@ -73,7 +77,8 @@ struct LocalFacts {
   uint64_t DataStart = 0;  // right after the extra field
 };
 
-LocalFacts ReadLocalFacts(ByteWindow& window, const FileHandle& file, uint64_t offset);
+// Into facts, each of whose fields it sets.
+void ReadLocalFacts(LocalFacts& facts, ByteWindow& window, const FileHandle& file, uint64_t offset);
 
 // Whether a Unicode Path block's data is version 1 and carries the CRC-32 of
 // stored; its text then follows.

@@ -214,7 +214,8 @@ void CheckOneLocalHeader(CheckState& state, const CentralFacts& central, EntryCh
   record.SpanEnd = 0;
   record.Local = LocalHeaderState::Missing;
   if (!OffsetPlausible(state, offset, number)) return;
-  const LocalFacts local = ReadLocalFacts(state.Local, ArchiveFile, offset);
+  ReadLocalFacts(state.LocalHeader, state.Local, ArchiveFile, offset);
+  const LocalFacts& local = state.LocalHeader;
   if (!local.Present) {
     const ByteRange range{offset, offset + LocalHeaderSize};
     if (local.SignatureFound) {
