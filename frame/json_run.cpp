@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/check_report.h"
+#include "frame/checks_beside.h"
 #include "frame/json_findings.h"
 #include "frame/json_output.h"
 #include "frame/json_records.h"
@@ -32,7 +33,7 @@ std::vector<uint8_t> ArchiveComment;
 bool ArchiveOpened = false;
 
 // The archive record and the entries; returns the status the run ends with.
-zipdir::ZipStatus WriteArchiveAndEntries(ArchiveFacts& facts, bool& archiveWritten) {
+zipdir::ZipStatus WriteArchiveAndEntries(ArchiveFacts& facts, bool& archiveWritten, ChecksBeside& checks) {
   if (zipdir::OpenFile(zipdir::ArchiveFile, std::string(facts.Path)) != 0) {
     WriteArchiveJson(facts);
     archiveWritten = true;
@@ -49,6 +50,7 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveFacts& facts, bool& archiveWritt
   archiveWritten = true;
   if (status != zipdir::StatusOk) return status;
   ArchiveOpened = true;
+  if (CheckRequested) checks.Start();
   // As on the screens, the count comes from the end record (the Zip64 one
   // when in effect), not from the directory itself.
   for (uint64_t index = 1; index <= zipdir::Location.DirectoryEntries; ++index) {
@@ -89,12 +91,15 @@ int RunJsonListing(const std::string& archive) {
   ArchiveFacts facts;
   facts.Path = ArchiveName;
   bool archiveWritten = false;
+  // The checks of --check run while the entries are written; a run that
+  // stops on an I/O stop or a full heap stops them and writes no findings.
+  ChecksBeside checks;
   try {
-    const zipdir::ZipStatus status = WriteArchiveAndEntries(facts, archiveWritten);
+    const zipdir::ZipStatus status = WriteArchiveAndEntries(facts, archiveWritten, checks);
     // The findings of --check stand between the entries and the end record;
     // a run that would succeed and has an error finding ends with 65.
     if (CheckRequested && ArchiveOpened) {
-      Findings = zipdir::CheckArchive();
+      Findings = checks.Take();
       WriteFindingsJson(Findings);
     }
     WriteEndJson(status, nullptr);

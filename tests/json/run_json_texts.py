@@ -32,6 +32,7 @@ import sys
 import tempfile
 import termios
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -260,18 +261,26 @@ def check_ends(velnor, marlune, folder, problems):
 
 
 def check_output_failures(velnor, folder, problems):
-    path = os.path.join(folder, "one.zip")
+    # With --check on 30,000 entries the checks still run beside the entries
+    # when the output fails: the run stops them and ends the same way.
+    many = os.path.join(folder, "many.zip")
+    with zipfile.ZipFile(many, "w") as archive:
+        for number in range(30000):
+            archive.writestr("f%05d" % number, "")
     env = dict(os.environ, **viewer_runs.SANITIZER_ENV)
-    done = subprocess.run([velnor, "--json", path], stdout=open("/dev/full", "wb"), stderr=subprocess.PIPE,
-                          env=env, timeout=60)
-    if (done.returncode, done.stderr) != (28, b"Runtime error 028 at WriteJson.\n"):
-        problems.append("/dev/full: status %d, %r" % (done.returncode, done.stderr))
-    reader, writer = os.pipe()
-    os.close(reader)
-    done = subprocess.run([velnor, "--json", path], stdout=writer, stderr=subprocess.PIPE, env=env, timeout=60)
-    os.close(writer)
-    if (done.returncode, done.stderr) != (32, b"Runtime error 032 at WriteJson.\n"):
-        problems.append("closed pipe: status %d, %r" % (done.returncode, done.stderr))
+    for options, path in (([], os.path.join(folder, "one.zip")), (["--check"], many)):
+        name = " ".join(["--json"] + options + [os.path.basename(path)])
+        done = subprocess.run([velnor, "--json"] + options + [path], stdout=open("/dev/full", "wb"),
+                              stderr=subprocess.PIPE, env=env, timeout=60)
+        if (done.returncode, done.stderr) != (28, b"Runtime error 028 at WriteJson.\n"):
+            problems.append("%s to /dev/full: status %d, %r" % (name, done.returncode, done.stderr))
+        reader, writer = os.pipe()
+        os.close(reader)
+        done = subprocess.run([velnor, "--json"] + options + [path], stdout=writer, stderr=subprocess.PIPE, env=env,
+                              timeout=60)
+        os.close(writer)
+        if (done.returncode, done.stderr) != (32, b"Runtime error 032 at WriteJson.\n"):
+            problems.append("%s to a closed pipe: status %d, %r" % (name, done.returncode, done.stderr))
 
 
 def main(argv):
