@@ -2,7 +2,8 @@
 // extracts it. The checks run over what the opening found (the end records,
 // the directory's start, the data before the archive) and read the directory,
 // the local headers and the bytes between them again through windows of
-// their own; the walk's cursor and ArchiveFile's read-ahead are left alone.
+// their own, with pread; the walk's cursor and ArchiveFile's read-ahead are
+// left alone, so the checks may run beside the walk on another thread.
 #pragma once
 
 #include <vector>
