@@ -19,7 +19,6 @@ the method, sizes, stamp, CRC and attributes that Python's zipfile reads back.
 
 import os
 import random
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -146,14 +145,7 @@ def check_archive(velnor, marlune, label, path, names, problems):
 
 
 def main(argv):
-    if len(argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    velnor, marlune = argv[1:]
-    missing = [writer for writer in WRITERS if shutil.which(writer) is None]
-    if missing:
-        print("not installed: %s (scripts/run-tests installs them)" % ", ".join(missing))
-        return 1
+    velnor, marlune = viewer_runs.programs_and_writers(argv, __doc__, WRITERS)
     failures = []
     with tempfile.TemporaryDirectory(prefix="viewers-writers-") as folder:
         for label, path, names in archives(folder):

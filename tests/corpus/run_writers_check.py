@@ -18,12 +18,13 @@ alignment blocks that the central ones do not.
 
 import os
 import random
-import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 import zipfile
+
+import viewer_runs
 
 ENVIRONMENT = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
 NAMES = ["café.txt", "日本語.txt", "plain.txt", "sub/inner.txt", "empty.txt"]
@@ -171,14 +172,7 @@ def check(velnor, marlune, label, path, allowed):
 
 
 def main(argv):
-    if len(argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    velnor, marlune = argv[1:]
-    missing = [writer for writer in WRITERS if shutil.which(writer) is None]
-    if missing:
-        print("not installed: %s (scripts/run-tests installs them)" % ", ".join(missing))
-        return 1
+    velnor, marlune = viewer_runs.programs_and_writers(argv, __doc__, WRITERS)
     failed = 0
     with tempfile.TemporaryDirectory(prefix="viewers-writers-check-") as folder:
         for label, path, allowed in archives(folder):

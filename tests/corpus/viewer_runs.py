@@ -10,6 +10,7 @@ import ctypes
 import ctypes.util
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -531,3 +532,18 @@ def corpus_folder(argument):
               % os.path.abspath(folder))
         sys.exit(SKIPPED)
     return folder
+
+
+def programs_and_writers(argv, usage, writers):
+    """velnor and marlune from the command line of a real-writers test, once
+    every writer it runs is installed. Ends the test with status 2 and usage
+    when the command line is wrong, with status 1 and the missing writers'
+    names when one is not installed."""
+    if len(argv) != 3:
+        print(usage, file=sys.stderr)
+        sys.exit(2)
+    missing = [writer for writer in writers if shutil.which(writer) is None]
+    if missing:
+        print("not installed: %s (scripts/run-tests installs them)" % ", ".join(missing))
+        sys.exit(1)
+    return argv[1], argv[2]

@@ -175,14 +175,7 @@ def check_with_peers(records, path, files, problems):
 
 
 def main(argv):
-    if len(argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    velnor, marlune = argv[1:]
-    missing = [writer for writer in WRITERS if shutil.which(writer) is None]
-    if missing:
-        print("not installed: %s (scripts/run-tests installs them)" % ", ".join(missing))
-        return 1
+    velnor, marlune = viewer_runs.programs_and_writers(argv, __doc__, WRITERS)
     failures = []
     with tempfile.TemporaryDirectory(prefix="viewers-json-writers-") as folder:
         files, made = archives(folder)
