@@ -176,6 +176,14 @@ int64_t FileSize(FileHandle& file, const char* operation) {
   return static_cast<int64_t>(status.st_size);
 }
 
+int64_t DataStartFrom(FileHandle& file, int64_t position, int64_t end) {
+  if (!FileIsOpen(file) || position < 0 || position >= end) return position;
+  const int64_t data = SeekExtent(file.Descriptor, position, SEEK_DATA);
+  if (data == NoData) return end;
+  if (data == Unknown || data <= position) return position;
+  return data < end ? data : end;
+}
+
 // The hole is measured backwards in steps that double from 64 KiB, so that a
 // hole of 50 GiB costs about twenty questions.
 int64_t DataEndBefore(FileHandle& file, int64_t end) {

@@ -3,9 +3,9 @@
 // walk cost few system calls. Seeks are logical: they cost no system call, and a
 // read inside the buffered span costs none either.
 //
-// Every operation but OpenFile, ReadCounted and DataEndBefore raises the I/O
-// stop on failure, under the name of the reader operation that called it (its
-// operation argument), never under its own.
+// Every operation but OpenFile, ReadCounted, DataEndBefore and DataStartFrom
+// raises the I/O stop on failure, under the name of the reader operation that
+// called it (its operation argument), never under its own.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +57,13 @@ int64_t FileSize(FileHandle& file, const char* operation);
 // reads as zero bytes. Asks the file system with lseek SEEK_DATA and
 // SEEK_HOLE; never raises the I/O stop.
 int64_t DataEndBefore(FileHandle& file, int64_t end);
+
+// Where the file's data begins at or after position, for a search that goes
+// forwards up to end: position itself when it holds data or when the file
+// system cannot tell; else, since position lies in a hole, where the next
+// data begins, or end when none begins before it. Asks the file system with
+// lseek SEEK_DATA; never raises the I/O stop.
+int64_t DataStartFrom(FileHandle& file, int64_t position, int64_t end);
 
 // A negative position is the I/O stop (EINVAL); a position past the end is fine.
 void SeekFile(FileHandle& file, int64_t position, const char* operation);

@@ -54,7 +54,18 @@ void CheckOtherEndRecord(CheckState& state, int64_t position, int64_t bytesBefor
                  ": readers that take the first end record, or search from the start, see another archive.");
 }
 
+// Whether bytes begin with a page of zero bytes, as a hole of a sparse file
+// reads.
+bool BeginsWithZeroPage(std::string_view bytes) {
+  constexpr std::size_t PageSize = 4096;
+  if (bytes.size() < PageSize) return false;
+  return std::all_of(bytes.begin(), bytes.begin() + PageSize, [](char byte) { return byte == 0; });
+}
+
 // Looks for local header and end record signatures that begin in [start, end).
+// A hole of a sparse file holds none: where a window begins with a page of
+// zeros the file system is asked where the next data begins, so that a hole
+// of terabytes before the directory costs one question, not a read of it.
 void ScanGap(CheckState& state, uint64_t start, uint64_t end, int64_t bytesBefore) {
   uint64_t at = start;
   while (at < end) {
@@ -62,6 +73,14 @@ void ScanGap(CheckState& state, uint64_t start, uint64_t end, int64_t bytesBefor
     const std::string_view bytes =
         WindowBytes(state.Local, ArchiveFile, static_cast<int64_t>(at), want, CheckOperation);
     if (bytes.size() < 4) return;
+    if (BeginsWithZeroPage(bytes)) {
+      const auto data = static_cast<uint64_t>(
+          DataStartFrom(ArchiveFile, static_cast<int64_t>(at), static_cast<int64_t>(end)));
+      if (data > at) {
+        at = data;
+        continue;
+      }
+    }
     const std::size_t starts = std::min<std::size_t>(bytes.size() - 3, static_cast<std::size_t>(end - at));
     std::vector<uint64_t> endRecords;
     for (std::size_t offset = 0; offset < starts;) {

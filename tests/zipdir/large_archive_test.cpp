@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/zipdir/reader_fixture.h"
+#include "zipdir/archive_checks.h"
 #include "zipdir/archive_comment.h"
 #include "zipdir/central_directory.h"
 
@@ -256,6 +257,65 @@ TEST_F(LargeArchiveTest, ScanPassesOverHoles) {
   ASSERT_EQ(zipdir::ReadNextEntry(entry), 0);
   ASSERT_EQ(zipdir::ReadNextEntry(entry), 0);
   EXPECT_EQ(entry.Name.View(), "second");
+}
+
+int CheckWindowReads = 0;
+bool CountingCheckWatcher() {
+  ++CheckWindowReads;
+  return true;
+}
+
+// The checks look for local headers in the bytes no entry covers, here 50 GiB
+// of holes before the directory: they ask the file system where data begins
+// again in place of reading the holes, a few calls of their watcher (one per
+// window read). A local header signature in data inside the holes is still
+// found, also one that stands right where a hole ends.
+TEST_F(LargeArchiveTest, ChecksPassOverHoles) {
+  constexpr int64_t GiB = int64_t{1} << 30;
+  constexpr int64_t DirectoryOffset = 50 * GiB;
+  std::vector<testsupport::Member> members = {testsupport::StoredMember("first.txt", "one\n")};
+  const std::string local = testsupport::LocalPart(members, 0);
+  const std::string directory = CentralHeaderBytes(members[0].Central);
+  Zip64EndFields record;
+  record.DiskEntries = record.TotalEntries = 1;
+  record.CentralSize = directory.size();
+  record.CentralOffset = static_cast<uint64_t>(DirectoryOffset);
+  EndFields end;
+  end.DiskEntries = end.TotalEntries = 1;
+  end.CentralSize = static_cast<uint32_t>(directory.size());
+  end.CentralOffset = 0xFFFFFFFF;
+  const std::string tail = directory + Zip64EndRecordBytes(record) +
+                           Zip64LocatorBytes(static_cast<uint64_t>(DirectoryOffset) + directory.size()) +
+                           EndRecordBytes(end);
+  const std::string orphan = std::string(1000, 'x') + "PK\3\4" + std::string(1000, 'x');
+  struct Case {
+    const char* Label;
+    std::vector<Piece> Pieces;
+    std::vector<uint64_t> OrphansAt;
+  };
+  const std::vector<Case> cases = {
+      {"holes alone between the entry and the directory", {}, {}},
+      {"a local header signature in data amid the holes", {{20 * GiB, orphan}}, {20 * GiB + 1000}},
+      {"a local header signature where a hole ends", {{30 * GiB, "PK\3\4" + std::string(100, 'x')}}, {30 * GiB}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    std::vector<Piece> pieces = {{0, local}, {DirectoryOffset, tail}};
+    pieces.insert(pieces.end(), c.Pieces.begin(), c.Pieces.end());
+    UseSparseFile(DirectoryOffset + static_cast<int64_t>(tail.size()), pieces);
+    ASSERT_EQ(zipdir::OpenArchive(), zipdir::StatusOk);
+    CheckWindowReads = 0;
+    zipdir::ArchiveCheckWatcher = CountingCheckWatcher;
+    const std::vector<zipdir::Finding> findings = zipdir::CheckArchive();
+    zipdir::ArchiveCheckWatcher = nullptr;
+    std::vector<uint64_t> orphans;
+    for (const zipdir::Finding& finding : findings) {
+      EXPECT_EQ(finding.Check, zipdir::CheckId::OrphanLocal) << finding.Message;
+      if (finding.Check == zipdir::CheckId::OrphanLocal) orphans.push_back(finding.Ranges.at(0).Start);
+    }
+    EXPECT_EQ(orphans, c.OrphansAt);
+    EXPECT_LT(CheckWindowReads, 30);
+  }
 }
 
 }  // namespace
