@@ -1,5 +1,6 @@
 // The endings of a run under pressure, in a pseudo-terminal: the break typed
-// ahead of a listing and during a long scan, the progress line of a long scan,
+// ahead of a listing, during a long scan and during the checks of --check,
+// the progress line of a long scan,
 // every signal that ends the process, a dumb terminal, and output that cannot
 // be written. Each ending also leaves the terminal's modes as they were.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/terminal_session.h"
@@ -33,14 +35,22 @@ const std::string ResetSequence = "\x1b[0m\x1b[?25h";
 // The program started where the file system cannot tell a file's holes: a
 // sparse file is then scanned whole, as long as it is large.
 const char* const WithoutHoles = "exec '" WITHOUT_HOLES_PATH "' \"$0\"";
+const char* const CheckWithoutHoles = "exec '" WITHOUT_HOLES_PATH "' \"$0\" --check";
 
 enum class Input {
   SmallArchive,    // one entry
   Listing300,      // 300 entries
   HugeWithoutEnd,  // 50 GiB of zeros, sparse: where its holes are not told, the scan would read it all
   LongWithoutEnd,  // 24 GiB of zeros, sparse: where its holes are not told, a scan of some seconds
-  SmallWithoutEnd  // 64 bytes of zeros: a scan too short for any progress
+  SmallWithoutEnd,  // 64 bytes of zeros: a scan too short for any progress
+  // One entry, then a hole of 50 GiB before the directory and its Zip64 end
+  // records, sparse: where its holes are not told, --check reads the hole
+  // whole, looking for local headers that no entry covers, for seconds.
+  GapBeforeDirectory
 };
+
+constexpr int64_t GapDirectoryOffset = 50 * GiB;
+const std::string GapEntryName = "first.txt";
 
 std::string ContentsOf(Input input) {
   switch (input) {
@@ -56,6 +66,7 @@ std::string ContentsOf(Input input) {
     }
     case Input::HugeWithoutEnd:
     case Input::LongWithoutEnd:
+    case Input::GapBeforeDirectory:
       return "";
     case Input::SmallWithoutEnd:
       break;
@@ -63,7 +74,30 @@ std::string ContentsOf(Input input) {
   return std::string(64, '\0');
 }
 
-bool IsLarge(Input input) { return input == Input::HugeWithoutEnd || input == Input::LongWithoutEnd; }
+bool IsLarge(Input input) {
+  return input == Input::HugeWithoutEnd || input == Input::LongWithoutEnd || input == Input::GapBeforeDirectory;
+}
+
+// The bytes of GapBeforeDirectory that are not the hole: the entry at 0; the
+// directory, the Zip64 end record, its locator and the end record at
+// GapDirectoryOffset.
+std::vector<std::pair<int64_t, std::string>> GapArchivePieces() {
+  std::vector<testsupport::Member> members = {testsupport::StoredMember(GapEntryName, "one\n")};
+  const std::string local = testsupport::LocalPart(members, 0);
+  const std::string directory = testsupport::CentralHeaderBytes(members[0].Central);
+  testsupport::Zip64EndFields record;
+  record.DiskEntries = record.TotalEntries = 1;
+  record.CentralSize = directory.size();
+  record.CentralOffset = static_cast<uint64_t>(GapDirectoryOffset);
+  testsupport::EndFields end;
+  end.DiskEntries = end.TotalEntries = 1;
+  end.CentralSize = static_cast<uint32_t>(directory.size());
+  end.CentralOffset = 0xFFFFFFFF;
+  const uint64_t recordPosition = static_cast<uint64_t>(GapDirectoryOffset) + directory.size();
+  return {{0, local},
+          {GapDirectoryOffset, directory + testsupport::Zip64EndRecordBytes(record) +
+                                   testsupport::Zip64LocatorBytes(recordPosition) + testsupport::EndRecordBytes(end)}};
+}
 
 // The input as archive.zip in a fresh directory, removed with it. The large
 // ones are sparse, and made in memory where it can be: reading a hole there
@@ -85,7 +119,13 @@ struct InputFile {
     Path = Directory + "/archive.zip";
     const int descriptor = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     EXPECT_GE(descriptor, 0);
-    EXPECT_EQ(ftruncate(descriptor, (input == Input::HugeWithoutEnd ? 50 : 24) * GiB), 0);
+    if (input == Input::GapBeforeDirectory) {
+      for (const auto& [position, bytes] : GapArchivePieces()) {
+        EXPECT_EQ(pwrite(descriptor, bytes.data(), bytes.size(), position), static_cast<ssize_t>(bytes.size()));
+      }
+    } else {
+      EXPECT_EQ(ftruncate(descriptor, (input == Input::HugeWithoutEnd ? 50 : 24) * GiB), 0);
+    }
     close(descriptor);
   }
   ~InputFile() {
@@ -136,6 +176,7 @@ struct Ending {
   std::string TerminalType = "xterm-256color";
   // A shell command that starts the program ("$0") in other surroundings.
   const char* Shell = nullptr;
+  int PauseMs = 0;  // waited after the steps, before the keys or the signal
 };
 
 std::vector<Ending> Endings() {
@@ -159,6 +200,17 @@ std::vector<Ending> Endings() {
         "xterm-256color", WithoutHoles});
     endings.back().Steps.push_back({ProgressText, "\x03"});
   }
+  // The break reaches the checks through their watcher at their next read:
+  // the run ends at once, where the rest of the hole would take seconds to
+  // read. The listing of one entry is long over when it comes; the checks,
+  // which show nothing until they end, are not.
+  endings.push_back(Ending{
+      "a break during the checks of a 50 GiB hole, velnor --check", Program::Velnor, Input::GapBeforeDirectory,
+      ToListing, "\x03", 0, 255, 1000, [](TerminalSession& session, const InputFile&) {
+        EXPECT_NE(session.ScreenText().find("^C"), std::string::npos) << session.ScreenText();
+      },
+      "xterm-256color", CheckWithoutHoles, 500});
+  endings.back().Steps.push_back({"Size of comment", " "});
   endings.push_back(Ending{
       "the progress line of a long scan, gone before the outcome message", Program::Velnor, Input::LongWithoutEnd,
       ToScan, "", 0, 1, 120000, [](TerminalSession& session, const InputFile& file) {
@@ -245,6 +297,7 @@ TEST(Endings, UnderPressure) {
       ADD_FAILURE() << walked.message();
       continue;
     }
+    if (ending.PauseMs > 0) usleep(static_cast<useconds_t>(ending.PauseMs) * 1000);
     session.SendKeys(ending.Keys);
     if (ending.Signal != 0) session.SendSignal(ending.Signal);
     EXPECT_EQ(session.WaitForExit(ending.WithinMs), ending.ExitStatus) << session.ScreenText();
