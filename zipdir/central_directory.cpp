@@ -80,12 +80,10 @@ void ReadExtraField(EntryRecord& entry, EntryBytes& bytes) {
   SeekFile(ArchiveFile, start + length, Routine);
 }
 
-// The Zip64 block holds, in this order and only for the header fields that are
-// saturated, the uncompressed size, the compressed size, the local header
-// offset (8 bytes each) and the start disk (4 bytes). A field the block is too
-// short for keeps the header's value, and so do the fields after it.
-void TakeZip64Values(std::string_view data, EntryRecord& entry) {
-  const CentralHeader& header = entry.Header;
+}  // namespace
+
+Zip64Values TakeZip64Values(std::string_view data, const CentralHeader& header) {
+  Zip64Values values{header.UncompressedSize, header.CompressedSize, header.LocalHeaderOffset, header.DiskStart};
   std::size_t at = 0;
   auto take = [&](bool saturated, std::size_t width, auto& value) {
     if (!saturated) return;
@@ -97,15 +95,13 @@ void TakeZip64Values(std::string_view data, EntryRecord& entry) {
     value = static_cast<std::remove_reference_t<decltype(value)>>(read);
     at += width;
   };
-  take(header.UncompressedSize == Saturated32, 8, entry.UncompressedSize);
-  take(header.CompressedSize == Saturated32, 8, entry.CompressedSize);
-  take(header.LocalHeaderOffset == Saturated32, 8, entry.LocalHeaderOffset);
-  take(header.DiskStart == Saturated16, 4, entry.DiskStart);
+  take(header.UncompressedSize == Saturated32, 8, values.UncompressedSize);
+  take(header.CompressedSize == Saturated32, 8, values.CompressedSize);
+  take(header.LocalHeaderOffset == Saturated32, 8, values.LocalHeaderOffset);
+  take(header.DiskStart == Saturated16, 4, values.DiskStart);
+  return values;
 }
 
-// An Info-ZIP Unicode Path or Comment block: version 1, the CRC-32 of the
-// stored text, then the text in UTF-8. Its UTF-8 text when the block stands
-// for the whole stored text as it is.
 std::optional<std::string_view> UnicodeText(std::string_view data, std::string_view stored,
                                             uint16_t storedLength) {
   if (data.size() < 5 || static_cast<uint8_t>(data[0]) != 1 || stored.size() != storedLength) {
@@ -114,6 +110,8 @@ std::optional<std::string_view> UnicodeText(std::string_view data, std::string_v
   if (Le32At(BytesOf(data), 1) != Crc32(stored)) return std::nullopt;
   return data.substr(5);
 }
+
+namespace {
 
 // The UTF-8 texts of the first Unicode Path and Unicode Comment blocks that
 // stand for the stored name and comment.
@@ -126,23 +124,23 @@ struct UnicodeTexts {
 // of the first Zip64 block, and the Unicode texts.
 UnicodeTexts TakeExtraBlocks(EntryRecord& entry, const EntryBytes& bytes) {
   const CentralHeader& header = entry.Header;
-  entry.UncompressedSize = header.UncompressedSize;
-  entry.CompressedSize = header.CompressedSize;
-  entry.LocalHeaderOffset = header.LocalHeaderOffset;
-  entry.DiskStart = header.DiskStart;
+  Zip64Values values = TakeZip64Values({}, header);
   UnicodeTexts texts;
   bool zip64Seen = false;
   ForEachExtraBlock(bytes.ExtraField(), [&](ExtraBlockView block) {
     if (block.HeaderId == Zip64ExtraId && !zip64Seen) {
       zip64Seen = true;
-      TakeZip64Values(block.Data, entry);
+      values = TakeZip64Values(block.Data, header);
     } else if (block.HeaderId == UnicodePathExtraId && !texts.Name) {
       texts.Name = UnicodeText(block.Data, bytes.Name(), header.NameLength);
     } else if (block.HeaderId == UnicodeCommentExtraId && !texts.Comment) {
       texts.Comment = UnicodeText(block.Data, bytes.Comment(), header.CommentLength);
     }
   });
-  entry.LocalHeaderOffset += static_cast<uint64_t>(Location.BytesBeforeArchive);
+  entry.UncompressedSize = values.UncompressedSize;
+  entry.CompressedSize = values.CompressedSize;
+  entry.LocalHeaderOffset = values.LocalHeaderOffset + static_cast<uint64_t>(Location.BytesBeforeArchive);
+  entry.DiskStart = values.DiskStart;
   return texts;
 }
 

@@ -61,6 +61,25 @@ void ForEachExtraBlock(std::string_view field, Visit visit) {
   }
 }
 
+// The values of a central header's fields that its Zip64 extra block's data
+// gives: for the fields that are saturated, in this order, the uncompressed
+// size, the compressed size, the local header offset (8 bytes each) and the
+// start disk (4 bytes). A field the block is too short for keeps the header's
+// value, and so do the fields after it; empty data keeps them all.
+struct Zip64Values {
+  uint64_t UncompressedSize;
+  uint64_t CompressedSize;
+  uint64_t LocalHeaderOffset;
+  uint32_t DiskStart;
+};
+Zip64Values TakeZip64Values(std::string_view data, const CentralHeader& header);
+
+// An Info-ZIP Unicode Path or Comment block: version 1, the CRC-32 of the
+// stored text, then the text in UTF-8. Its UTF-8 text when the block stands
+// for the whole stored text, stored being all storedLength bytes of it.
+std::optional<std::string_view> UnicodeText(std::string_view data, std::string_view stored,
+                                            uint16_t storedLength);
+
 // Reads the central header at NextEntryPos, its name, the summary of its first
 // extra block and its comment into entry (their whole bytes into
 // LastEntryBytes), takes the 64-bit values of a Zip64 extra block and the

@@ -1,7 +1,9 @@
 #include "zipdir/header_facts.h"
 
 #include <cstdint>
+#include <optional>
 
+#include "zipdir/central_directory.h"
 #include "zipdir/check_state.h"
 #include "zipdir/utf8_text.h"
 
@@ -11,48 +13,18 @@ namespace {
 
 const uint8_t* BytesOf(std::string_view text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 
-// The Zip64 block's 64-bit values in order, each taken where saturated says
-// so; a value the block is too short for keeps the stored one, and so do the
-// values after it.
-void TakeZip64(std::string_view data, bool uncompressedSaturated, bool compressedSaturated,
-               bool offsetSaturated, uint64_t& uncompressed, uint64_t& compressed, uint64_t& offset) {
-  std::size_t at = 0;
-  bool tooShort = false;
-  auto take = [&](bool saturated, uint64_t& value) {
-    if (!saturated || tooShort) return;
-    if (at + 8 > data.size()) {
-      tooShort = true;
-      return;
-    }
-    value = Le64At(BytesOf(data), at);
-    at += 8;
-  };
-  take(uncompressedSaturated, uncompressed);
-  take(compressedSaturated, compressed);
-  take(offsetSaturated, offset);
-}
-
 }  // namespace
 
 ExtraFacts ReadExtraFacts(std::string_view extra) {
   ExtraFacts facts;
-  while (extra.size() >= 4) {
-    const uint16_t id = Le16At(BytesOf(extra), 0);
-    const std::size_t size = Le16At(BytesOf(extra), 2);
-    extra.remove_prefix(4);
-    const std::string_view data = extra.substr(0, size < extra.size() ? size : extra.size());
-    if (id == Zip64ExtraId && facts.Zip64Blocks++ == 0) facts.Zip64Data = data;
-    if (id == UnicodePathExtraId && !facts.HasUnicodePath) {
+  ForEachExtraBlock(extra, [&](const ExtraBlockView& block) {
+    if (block.HeaderId == Zip64ExtraId && facts.Zip64Blocks++ == 0) facts.Zip64Data = block.Data;
+    if (block.HeaderId == UnicodePathExtraId && !facts.HasUnicodePath) {
       facts.HasUnicodePath = true;
-      facts.UnicodePathData = data;
+      facts.UnicodePathData = block.Data;
     }
-    extra.remove_prefix(data.size());
-  }
+  });
   return facts;
-}
-
-bool UnicodePathValid(std::string_view data, std::string_view stored) {
-  return data.size() >= 5 && static_cast<uint8_t>(data[0]) == 1 && Le32At(BytesOf(data), 1) == Crc32(stored);
 }
 
 void ReadCentralFacts(CentralFacts& facts, ByteWindow& window, const FileHandle& file, int64_t position,
@@ -82,16 +54,15 @@ void ReadCentralFacts(CentralFacts& facts, ByteWindow& window, const FileHandle&
   facts.End = position + static_cast<int64_t>(CentralHeaderSize + variable + header.CommentLength);
   facts.StoredName = whole.substr(CentralHeaderSize, header.NameLength);
   facts.Extra = ReadExtraFacts(whole.substr(CentralHeaderSize + header.NameLength));
-  facts.CompressedSize = header.CompressedSize;
-  facts.UncompressedSize = header.UncompressedSize;
-  facts.LocalOffset = header.LocalHeaderOffset;
-  TakeZip64(facts.Extra.Zip64Data, header.UncompressedSize == Saturated32, header.CompressedSize == Saturated32,
-            header.LocalHeaderOffset == Saturated32, facts.UncompressedSize, facts.CompressedSize,
-            facts.LocalOffset);
-  facts.LocalOffset += static_cast<uint64_t>(bytesBefore);
-  facts.UnicodePathUsed =
-      facts.Extra.HasUnicodePath && UnicodePathValid(facts.Extra.UnicodePathData, facts.StoredName);
-  facts.UnicodeName = facts.UnicodePathUsed ? facts.Extra.UnicodePathData.substr(5) : std::string_view();
+  const Zip64Values values = TakeZip64Values(facts.Extra.Zip64Data, header);
+  facts.CompressedSize = values.CompressedSize;
+  facts.UncompressedSize = values.UncompressedSize;
+  facts.LocalOffset = values.LocalHeaderOffset + static_cast<uint64_t>(bytesBefore);
+  const std::optional<std::string_view> unicodeName =
+      facts.Extra.HasUnicodePath ? UnicodeText(facts.Extra.UnicodePathData, facts.StoredName, header.NameLength)
+                                 : std::nullopt;
+  facts.UnicodePathUsed = unicodeName.has_value();
+  facts.UnicodeName = unicodeName.value_or(std::string_view());
 }
 
 CentralFacts ReadCentralFacts(ByteWindow& window, const FileHandle& file, int64_t position, int64_t bytesBefore) {

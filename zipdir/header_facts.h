@@ -80,8 +80,4 @@ struct LocalFacts {
 // Into facts, each of whose fields it sets.
 void ReadLocalFacts(LocalFacts& facts, ByteWindow& window, const FileHandle& file, uint64_t offset);
 
-// Whether a Unicode Path block's data is version 1 and carries the CRC-32 of
-// stored; its text then follows.
-bool UnicodePathValid(std::string_view data, std::string_view stored);
-
 }  // namespace zipdir
