@@ -364,14 +364,24 @@ void ResizeModel(ScreenModel& model, int rows, int columns) {
 
 // Row by row: the cells a run covers on one row are written in one pass; a
 // wide character that lies partly among them loses its other half, as it
-// would under the first or the last of them written alone.
-void PutNarrowCharacters(ScreenModel& model, const char32_t* characters, std::size_t count) {
+// would under the first or the last of them written alone. put(row, column,
+// run, cells, attribute) records the run's text and fills its cells.
+template <typename PutRun>
+void PutNarrowRuns(ScreenModel& model, std::size_t count, PutRun put) {
   while (count > 0) {
     const int row = model.CursorRow, column = model.CursorColumn;
     const std::size_t room = static_cast<std::size_t>(model.Columns - column + 1);
     const int run = static_cast<int>(count < room ? count : room);
     const int last = column + run - 1;
     BlankSplitHalves(model, row, column, last);
+    put(row, column, run, model.Cells.data() + model.CellIndex(row, column), StoreCell(0, model.Attribute, 1));
+    count -= static_cast<std::size_t>(run);
+    EndNarrowRun(model, row, column, last);
+  }
+}
+
+void PutNarrowCharacters(ScreenModel& model, const char32_t* characters, std::size_t count) {
+  PutNarrowRuns(model, count, [&](int row, int column, int run, StoredCell* cells, StoredCell attribute) {
     char bytes[4 * 64];
     char* end = bytes;
     for (int k = 0; k < run && k < 64; ++k) end = PutUtf8(end, characters[k]);
@@ -380,30 +390,17 @@ void PutNarrowCharacters(ScreenModel& model, const char32_t* characters, std::si
     } else {
       Touch(model, row);
     }
-    StoredCell* cells = model.Cells.data() + model.CellIndex(row, column);
-    const StoredCell attribute = StoreCell(0, model.Attribute, 1);
     for (int k = 0; k < run; ++k) cells[k] = (characters[k] & CharacterBits) | attribute;
     characters += run;
-    count -= static_cast<std::size_t>(run);
-    EndNarrowRun(model, row, column, last);
-  }
+  });
 }
 
 void PutPrintableAscii(ScreenModel& model, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const int row = model.CursorRow, column = model.CursorColumn;
-    const std::size_t room = static_cast<std::size_t>(model.Columns - column + 1);
-    const int run = static_cast<int>(count < room ? count : room);
-    const int last = column + run - 1;
-    BlankSplitHalves(model, row, column, last);
+  PutNarrowRuns(model, count, [&](int row, int column, int run, StoredCell* cells, StoredCell attribute) {
     Append(model, row, column, bytes, static_cast<std::size_t>(run), run);
-    StoredCell* cells = model.Cells.data() + model.CellIndex(row, column);
-    const StoredCell attribute = StoreCell(0, model.Attribute, 1);
     for (int k = 0; k < run; ++k) cells[k] = static_cast<uint8_t>(bytes[k]) | attribute;
     bytes += run;
-    count -= static_cast<std::size_t>(run);
-    EndNarrowRun(model, row, column, last);
-  }
+  });
 }
 
 // Sixteen bytes at a time where the processor compares sixteen at once (SSE2,
