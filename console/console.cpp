@@ -70,12 +70,7 @@ struct FinishingWrites {
 // What the row under the progress line held, put back when it goes.
 struct ProgressLineState {
   bool Shown = false;
-  int Row = 0;
-  SavedRow Cells;
-  int CursorColumn = 1;
-  int JoinRow = 0;
-  int JoinColumn = 0;
-  TextAttribute Attribute = TextAttribute::Startup;
+  SavedCursorRow Under;
 };
 
 ProgressLineState Progress;
@@ -145,13 +140,7 @@ void EndOutput() {
 void EraseProgressLine() {
   if (!Progress.Shown) return;
   Progress.Shown = false;
-  ScreenModel& model = Console.Model;
-  RestoreRow(model, Progress.Row, Progress.Cells);
-  model.CursorRow = Progress.Row;
-  model.CursorColumn = Progress.CursorColumn;
-  model.JoinRow = Progress.JoinRow;
-  model.JoinColumn = Progress.JoinColumn;
-  model.Attribute = Progress.Attribute;
+  RestoreCursorRow(Console.Model, Progress.Under);
 }
 
 // A new window size, when SIGWINCH said there may be one: the model takes it
@@ -305,16 +294,11 @@ void ShowProgressLine(std::string_view text) {
   EraseProgressLine();
   TakeWindowChanges();
   ScreenModel& model = Console.Model;
-  SaveRow(model, model.CursorRow, Progress.Cells);
-  Progress.Row = model.CursorRow;
-  Progress.CursorColumn = model.CursorColumn;
-  Progress.JoinRow = model.JoinRow;
-  Progress.JoinColumn = model.JoinColumn;
-  Progress.Attribute = model.Attribute;
+  SaveCursorRow(model, Progress.Under);
   Progress.Shown = true;
   // On the cursor's row from column 1, short of the last column, so that it
   // neither wraps nor scrolls.
-  MoveModelCursor(model, 1, Progress.Row);
+  MoveModelCursor(model, 1, Progress.Under.Row);
   model.Attribute = TextAttribute::Startup;
   text = text.substr(0, static_cast<std::size_t>(model.Columns - 1));
   PutOwnBytes(model, text);

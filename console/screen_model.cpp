@@ -309,15 +309,22 @@ void EraseBackTo(ScreenModel& model, int row, int column) {
 
 void DamageRow(ScreenModel& model, int row) { Damage(model, row, 1, model.Columns); }
 
-void SaveRow(const ScreenModel& model, int row, SavedRow& saved) {
+void SaveCursorRow(const ScreenModel& model, SavedCursorRow& saved) {
+  const int row = model.CursorRow;
   const std::size_t first = model.CellIndex(row, 1), count = static_cast<std::size_t>(model.Columns);
+  saved.Row = row;
   saved.Cells.assign(model.Cells.begin() + static_cast<std::ptrdiff_t>(first),
                      model.Cells.begin() + static_cast<std::ptrdiff_t>(first + count));
   saved.Marks.clear();
   for (std::size_t k = 0; k < count; ++k) saved.Marks.push_back(MarksOf(model, first + k));
+  saved.CursorColumn = model.CursorColumn;
+  saved.JoinRow = model.JoinRow;
+  saved.JoinColumn = model.JoinColumn;
+  saved.Attribute = model.Attribute;
 }
 
-void RestoreRow(ScreenModel& model, int row, const SavedRow& saved) {
+void RestoreCursorRow(ScreenModel& model, const SavedCursorRow& saved) {
+  const int row = saved.Row;
   Touch(model, row);
   const std::size_t first = model.CellIndex(row, 1);
   const std::size_t count = std::min(saved.Cells.size(), static_cast<std::size_t>(model.Columns));
@@ -328,6 +335,11 @@ void RestoreRow(ScreenModel& model, int row, const SavedRow& saved) {
     model.Marks[first + k] = saved.Marks[k];
   }
   DamageRow(model, row);
+  model.CursorRow = row;
+  model.CursorColumn = saved.CursorColumn;
+  model.JoinRow = saved.JoinRow;
+  model.JoinColumn = saved.JoinColumn;
+  model.Attribute = saved.Attribute;
 }
 
 void ResizeModel(ScreenModel& model, int rows, int columns) {

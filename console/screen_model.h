@@ -204,13 +204,19 @@ inline bool RowIsBlank(const ScreenModel& model, int row) {
   return model.RowBlank[static_cast<std::size_t>(model.StoredRow(row))] != 0;
 }
 
-// A row's cells and marks, to be put back later as they were.
-struct SavedRow {
+// The cursor's row, its cells and marks, and where the cursor, the cell a
+// mark joins and the attribute stood: to be put back later as they were.
+struct SavedCursorRow {
+  int Row = 0;
   std::vector<StoredCell> Cells;
   std::vector<CellMarks> Marks;
+  int CursorColumn = 1;
+  int JoinRow = 0;
+  int JoinColumn = 0;
+  TextAttribute Attribute = TextAttribute::Startup;
 };
-void SaveRow(const ScreenModel& model, int row, SavedRow& saved);
-void RestoreRow(ScreenModel& model, int row, const SavedRow& saved);
+void SaveCursorRow(const ScreenModel& model, SavedCursorRow& saved);
+void RestoreCursorRow(ScreenModel& model, const SavedCursorRow& saved);
 
 // The window takes a new size, keeping what fits: the cells up to the new
 // last column, and the rows down to the cursor's (rows above it leave at the
