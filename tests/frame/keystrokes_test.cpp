@@ -16,10 +16,8 @@
 namespace viewertest {
 namespace {
 
-using testsupport::CentralEntry;
-using testsupport::DirectoryArchive;
-using testsupport::EndFields;
 using testsupport::TempFile;
+using testsupport::TwoEntryArchive;
 
 // Longer than the console's wait for the rest of an escape sequence.
 constexpr int AfterTheWaitMs = 150;
@@ -30,16 +28,6 @@ void Type(TerminalRun &run, const std::vector<std::string> &parts) {
     if (i > 0) usleep(AfterTheWaitMs * 1000);
     run.Session.SendKeys(parts[i]);
   }
-}
-
-std::string TwoEntryArchive(const std::string &comment = "") {
-  CentralEntry first;
-  first.Name = "one.txt";
-  CentralEntry second;
-  second.Name = "two.txt";
-  EndFields end;
-  end.Comment = comment;
-  return DirectoryArchive({first, second}, "", end);
 }
 
 struct Keystroke {
@@ -57,8 +45,6 @@ const Keystroke KeysThatGoOn[] = {
     {"F1", {"\x1bOP"}, true},
     {"F5", {"\x1b[15~"}, true},
 };
-
-enum class Pause { Banner, Summary, Detail };
 
 struct PausePoint {
   const char *Label;
@@ -79,17 +65,6 @@ const PausePoint PausePoints[] = {
     {"marlune's summary", Program::Marlune, Pause::Summary, "File Number: 1 of 2", "File Number: 2 of 2", -1},
     {"marlune's first entry", Program::Marlune, Pause::Detail, "File Number: 2 of 2", "No Errors", 1},
 };
-
-::testing::AssertionResult ReachPause(TerminalRun &run, Pause where) {
-  if (where == Pause::Banner) return run.AtBanner();
-  if (auto summary = run.AtSummaryPause(); !summary || where == Pause::Summary) return summary;
-  run.Session.SendKeys(" ");
-  if (!run.Session.WaitForText("File Number: 1 of 2")) {
-    return ::testing::AssertionFailure() << "no first entry:\n" << run.Session.ScreenText();
-  }
-  run.Session.Settle(30);
-  return ::testing::AssertionSuccess();
-}
 
 // At a pause, each of these keys goes on: a character to the next input point,
 // where the run waits (the prompt is empty, marlune shows the next entry and

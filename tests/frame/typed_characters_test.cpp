@@ -15,10 +15,8 @@
 namespace viewertest {
 namespace {
 
-using testsupport::CentralEntry;
-using testsupport::DirectoryArchive;
-using testsupport::EndFields;
 using testsupport::TempFile;
+using testsupport::TwoEntryArchive;
 
 struct Typed {
   const char* Label;
@@ -30,17 +28,6 @@ const Typed TypedCharacters[] = {
     {"inverse bullet (code 8)", "\xe2\x97\x98"}, {"left arrow (code 27)", "\xe2\x86\x90"},
     {"smiling face (code 1)", "\xe2\x98\xba"},   {"an ASCII letter", "q"},
 };
-
-std::string TwoEntryArchive(const std::string& comment = "") {
-  CentralEntry first, second;
-  first.Name = "one.txt";
-  second.Name = "two.txt";
-  EndFields end;
-  end.Comment = comment;
-  return DirectoryArchive({first, second}, "", end);
-}
-
-enum class Pause { Banner, Summary, Detail };
 
 struct PausePoint {
   const char* Label;
@@ -56,17 +43,6 @@ const PausePoint PausePoints[] = {
     {"marlune's summary", Program::Marlune, Pause::Summary, "File Number: 1 of 2"},
     {"marlune's first entry", Program::Marlune, Pause::Detail, "File Number: 2 of 2"},
 };
-
-::testing::AssertionResult ReachPause(TerminalRun& run, Pause where) {
-  if (where == Pause::Banner) return run.AtBanner();
-  if (auto summary = run.AtSummaryPause(); !summary || where == Pause::Summary) return summary;
-  run.Session.SendKeys(" ");
-  if (!run.Session.WaitForText("File Number: 1 of 2")) {
-    return ::testing::AssertionFailure() << "no first entry:\n" << run.Session.ScreenText();
-  }
-  run.Session.Settle(30);
-  return ::testing::AssertionSuccess();
-}
 
 TEST(TypedCharacters, EachContinuesEveryPauseInATerminal) {
   TempFile file(TwoEntryArchive());

@@ -101,6 +101,17 @@ TerminalRun::TerminalRun(Program program, const ArchiveBytes& archive, int rows)
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult ReachPause(TerminalRun& run, Pause where) {
+  if (where == Pause::Banner) return run.AtBanner();
+  if (auto summary = run.AtSummaryPause(); !summary || where == Pause::Summary) return summary;
+  run.Session.SendKeys(" ");
+  if (!run.Session.WaitForText("File Number: 1 of 2")) {
+    return ::testing::AssertionFailure() << "no first entry:\n" << run.Session.ScreenText();
+  }
+  run.Session.Settle(30);
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult TerminalRun::FinishWith(const std::string& message, int exitStatus) {
   Session.SendKeys(" ");
   return EndsWith(message, exitStatus);

@@ -65,6 +65,12 @@ struct TerminalRun {
   TerminalSession Session;
 };
 
+// The pauses of a run of TwoEntryArchive's archive: the banner's, the
+// summary's, marlune's first entry screen of two.
+enum class Pause { Banner, Summary, Detail };
+// Brings run to where and waits there.
+::testing::AssertionResult ReachPause(TerminalRun& run, Pause where);
+
 // The rows first to last, trailing blanks trimmed.
 std::vector<std::string> Rows(const TerminalSession& session, int first, int last);
 // The row's bold cells as they read, every other cell a blank; trailing blanks trimmed.

@@ -316,4 +316,10 @@ std::string OneEntryArchive() {
   return DirectoryArchive({entry});
 }
 
+std::string TwoEntryArchive(const std::string& comment) {
+  EndFields end;
+  end.Comment = comment;
+  return DirectoryArchive({NamedEntry("one.txt"), NamedEntry("two.txt")}, "", end);
+}
+
 }  // namespace testsupport

@@ -93,6 +93,8 @@ std::string DirectoryArchive(const std::vector<CentralEntry>& entries,
                              const std::string& prefix = "", EndFields end = {});
 // A directory archive of one entry, readme.txt, deflated from 100 bytes to 50.
 std::string OneEntryArchive();
+// A directory archive of two entries, one.txt and two.txt, with comment.
+std::string TwoEntryArchive(const std::string& comment = "");
 
 // The same with a Zip64 end record and locator after the directory, and a
 // classic end record whose counts, size and offset are saturated (0xFFFF,
