@@ -84,19 +84,7 @@ bool IsLarge(Input input) {
 std::vector<std::pair<int64_t, std::string>> GapArchivePieces() {
   std::vector<testsupport::Member> members = {testsupport::StoredMember(GapEntryName, "one\n")};
   const std::string local = testsupport::LocalPart(members, 0);
-  const std::string directory = testsupport::CentralHeaderBytes(members[0].Central);
-  testsupport::Zip64EndFields record;
-  record.DiskEntries = record.TotalEntries = 1;
-  record.CentralSize = directory.size();
-  record.CentralOffset = static_cast<uint64_t>(GapDirectoryOffset);
-  testsupport::EndFields end;
-  end.DiskEntries = end.TotalEntries = 1;
-  end.CentralSize = static_cast<uint32_t>(directory.size());
-  end.CentralOffset = 0xFFFFFFFF;
-  const uint64_t recordPosition = static_cast<uint64_t>(GapDirectoryOffset) + directory.size();
-  return {{0, local},
-          {GapDirectoryOffset, directory + testsupport::Zip64EndRecordBytes(record) +
-                                   testsupport::Zip64LocatorBytes(recordPosition) + testsupport::EndRecordBytes(end)}};
+  return {{0, local}, {GapDirectoryOffset, testsupport::Zip64DirectoryAt(GapDirectoryOffset, {members[0].Central})}};
 }
 
 // The input as archive.zip in a fresh directory, removed with it. The large

@@ -175,21 +175,24 @@ std::string UnicodeBlock(uint16_t headerId, const std::string& stored, const std
 
 std::string Zip64DirectoryArchive(const std::vector<CentralEntry>& entries, const std::string& prefix,
                                   EndFields end) {
+  return prefix + Zip64DirectoryAt(prefix.size(), entries, end);
+}
+
+std::string Zip64DirectoryAt(uint64_t offset, const std::vector<CentralEntry>& entries, EndFields end) {
   std::string directory;
   for (const CentralEntry& entry : entries) directory += CentralHeaderBytes(entry);
   Zip64EndFields zip64;
   zip64.DiskEntries = zip64.TotalEntries = entries.size();
   zip64.CentralSize = directory.size();
-  zip64.CentralOffset = prefix.size();
-  const uint64_t zip64Position = prefix.size() + directory.size();
+  zip64.CentralOffset = offset;
+  const uint64_t zip64Position = offset + directory.size();
   end.DiskNumber = 0;
   end.StartDisk = 0;
   end.DiskEntries = 0xFFFF;
   end.TotalEntries = 0xFFFF;
   end.CentralSize = 0xFFFFFFFF;
   end.CentralOffset = 0xFFFFFFFF;
-  return prefix + directory + Zip64EndRecordBytes(zip64) + Zip64LocatorBytes(zip64Position) +
-         EndRecordBytes(end);
+  return directory + Zip64EndRecordBytes(zip64) + Zip64LocatorBytes(zip64Position) + EndRecordBytes(end);
 }
 
 std::string LocalHeaderBytes(const LocalEntry& entry) {

@@ -102,6 +102,9 @@ std::string TwoEntryArchive(const std::string& comment = "");
 // directory, its offset counting the prefix.
 std::string Zip64DirectoryArchive(const std::vector<CentralEntry>& entries,
                                   const std::string& prefix = "", EndFields end = {});
+// Its bytes from the directory on, for a directory that starts at offset:
+// what follows data written elsewhere, or holes of a sparse file.
+std::string Zip64DirectoryAt(uint64_t offset, const std::vector<CentralEntry>& entries, EndFields end = {});
 
 // One local file header; MemberOf makes it agree with a central header.
 struct LocalEntry {

@@ -275,18 +275,7 @@ TEST_F(LargeArchiveTest, ChecksPassOverHoles) {
   constexpr int64_t DirectoryOffset = 50 * GiB;
   std::vector<testsupport::Member> members = {testsupport::StoredMember("first.txt", "one\n")};
   const std::string local = testsupport::LocalPart(members, 0);
-  const std::string directory = CentralHeaderBytes(members[0].Central);
-  Zip64EndFields record;
-  record.DiskEntries = record.TotalEntries = 1;
-  record.CentralSize = directory.size();
-  record.CentralOffset = static_cast<uint64_t>(DirectoryOffset);
-  EndFields end;
-  end.DiskEntries = end.TotalEntries = 1;
-  end.CentralSize = static_cast<uint32_t>(directory.size());
-  end.CentralOffset = 0xFFFFFFFF;
-  const std::string tail = directory + Zip64EndRecordBytes(record) +
-                           Zip64LocatorBytes(static_cast<uint64_t>(DirectoryOffset) + directory.size()) +
-                           EndRecordBytes(end);
+  const std::string tail = testsupport::Zip64DirectoryAt(DirectoryOffset, {members[0].Central});
   const std::string orphan = std::string(1000, 'x') + "PK\3\4" + std::string(1000, 'x');
   struct Case {
     const char* Label;
