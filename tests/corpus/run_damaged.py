@@ -110,6 +110,15 @@ def check_copy(velnor, marlune, folder, name, data):
     return name, outcome.velnor, problems
 
 
+def damaged_sources(folder, corpus):
+    """The archives whose damaged copies are run, (label, bytes): one written by
+    Info-ZIP's zip and one by Python's zipfile in folder, and two of the corpus."""
+    return [("infozip", infozip_archive(folder)),
+            ("zipfile", zipfile_archive(folder)),
+            ("corpus", open(os.path.join(corpus, CORPUS_ARCHIVE), "rb").read()),
+            ("zip64", open(os.path.join(corpus, ZIP64_ARCHIVE), "rb").read())]
+
+
 def main(argv):
     if len(argv) != 4:
         print(__doc__, file=sys.stderr)
@@ -120,10 +129,7 @@ def main(argv):
     failures = []
     counts = {}
     with tempfile.TemporaryDirectory(prefix="viewers-damaged-") as folder:
-        sources = [("infozip", infozip_archive(folder)),
-                   ("zipfile", zipfile_archive(folder)),
-                   ("corpus", open(os.path.join(corpus, CORPUS_ARCHIVE), "rb").read()),
-                   ("zip64", open(os.path.join(corpus, ZIP64_ARCHIVE), "rb").read())]
+        sources = damaged_sources(folder, corpus)
         copies = [copy for label, data in sources for copy in damaged_copies(label, data)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
             jobs = [pool.submit(check_copy, velnor, marlune if index % MARLUNE_SAMPLE == 0 else None,

@@ -60,10 +60,7 @@ def main(argv):
     counts = {}
     with tempfile.TemporaryDirectory(prefix="viewers-json-corpus-") as folder:
         jobs = [(os.path.join(corpus, name), name, True) for name in corpus_model.corpus_archives(corpus)]
-        sources = [("infozip", run_damaged.infozip_archive(folder)),
-                   ("zipfile", run_damaged.zipfile_archive(folder)),
-                   ("corpus", open(os.path.join(corpus, run_damaged.CORPUS_ARCHIVE), "rb").read()),
-                   ("zip64", open(os.path.join(corpus, run_damaged.ZIP64_ARCHIVE), "rb").read())]
+        sources = run_damaged.damaged_sources(folder, corpus)
         copies = 0
         for label, data in sources:
             for index, (name, copy) in enumerate(run_damaged.damaged_copies(label, data)):
