@@ -208,30 +208,48 @@ def example_problems(program, program_path, page_path, source_dir):
     return problems
 
 
+# The pages both programs refer to, in doc/: the records of --json and the
+# checks of --check.
+SHARED_PAGES = ("marlune-viewers-json.5", "marlune-viewers-checks.7")
+SHARED_SECTIONS = ("NAME", "DESCRIPTION", "SEE ALSO")
+
+
+def page_problems(groff, page_path, sections):
+    """groff renders the page without a warning, and it has the sections;
+    returns the problems and the page's text."""
+    with open(page_path, encoding="ascii") as page:
+        page_text = page.read()
+    problems = []
+    if groff is None:
+        problems.append("groff is not installed (Debian package groff-base)")
+    else:
+        result = subprocess.run([groff, "-man", "-ww", "-z", page_path], capture_output=True, text=True)
+        if result.returncode != 0 or result.stderr:
+            problems.append("%s: groff -man -ww -z: status %d, %s" % (page_path, result.returncode, result.stderr))
+    for section in sections:
+        if "\n.SH %s\n" % section not in page_text:
+            problems.append("%s: no section %s" % (page_path, section))
+    return problems, page_text
+
+
 def main():
     paths = {"marlune": sys.argv[1], "velnor": sys.argv[2]}
     source_dir = sys.argv[3]
     problems = []
     groff = shutil.which("groff")
+    for name in SHARED_PAGES:
+        problems += page_problems(groff, os.path.join(source_dir, "doc", name), SHARED_SECTIONS)[0]
     for program, path in paths.items():
         page_path = os.path.join(source_dir, program, program + ".1")
-        with open(page_path, encoding="ascii") as page:
-            page_text = page.read()
-        if groff is None:
-            problems.append("groff is not installed (Debian package groff-base)")
-        else:
-            result = subprocess.run([groff, "-man", "-ww", "-z", page_path], capture_output=True, text=True)
-            if result.returncode != 0 or result.stderr:
-                problems.append("%s: groff -man -ww -z: status %d, %s" % (page_path, result.returncode, result.stderr))
-        for section in SECTIONS:
-            if "\n.SH %s\n" % section not in page_text:
-                problems.append("%s: no section %s" % (page_path, section))
+        found, page_text = page_problems(groff, page_path, SECTIONS)
+        problems += found
         if groff is not None:
             problems += example_problems(program, path, page_path, source_dir)
         see_also = page_text.split("\n.SH SEE ALSO\n", 1)[-1]
-        for reference in ("zipinfo", "unzip"):
-            if ".BR %s (1)" % reference not in see_also:
-                problems.append("%s: SEE ALSO lacks %s(1)" % (page_path, reference))
+        references = [("zipinfo", "1"), ("unzip", "1")] + [tuple(name.rsplit(".", 1)) for name in SHARED_PAGES]
+        for reference, section in references:
+            if ".BR %s (%s)" % (reference, section) not in see_also:
+                problems.append("%s: SEE ALSO lacks %s(%s)" % (page_path, reference, section))
 
         listed = exit_statuses(page_text)
         given = set()

@@ -17,6 +17,8 @@ INSTALLED_FILES = {
     "bin/velnor",
     "share/man/man1/marlune.1.gz",
     "share/man/man1/velnor.1.gz",
+    "share/man/man5/marlune-viewers-json.5.gz",
+    "share/man/man7/marlune-viewers-checks.7.gz",
     "share/doc/marlune-viewers/README.md",
     "share/doc/marlune-viewers/changelog.gz",
     "share/doc/marlune-viewers/copyright",
@@ -27,6 +29,8 @@ INSTALLED_FILES = {
 COMPRESSED_FILES = {
     "share/man/man1/marlune.1.gz": "marlune/marlune.1",
     "share/man/man1/velnor.1.gz": "velnor/velnor.1",
+    "share/man/man5/marlune-viewers-json.5.gz": "doc/marlune-viewers-json.5",
+    "share/man/man7/marlune-viewers-checks.7.gz": "doc/marlune-viewers-checks.7",
     "share/doc/marlune-viewers/changelog.gz": None,
 }
 
