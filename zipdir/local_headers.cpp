@@ -181,7 +181,7 @@ uint64_t CheckSpan(CheckState& state, const CentralFacts& central, const LocalFa
 // directory, not past the end of the file.
 bool OffsetPlausible(CheckState& state, uint64_t offset, uint64_t number) {
   const DirectoryBounds& bounds = state.Bounds;
-  const ByteRange range{offset, offset + LocalHeaderSize};
+  const ByteRange range = RangeFrom(offset, LocalHeaderSize);
   if (offset >= static_cast<uint64_t>(bounds.FileSize)) {
     AddFinding(state, CheckId::LocalMissing, {number}, {range},
                "The local header offset " + Decimal(offset) + " lies past the end of the file at " +
@@ -217,7 +217,7 @@ void CheckOneLocalHeader(CheckState& state, const CentralFacts& central, EntryCh
   ReadLocalFacts(state.LocalHeader, state.Local, ArchiveFile, offset);
   const LocalFacts& local = state.LocalHeader;
   if (!local.Present) {
-    const ByteRange range{offset, offset + LocalHeaderSize};
+    const ByteRange range = RangeFrom(offset, LocalHeaderSize);
     if (local.SignatureFound) {
       // What there is of it is this entry's, not an orphan's.
       record.Local = LocalHeaderState::CutShort;

@@ -209,6 +209,7 @@ class ArchiveChecksTest : public ReaderTest {
       EXPECT_EQ(finding.Level, zipdir::CheckSeverity(finding.Check));
       EXPECT_FALSE(finding.Message.empty());
       EXPECT_EQ(finding.Message.back(), '.');
+      for (const zipdir::ByteRange& range : finding.Ranges) EXPECT_LE(range.Start, range.End);
     }
   }
 };
@@ -219,6 +220,15 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
       // Every check.
       {"local-missing: an offset past the end of the file",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].PlaceLocal = false; m[1].Central.LocalHeaderOffset = 90000; }); },
+       {"local-missing:2"}},
+      {"local-missing: a Zip64 offset within a header's length of the top of the 64-bit range",
+       [] {
+         return Changed(TwoFiles(), [](Members& m) {
+           m[1].PlaceLocal = false;
+           m[1].Central.LocalHeaderOffset = 0xFFFFFFFF;
+           m[1].Central.Extra = ExtraBlock(0x0001, testsupport::Zip64ExtraData({0xFFFFFFFFFFFFFFF0}));
+         });
+       },
        {"local-missing:2"}},
       {"local-missing: no signature at the offset",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].Local.Signature = 0x04034B51; }); },
