@@ -1,5 +1,6 @@
 // Writes the fuzz target's seed archives into a directory: small byte-exact
 // directories of the shapes the reader tests use, made by the fixture builder.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@ using testsupport::EndFields;
 using testsupport::EndRecordBytes;
 using testsupport::ExtraBlock;
 using testsupport::NamedEntry;
+using testsupport::StoredMember;
 
 std::vector<std::pair<std::string, std::string>> Seeds() {
   std::vector<std::pair<std::string, std::string>> seeds;
@@ -53,6 +55,27 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
     EndFields end;
     end.DeclaredCommentLength = 0xFFFF;
     seeds.emplace_back("lying-lengths", DirectoryArchive({lying}, "", end));
+  }
+  // Whole members, local headers and data included, for the checks of
+  // --check: stored entries, one streamed with a signed 64-bit descriptor,
+  // and a stub before them.
+  {
+    std::vector<testsupport::Member> members = {StoredMember("a.txt", "alpha\n"), StoredMember("dir/b.txt", "beta\n")};
+    testsupport::Member streamed = StoredMember("s.txt", "streamed\n");
+    streamed.Central.Flags = 0x0008;
+    streamed.Local = testsupport::LocalFor(streamed.Central);
+    streamed.Local.Crc32 = streamed.Local.CompressedSize = streamed.Local.UncompressedSize = 0;
+    streamed.Descriptor = testsupport::DataDescriptor(streamed.Central.Crc32, 9, 9, true, true);
+    members.push_back(streamed);
+    seeds.emplace_back("members", testsupport::MemberArchive(members, "MZ stub", false));
+  }
+  // Zip64 values at the top of their range: an offset and sizes in the
+  // entry's Zip64 block, under a Zip64 end record and its locator.
+  {
+    CentralEntry far = NamedEntry("far");
+    far.CompressedSize = far.UncompressedSize = far.LocalHeaderOffset = 0xFFFFFFFF;
+    far.Extra = ExtraBlock(0x0001, testsupport::Zip64ExtraData({UINT64_MAX - 1, UINT64_MAX - 30, UINT64_MAX - 16}));
+    seeds.emplace_back("zip64-top", testsupport::Zip64DirectoryArchive({far, NamedEntry("near")}, "LOCAL"));
   }
   seeds.emplace_back("short-tail", DirectoryArchive({NamedEntry("t")}) + "PK\5\6");
   seeds.emplace_back("signature-only", "PK\5\6");
