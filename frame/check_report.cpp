@@ -43,8 +43,12 @@ std::string ListText(const std::vector<T>& items, Text text) {
   return list;
 }
 
+// A range of at most one byte is written as its start. A range ends at or
+// after its start, and may stand at the top of the 64-bit offsets.
+bool OneByte(const zipdir::ByteRange& range) { return range.End - range.Start <= 1; }
+
 std::string RangeText(const zipdir::ByteRange& range) {
-  if (range.End <= range.Start + 1) return std::to_string(range.Start);
+  if (OneByte(range)) return std::to_string(range.Start);
   return std::to_string(range.Start) + "-" + std::to_string(range.End - 1);
 }
 
@@ -79,7 +83,7 @@ void WriteFinding(const zipdir::Finding& finding) {
   }
   if (!finding.Ranges.empty()) {
     line += separator;
-    line += finding.Ranges.size() == 1 && finding.Ranges[0].End <= finding.Ranges[0].Start + 1 ? "byte " : "bytes ";
+    line += finding.Ranges.size() == 1 && OneByte(finding.Ranges[0]) ? "byte " : "bytes ";
     line += ListText(finding.Ranges, RangeText);
   }
   // A long heading breaks like a sentence, at a blank.

@@ -103,6 +103,29 @@ TEST(CheckListing, AWalkThatFailsKeepsItsStatusAndShowsTheFindings) {
   EXPECT_EQ(result.Output.substr(result.Output.size() - tail.size()), tail);
 }
 
+// A Zip64 offset may name any byte up to the top of the 64-bit range: the
+// local header's range ends there, and is written from its start onwards.
+TEST(CheckListing, LocalHeaderRangesAtTheTopOfTheOffsets) {
+  struct Case {
+    uint64_t Offset;
+    std::string Heading;
+  };
+  const Case cases[] = {
+      {0xFFFFFFFFFFFFFFF0, " error   local-missing: entry 1; bytes\r\n   18446744073709551600-18446744073709551614"},
+      {0xFFFFFFFFFFFFFFFF, " error   local-missing: entry 1; byte 18446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Offset);
+    testsupport::CentralEntry entry = testsupport::NamedEntry("far.txt");
+    entry.LocalHeaderOffset = 0xFFFFFFFF;
+    entry.Extra = testsupport::ExtraBlock(0x0001, testsupport::Zip64ExtraData({c.Offset}));
+    TempFile file(testsupport::DirectoryArchive({entry}));
+    const PipedResult result = Listing(file.Path, true);
+    EXPECT_EQ(result.ExitStatus, 65);
+    EXPECT_NE(result.Output.find("\r\n" + c.Heading + "\r\n"), std::string::npos) << result.Output;
+  }
+}
+
 // With --json, the findings are records between the entries and the end
 // record, their sentences and ranges those of the screens.
 TEST(CheckListing, JsonRecordsBetweenTheEntriesAndTheEnd) {
