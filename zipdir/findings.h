@@ -52,12 +52,6 @@ struct ByteRange {
   uint64_t End = 0;
 };
 
-// The length bytes from start, ending at the top of the 64-bit range where
-// they would pass it: a Zip64 offset may stand anywhere up to there.
-inline ByteRange RangeFrom(uint64_t start, uint64_t length) {
-  return ByteRange{start, start > UINT64_MAX - length ? UINT64_MAX : start + length};
-}
-
 struct Finding {
   CheckId Check = CheckId::LocalMissing;
   Severity Level = Severity::Error;

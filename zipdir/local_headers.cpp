@@ -16,6 +16,11 @@ const uint8_t* BytesOf(std::string_view text) { return reinterpret_cast<const ui
 
 uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
+// The bytes of the fixed part of a local header at offset, ending at the top
+// of the 64-bit range where they would pass it: a Zip64 offset may stand
+// anywhere up to there.
+ByteRange LocalHeaderRange(uint64_t offset) { return ByteRange{offset, SaturatingAdd(offset, LocalHeaderSize)}; }
+
 // One differing field: "method (0, central 8)".
 void AddField(std::vector<std::string>& fields, const char* name, const std::string& local,
               const std::string& central) {
@@ -181,7 +186,7 @@ uint64_t CheckSpan(CheckState& state, const CentralFacts& central, const LocalFa
 // directory, not past the end of the file.
 bool OffsetPlausible(CheckState& state, uint64_t offset, uint64_t number) {
   const DirectoryBounds& bounds = state.Bounds;
-  const ByteRange range = RangeFrom(offset, LocalHeaderSize);
+  const ByteRange range = LocalHeaderRange(offset);
   if (offset >= static_cast<uint64_t>(bounds.FileSize)) {
     AddFinding(state, CheckId::LocalMissing, {number}, {range},
                "The local header offset " + Decimal(offset) + " lies past the end of the file at " +
@@ -217,7 +222,7 @@ void CheckOneLocalHeader(CheckState& state, const CentralFacts& central, EntryCh
   ReadLocalFacts(state.LocalHeader, state.Local, ArchiveFile, offset);
   const LocalFacts& local = state.LocalHeader;
   if (!local.Present) {
-    const ByteRange range = RangeFrom(offset, LocalHeaderSize);
+    const ByteRange range = LocalHeaderRange(offset);
     if (local.SignatureFound) {
       // What there is of it is this entry's, not an orphan's.
       record.Local = LocalHeaderState::CutShort;
