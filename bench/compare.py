@@ -182,18 +182,26 @@ def peak_rss_kib(program, keys, work):
     return int(found.group(1)) if found else None
 
 
+def read_chunk(master, wait):
+    """What the terminal's output holds within `wait` seconds: None when nothing
+    came, b"" once the program has closed the terminal."""
+    ready, _, _ = select.select([master], [], [], wait)
+    if not ready:
+        return None
+    try:
+        return os.read(master, 65536)
+    except OSError:
+        return b""
+
+
 def read_until_quiet(master, collected, quiet=0.05, limit=10.0):
     """Reads the terminal's output until nothing has come for `quiet` seconds.
     Returns False once the program has closed the terminal."""
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
-        ready, _, _ = select.select([master], [], [], quiet)
-        if not ready:
+        chunk = read_chunk(master, quiet)
+        if chunk is None:
             return True
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:
-            return False
         if not chunk:
             return False
         collected.append(chunk)
@@ -324,13 +332,9 @@ def read_until(master, text, limit=60.0):
     seen = b""
     deadline = time.monotonic() + limit
     while text not in seen and time.monotonic() < deadline:
-        ready, _, _ = select.select([master], [], [], 0.5)
-        if not ready:
+        chunk = read_chunk(master, 0.5)
+        if chunk is None:
             continue
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:
-            return False
         if not chunk:
             return False
         seen = seen[-len(text):] + chunk
