@@ -125,13 +125,8 @@ def check_archive(velnor, marlune, corpus, row):
 
 
 def main(argv):
-    if len(argv) not in (4, 5):
-        print(__doc__, file=sys.stderr)
-        return 2
-    velnor, marlune = argv[1:3]
-    corpus = viewer_runs.corpus_folder(argv[3])
-    table = argv[4] if len(argv) == 5 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                       "outcomes.tsv")
+    velnor, marlune, corpus, rest = viewer_runs.programs_and_corpus(argv, __doc__, optional=1)
+    table = rest[0] if rest else os.path.join(os.path.dirname(os.path.abspath(__file__)), "outcomes.tsv")
     rows = corpus_model.read_table(table)
     failures = []
 
@@ -167,8 +162,7 @@ def main(argv):
                 failures.append((archive, problems))
 
     counts = collections.Counter(row["velnor"] for row in rows)
-    print("%d archives: %s" % (len(rows), ", ".join(
-        "%d %s" % (n, outcome) for outcome, n in counts.most_common())))
+    print("%d archives: %s" % (len(rows), viewer_runs.outcome_counts(counts)))
     print("%d walks compared with Python's zipfile; slowest run %.2f s (%s)" % (
         compared, slowest[0], slowest[1]))
     return viewer_runs.report_failures(failures, "archives")

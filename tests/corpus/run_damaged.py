@@ -21,6 +21,7 @@ code page 437 glyphs and the characters of the names and comments it shows as
 UTF-8.
 """
 
+import collections
 import concurrent.futures
 import os
 import shutil
@@ -120,14 +121,10 @@ def damaged_sources(folder, corpus):
 
 
 def main(argv):
-    if len(argv) != 4:
-        print(__doc__, file=sys.stderr)
-        return 2
-    velnor, marlune = argv[1:3]
-    corpus = viewer_runs.corpus_folder(argv[3])
+    velnor, marlune, corpus, _ = viewer_runs.programs_and_corpus(argv, __doc__)
     started = time.monotonic()
     failures = []
-    counts = {}
+    counts = collections.Counter()
     with tempfile.TemporaryDirectory(prefix="viewers-damaged-") as folder:
         sources = damaged_sources(folder, corpus)
         copies = [copy for label, data in sources for copy in damaged_copies(label, data)]
@@ -137,13 +134,12 @@ def main(argv):
                     for index, (name, data) in enumerate(copies)]
             for job in concurrent.futures.as_completed(jobs):
                 name, outcome, problems = job.result()
-                counts[outcome] = counts.get(outcome, 0) + 1
+                counts[outcome] += 1
                 if problems:
                     failures.append((name, problems))
     print("%d damaged copies of %s in %.1f s: %s" % (
         len(copies), ", ".join("%s (%d bytes)" % (label, len(data)) for label, data in sources),
-        time.monotonic() - started,
-        ", ".join("%d %s" % (n, o) for o, n in sorted(counts.items(), key=lambda item: -item[1]))))
+        time.monotonic() - started, viewer_runs.outcome_counts(counts)))
     return viewer_runs.report_failures(failures, "copies")
 
 

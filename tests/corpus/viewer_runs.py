@@ -534,6 +534,23 @@ def corpus_folder(argument):
     return folder
 
 
+def programs_and_corpus(argv, usage, optional=0):
+    """velnor, marlune and the peer corpus's folder from the command line of a
+    corpus test, and the up to `optional` arguments after them. Ends the test
+    with status 2 and usage when the command line is wrong, and as skipped
+    where the corpus is missing (corpus_folder)."""
+    if not 4 <= len(argv) <= 4 + optional:
+        print(usage, file=sys.stderr)
+        sys.exit(2)
+    return argv[1], argv[2], corpus_folder(argv[3]), argv[4:]
+
+
+def outcome_counts(counts):
+    """A collections.Counter of outcomes as "12 no errors, 3 Bad signature",
+    the most common first."""
+    return ", ".join("%d %s" % (n, outcome) for outcome, n in counts.most_common())
+
+
 def programs_and_writers(argv, usage, writers):
     """velnor and marlune from the command line of a real-writers test, once
     every writer it runs is installed. Ends the test with status 2 and usage

@@ -17,6 +17,7 @@ VIEWERS_CORPUS names another corpus folder; without one the test reports
 itself skipped (exit status 77).
 """
 
+import collections
 import concurrent.futures
 import os
 import sys
@@ -50,14 +51,10 @@ def check_file(velnor, marlune, path, label):
 
 
 def main(argv):
-    if len(argv) != 4:
-        print(__doc__, file=sys.stderr)
-        return 2
-    velnor, marlune = argv[1:3]
-    corpus = viewer_runs.corpus_folder(argv[3])
+    velnor, marlune, corpus, _ = viewer_runs.programs_and_corpus(argv, __doc__)
     started = time.monotonic()
     failures = []
-    counts = {}
+    counts = collections.Counter()
     with tempfile.TemporaryDirectory(prefix="viewers-json-corpus-") as folder:
         jobs = [(os.path.join(corpus, name), name, True) for name in corpus_model.corpus_archives(corpus)]
         sources = run_damaged.damaged_sources(folder, corpus)
@@ -74,12 +71,11 @@ def main(argv):
                        for path, label, both in jobs]
             for future in concurrent.futures.as_completed(futures):
                 label, outcome, problems = future.result()
-                counts[outcome] = counts.get(outcome, 0) + 1
+                counts[outcome] += 1
                 if problems:
                     failures.append((label, problems))
     print("%d corpus files and %d damaged copies in %.1f s: %s" % (
-        len(jobs) - copies, copies, time.monotonic() - started,
-        ", ".join("%d %s" % (n, o) for o, n in sorted(counts.items(), key=lambda item: -item[1]))))
+        len(jobs) - copies, copies, time.monotonic() - started, viewer_runs.outcome_counts(counts)))
     return viewer_runs.report_failures(failures, "runs")
 
 
