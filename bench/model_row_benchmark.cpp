@@ -18,13 +18,24 @@ namespace {
 constexpr std::string_view Method = "deflated";
 constexpr std::string_view Fields = "     12345       6789  03-07-90 14:05    1234ABCD    w";
 
+// An 80x25 model rendered plain into an output string.
+struct PlainScreen {
+  PlainScreen() {
+    Output.reserve(300 * 1024);
+    console::ResetModel(Model, 25, 80);
+    console::AttachRendering(Plain, Model, console::Rendering::Plain, &Output);
+  }
+  PlainScreen(const PlainScreen&) = delete;
+  PlainScreen& operator=(const PlainScreen&) = delete;
+  console::ScreenModel Model;
+  console::ScreenRendering Plain;
+  std::string Output;
+};
+
 void WriteRows(benchmark::State& state, std::string_view name, console::TextEncoding encoding) {
-  console::ScreenModel model;
-  console::ScreenRendering plain;
-  std::string output;
-  output.reserve(300 * 1024);
-  console::ResetModel(model, 25, 80);
-  console::AttachRendering(plain, model, console::Rendering::Plain, &output);
+  PlainScreen screen;
+  console::ScreenModel& model = screen.Model;
+  std::string& output = screen.Output;
   for (auto _ : state) {
     console::PutOutsideText(model, name, encoding);
     console::MoveModelCursor(model, 14, model.CursorRow);
@@ -49,12 +60,9 @@ void BM_ModelRowUtf8Name(benchmark::State& state) {
 BENCHMARK(BM_ModelRowUtf8Name);
 
 void BM_ModelRowOneText(benchmark::State& state) {
-  console::ScreenModel model;
-  console::ScreenRendering plain;
-  std::string output;
-  output.reserve(300 * 1024);
-  console::ResetModel(model, 25, 80);
-  console::AttachRendering(plain, model, console::Rendering::Plain, &output);
+  PlainScreen screen;
+  console::ScreenModel& model = screen.Model;
+  std::string& output = screen.Output;
   const std::string row = "f0012345     deflated    " + std::string(Fields) + "\r\n";
   for (auto _ : state) {
     console::PutOwnBytes(model, row);
