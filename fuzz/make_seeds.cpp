@@ -60,13 +60,9 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
   // --check: stored entries, one streamed with a signed 64-bit descriptor,
   // and a stub before them.
   {
-    std::vector<testsupport::Member> members = {StoredMember("a.txt", "alpha\n"), StoredMember("dir/b.txt", "beta\n")};
-    testsupport::Member streamed = StoredMember("s.txt", "streamed\n");
-    streamed.Central.Flags = 0x0008;
-    streamed.Local = testsupport::LocalFor(streamed.Central);
-    streamed.Local.Crc32 = streamed.Local.CompressedSize = streamed.Local.UncompressedSize = 0;
-    streamed.Descriptor = testsupport::DataDescriptor(streamed.Central.Crc32, 9, 9, true, true);
-    members.push_back(streamed);
+    const std::vector<testsupport::Member> members = {StoredMember("a.txt", "alpha\n"),
+                                                      StoredMember("dir/b.txt", "beta\n"),
+                                                      testsupport::StreamedMember("s.txt", "streamed\n", true, true)};
     seeds.emplace_back("members", testsupport::MemberArchive(members, "MZ stub", false));
   }
   // Zip64 values at the top of their range: an offset and sizes in the

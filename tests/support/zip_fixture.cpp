@@ -249,6 +249,15 @@ std::string DataDescriptor(uint32_t crc, uint64_t compressed, uint64_t uncompres
   return bytes;
 }
 
+Member StreamedMember(const std::string& name, const std::string& data, bool signature, bool wide) {
+  Member member = StoredMember(name, data);
+  member.Central.Flags = 0x0008;
+  member.Local = LocalFor(member.Central);
+  member.Local.Crc32 = member.Local.CompressedSize = member.Local.UncompressedSize = 0;
+  member.Descriptor = DataDescriptor(member.Central.Crc32, data.size(), data.size(), signature, wide);
+  return member;
+}
+
 std::string LocalPart(std::vector<Member>& members, uint64_t base) {
   std::string bytes;
   for (Member& member : members) {

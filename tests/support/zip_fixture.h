@@ -138,6 +138,10 @@ struct Member {
 
 // A stored (method 0) entry of the given name and data, both headers agreeing.
 Member StoredMember(const std::string& name, const std::string& data);
+// The same with its sizes in a data descriptor after the data (flag bit 3),
+// with or without its signature, in 4- or 8-byte sizes; the local header's
+// CRC-32 and sizes are zero.
+Member StreamedMember(const std::string& name, const std::string& data, bool signature, bool wide);
 // The local header that agrees with central, name and extra field included.
 LocalEntry LocalFor(const CentralEntry& central);
 

@@ -32,6 +32,7 @@ using testsupport::LocalFor;
 using testsupport::Member;
 using testsupport::MemberArchive;
 using testsupport::StoredMember;
+using testsupport::StreamedMember;
 using testsupport::UnicodeBlock;
 using Members = std::vector<Member>;
 
@@ -55,16 +56,6 @@ Members TwoFiles() { return {StoredMember("a.txt", "alpha\n"), StoredMember("b.t
 std::string Changed(Members members, const std::function<void(Members&)>& change) {
   change(members);
   return MemberArchive(members);
-}
-
-// An entry whose sizes are in its data descriptor (bit 3), the local header's zero.
-Member StreamedMember(const std::string& name, const std::string& data, bool signature, bool wide) {
-  Member member = StoredMember(name, data);
-  member.Central.Flags = 0x0008;
-  member.Local = LocalFor(member.Central);
-  member.Local.Crc32 = member.Local.CompressedSize = member.Local.UncompressedSize = 0;
-  member.Descriptor = DataDescriptor(member.Central.Crc32, data.size(), data.size(), signature, wide);
-  return member;
 }
 
 Members NamedFiles(const std::vector<std::string>& names) {
