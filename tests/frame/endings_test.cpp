@@ -129,10 +129,14 @@ struct InputFile {
 };
 
 // The keys of a run up to a point, each after the text that shows the run
-// waits there.
+// is there. Where the run waits for a key, its output is let settle first;
+// where it is busy (a scan that shows its progress), the keys go at once:
+// output that changes faster than the quiet awaited would hold them back
+// until the work is over.
 struct Step {
   std::string Awaited;
   std::string Keys;
+  bool Waits = true;
 };
 
 ::testing::AssertionResult Walk(TerminalSession& session, const std::vector<Step>& steps, int timeoutMs = 5000) {
@@ -140,7 +144,7 @@ struct Step {
     if (!session.WaitForText(step.Awaited, timeoutMs)) {
       return ::testing::AssertionFailure() << "no \"" << step.Awaited << "\":\n" << session.ScreenText();
     }
-    session.Settle(30);
+    if (step.Waits) session.Settle(30);
     session.SendKeys(step.Keys);
   }
   return ::testing::AssertionSuccess();
@@ -186,7 +190,7 @@ std::vector<Ending> Endings() {
                     (std::vector<std::string>{NamePrompt + std::string("archive.zip"), "^C", ""}));
         },
         "xterm-256color", WithoutHoles});
-    endings.back().Steps.push_back({ProgressText, "\x03"});
+    endings.back().Steps.push_back({ProgressText, "\x03", false});
   }
   // The break reaches the checks through their watcher at their next read:
   // the run ends at once, where the rest of the hole would take seconds to
@@ -221,7 +225,7 @@ std::vector<Ending> Endings() {
         EXPECT_NE(piped.Output.find(NoEndRecord), std::string::npos);
       },
       "xterm-256color", WithoutHoles});
-  endings.back().Steps.push_back({ProgressText, ""});
+  endings.back().Steps.push_back({ProgressText, "", false});
   for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
                      SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
                      SIGRTMIN + 1, SIGRTMAX}) {
