@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <vector>
 
 #include "bench/bench_inputs.h"
 #include "zipdir/archive_opening.h"
 #include "zipdir/io_stop.h"
+#include "zipdir/local_file.h"
 
 namespace {
 
@@ -18,11 +20,13 @@ void BM_BackwardScanWithoutSignature(benchmark::State& state) {
   bench::WarmPageCache(path);
   for (auto _ : state) {
     try {
-      if (zipdir::OpenFile(zipdir::ArchiveFile, path) != 0) {
+      std::unique_ptr<zipdir::ByteSource> source;
+      if (zipdir::OpenLocalFile(path, source) != 0) {
         state.SkipWithError("cannot open the scan file");
         break;
       }
-      zipdir::ZipStatus status = zipdir::OpenArchive();
+      zipdir::Archive archive = zipdir::ArchiveOver(std::move(source));
+      zipdir::ZipStatus status = zipdir::OpenArchive(archive);
       benchmark::DoNotOptimize(status);
       if (status != zipdir::StatusBadSignature) {
         state.SkipWithError("the scan found an end record in a file without one");
@@ -33,7 +37,6 @@ void BM_BackwardScanWithoutSignature(benchmark::State& state) {
       break;
     }
   }
-  zipdir::CloseFile(zipdir::ArchiveFile);
   state.SetBytesProcessed(state.iterations() * bench::ScanFileSize);
 }
 BENCHMARK(BM_BackwardScanWithoutSignature)->Unit(benchmark::kMillisecond)->UseRealTime();

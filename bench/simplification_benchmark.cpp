@@ -11,14 +11,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/alternative_reader.h"
 #include "bench/bench_inputs.h"
-#include "zipdir/archive_file.h"
 #include "zipdir/archive_opening.h"
 #include "zipdir/io_stop.h"
+#include "zipdir/local_file.h"
+#include "zipdir/read_ahead.h"
 
 namespace {
 
@@ -55,11 +57,14 @@ uint32_t Le(const uint8_t* bytes, int width) {
 // the comment.
 std::vector<WalkRead> WalkReads(const std::string& path) {
   std::vector<WalkRead> reads;
-  if (zipdir::OpenFile(zipdir::ArchiveFile, path) != 0 || zipdir::OpenArchive() != zipdir::StatusOk) return reads;
+  std::unique_ptr<zipdir::ByteSource> source;
+  if (zipdir::OpenLocalFile(path, source) != 0) return reads;
+  zipdir::Archive archive = zipdir::ArchiveOver(std::move(source));
+  if (zipdir::OpenArchive(archive) != zipdir::StatusOk) return reads;
   std::ifstream file(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  int64_t at = zipdir::CentralStart;
-  for (uint64_t entry = 0; entry < zipdir::Location.DirectoryEntries; ++entry) {
+  int64_t at = archive.CentralStart;
+  for (uint64_t entry = 0; entry < archive.Directory.Entries; ++entry) {
     const uint8_t* header = bytes.data() + at;
     const std::size_t name = Le(header + 28, 2), extra = Le(header + 30, 2), comment = Le(header + 32, 2);
     reads.push_back({at, 46});
@@ -73,7 +78,6 @@ std::vector<WalkRead> WalkReads(const std::string& path) {
     if (comment > 0) reads.push_back({extraAt + static_cast<int64_t>(extra), comment});
     at = extraAt + static_cast<int64_t>(extra + comment);
   }
-  zipdir::CloseFile(zipdir::ArchiveFile);
   return reads;
 }
 
@@ -109,16 +113,16 @@ void TimeWalkReads(benchmark::State& state, ReadAll readAll) {
 
 void BM_WalkReadsFixedReadAhead(benchmark::State& state) {
   TimeWalkReads(state, [](const std::string& path, const std::vector<WalkRead>& reads) {
-    zipdir::FileHandle file;
-    zipdir::OpenFile(file, path);
+    std::unique_ptr<zipdir::ByteSource> file;
+    zipdir::OpenLocalFile(path, file);
+    zipdir::ReadAhead reader;
     uint8_t buffer[65536];
     std::size_t total = 0;
     for (const WalkRead& read : reads) {
-      zipdir::SeekFile(file, read.Position, "BM_WalkReadsFixedReadAhead");
-      total += zipdir::ReadCounted(file, buffer, read.Count).Count;
+      zipdir::SeekTo(reader, read.Position, "BM_WalkReadsFixedReadAhead");
+      total += zipdir::ReadCounted(reader, *file, buffer, read.Count).Count;
     }
     benchmark::DoNotOptimize(total);
-    zipdir::CloseFile(file);
   });
 }
 BENCHMARK(BM_WalkReadsFixedReadAhead)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,23 +3,28 @@
 // listing viewer's work without the console.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "bench/bench_inputs.h"
 #include "frame/field_formatting.h"
 #include "zipdir/archive_opening.h"
 #include "zipdir/central_directory.h"
 #include "zipdir/io_stop.h"
 #include "zipdir/listing_record.h"
+#include "zipdir/local_file.h"
 
 namespace {
 
 // Opens the archive as the programs do; false (with the benchmark's error set)
 // when it does not open as a sound archive.
-bool OpenWalkArchive(benchmark::State& state, const std::string& path) {
-  if (zipdir::OpenFile(zipdir::ArchiveFile, path) != 0) {
+bool OpenWalkArchive(benchmark::State& state, const std::string& path, zipdir::Archive& archive) {
+  std::unique_ptr<zipdir::ByteSource> source;
+  if (zipdir::OpenLocalFile(path, source) != 0) {
     state.SkipWithError("cannot open the walk archive");
     return false;
   }
-  if (zipdir::OpenArchive() != zipdir::StatusOk) {
+  archive = zipdir::ArchiveOver(std::move(source));
+  if (zipdir::OpenArchive(archive) != zipdir::StatusOk) {
     state.SkipWithError("the walk archive's end record is not accepted");
     return false;
   }
@@ -36,21 +41,21 @@ void TimeWalk(benchmark::State& state, PerEntry perEntry) {
   int64_t entries = 0;
   for (auto _ : state) {
     try {
-      if (!OpenWalkArchive(state, path)) break;
-      for (uint32_t number = 1; number <= zipdir::EndRec.TotalEntries; ++number) {
-        if (zipdir::ReadNextEntry(entry) != zipdir::StatusOk) {
+      zipdir::Archive archive;
+      if (!OpenWalkArchive(state, path, archive)) break;
+      for (uint32_t number = 1; number <= archive.EndRec.TotalEntries; ++number) {
+        if (zipdir::ReadNextEntry(archive, entry) != zipdir::StatusOk) {
           state.SkipWithError("an entry of the walk archive is not accepted");
           break;
         }
         perEntry(entry);
       }
-      entries += zipdir::EndRec.TotalEntries;
+      entries += archive.EndRec.TotalEntries;
     } catch (const zipdir::IoStop& stop) {
       state.SkipWithError(stop.Routine);
       break;
     }
   }
-  zipdir::CloseFile(zipdir::ArchiveFile);
   state.SetItemsProcessed(entries);
 }
 

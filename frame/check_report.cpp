@@ -3,13 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "checks/archive_checks.h"
 #include "console/console.h"
-#include "zipdir/archive_checks.h"
 
 namespace frame {
-
-bool CheckRequested = false;
-std::vector<zipdir::Finding> Findings;
 
 namespace {
 
@@ -22,9 +19,9 @@ std::string Plural(std::size_t count, std::string_view one, std::string_view man
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-std::string CountsText(const std::vector<const zipdir::Finding*>& shown) {
+std::string CountsText(const std::vector<const checks::Finding*>& shown) {
   std::size_t counts[3] = {0, 0, 0};
-  for (const zipdir::Finding* finding : shown) ++counts[static_cast<int>(finding->Level)];
+  for (const checks::Finding* finding : shown) ++counts[static_cast<int>(finding->Level)];
   if (shown.empty()) return "no findings";
   return Plural(counts[0], "error", "errors") + ", " + Plural(counts[1], "warning", "warnings") + ", " +
          std::to_string(counts[2]) + " info";
@@ -45,9 +42,9 @@ std::string ListText(const std::vector<T>& items, Text text) {
 
 // A range of at most one byte is written as its start. A range ends at or
 // after its start, and may stand at the top of the 64-bit offsets.
-bool OneByte(const zipdir::ByteRange& range) { return range.End - range.Start <= 1; }
+bool OneByte(const checks::ByteRange& range) { return range.End - range.Start <= 1; }
 
-std::string RangeText(const zipdir::ByteRange& range) {
+std::string RangeText(const checks::ByteRange& range) {
   if (OneByte(range)) return std::to_string(range.Start);
   return std::to_string(range.Start) + "-" + std::to_string(range.End - 1);
 }
@@ -69,11 +66,11 @@ void WriteMessage(std::string_view message) {
   }
 }
 
-void WriteFinding(const zipdir::Finding& finding) {
+void WriteFinding(const checks::Finding& finding) {
   std::string line = " ";
-  line += zipdir::SeverityName(finding.Level);
+  line += checks::SeverityName(finding.Level);
   line.resize(9, ' ');
-  line += zipdir::CheckName(finding.Check);
+  line += checks::CheckName(finding.Check);
   const char* separator = ": ";
   if (!finding.Entries.empty()) {
     line += separator;
@@ -101,50 +98,51 @@ void WriteFinding(const zipdir::Finding& finding) {
 }
 
 template <typename Select>
-void ShowSelected(std::string_view title, Select select) {
-  std::vector<const zipdir::Finding*> shown;
-  for (const zipdir::Finding& finding : Findings) {
+void ShowSelected(const Findings& findings, std::string_view title, Select select) {
+  std::vector<const checks::Finding*> shown;
+  for (const checks::Finding& finding : findings) {
     if (select(finding)) shown.push_back(&finding);
   }
   console::WriteText(title);
   console::WriteText(CountsText(shown));
   console::WriteLineEnd();
-  for (const zipdir::Finding* finding : shown) WriteFinding(*finding);
+  for (const checks::Finding* finding : shown) WriteFinding(*finding);
 }
 
 }  // namespace
 
 // The break stops the checks of a large archive as it stops the listing; the
 // next console operation takes it.
-void RunChecks() {
-  zipdir::ArchiveCheckWatcher = [] { return !console::BreakIsPending(); };
-  Findings = zipdir::CheckArchive();
+Findings RunChecks(const zipdir::Archive& archive) {
+  const checks::CheckWatcher watcher{[](void*) { return !console::BreakIsPending(); }, nullptr};
+  return checks::CheckArchive(archive, watcher);
 }
 
-bool CheckFoundError() {
-  for (const zipdir::Finding& finding : Findings) {
-    if (finding.Level == zipdir::Severity::Error) return true;
+bool CheckFoundError(const Findings& findings) {
+  for (const checks::Finding& finding : findings) {
+    if (finding.Level == checks::Severity::Error) return true;
   }
   return false;
 }
 
-void ShowAllFindings() {
-  ShowSelected("Check: ", [](const zipdir::Finding&) { return true; });
+void ShowAllFindings(const Findings& findings) {
+  ShowSelected(findings, "Check: ", [](const checks::Finding&) { return true; });
 }
 
-void ShowArchiveFindings() {
-  ShowSelected(" Check of the archive: ", [](const zipdir::Finding& finding) { return finding.Entries.empty(); });
+void ShowArchiveFindings(const Findings& findings) {
+  ShowSelected(findings, " Check of the archive: ",
+               [](const checks::Finding& finding) { return finding.Entries.empty(); });
   std::size_t ofEntries = 0;
-  for (const zipdir::Finding& finding : Findings) ofEntries += finding.Entries.empty() ? 0 : 1;
+  for (const checks::Finding& finding : findings) ofEntries += finding.Entries.empty() ? 0 : 1;
   if (ofEntries > 0) {
     console::WriteText(" Findings of entries: " + std::to_string(ofEntries) + ", each on its entry's screen");
     console::WriteLineEnd();
   }
 }
 
-void ShowEntryFindings(uint64_t entry) {
-  ShowSelected(" Check of this entry: ",
-               [entry](const zipdir::Finding& finding) { return zipdir::ConcernsEntry(finding, entry); });
+void ShowEntryFindings(const Findings& findings, uint64_t entry) {
+  ShowSelected(findings, " Check of this entry: ",
+               [entry](const checks::Finding& finding) { return checks::ConcernsEntry(finding, entry); });
 }
 
 }  // namespace frame

@@ -1,5 +1,5 @@
-// --check on the screens: the findings of zipdir's checks, run once per run
-// after the archive is opened, and the exit status they give a run that
+// --check on the screens: the findings of the checks (checks/), run once per
+// archive after it is opened, and the exit status they give a run that
 // would succeed. The listing viewer lists them all after its closing rule;
 // the detail viewer shows the archive's own on the summary screen and an
 // entry's on that entry's screen.
@@ -17,29 +17,28 @@
 #include <cstdint>
 #include <vector>
 
-#include "zipdir/findings.h"
+#include "checks/findings.h"
+#include "zipdir/archive.h"
 
 namespace frame {
-
-// --check was given.
-extern bool CheckRequested;
-// The findings of this run; empty until RunChecks.
-extern std::vector<zipdir::Finding> Findings;
 
 // EX_DATAERR: a run that would end with success found an error.
 inline constexpr int CheckErrorStatus = EX_DATAERR;
 
-// Runs the checks on the opened archive into Findings.
-void RunChecks();
+using Findings = std::vector<checks::Finding>;
+
+// Runs the checks on the opened archive; the break stops them as it stops
+// the listing.
+Findings RunChecks(const zipdir::Archive& archive);
 
 // Whether a finding of severity error was made.
-bool CheckFoundError();
+bool CheckFoundError(const Findings& findings);
 
 // The listing viewer's report: the counts, then every finding.
-void ShowAllFindings();
+void ShowAllFindings(const Findings& findings);
 // The detail viewer's: the counts and the findings that concern no entry;
 // and those that concern entry (1-based).
-void ShowArchiveFindings();
-void ShowEntryFindings(uint64_t entry);
+void ShowArchiveFindings(const Findings& findings);
+void ShowEntryFindings(const Findings& findings, uint64_t entry);
 
 }  // namespace frame

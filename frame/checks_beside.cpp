@@ -1,16 +1,17 @@
 #include "frame/checks_beside.h"
 
-#include <atomic>
 #include <system_error>
 #include <utility>
+
+#include "checks/archive_checks.h"
 
 namespace frame {
 
 namespace {
 
-std::atomic<bool> Abandoned{false};
-
-bool ChecksGoOn() { return !Abandoned.load(std::memory_order_relaxed); }
+bool ChecksGoOn(void* context) {
+  return !static_cast<const std::atomic<bool>*>(context)->load(std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -19,21 +20,19 @@ ChecksBeside::~ChecksBeside() {
   Join();
 }
 
-void ChecksBeside::Start() {
+void ChecksBeside::Start(const zipdir::Archive& archive) {
+  Checked = &archive;
   Abandoned.store(false, std::memory_order_relaxed);
-  Watcher = zipdir::ArchiveCheckWatcher;
-  zipdir::ArchiveCheckWatcher = ChecksGoOn;
   try {
     Worker = std::thread([this] {
       try {
-        Result = zipdir::CheckArchive();
+        Result = checks::CheckArchive(*Checked, checks::CheckWatcher{ChecksGoOn, &Abandoned});
       } catch (...) {
         Failure = std::current_exception();
       }
     });
     Running = true;
   } catch (const std::system_error&) {
-    zipdir::ArchiveCheckWatcher = Watcher;
   }
 }
 
@@ -41,11 +40,10 @@ void ChecksBeside::Join() {
   if (!Running) return;
   Worker.join();
   Running = false;
-  zipdir::ArchiveCheckWatcher = Watcher;
 }
 
-std::vector<zipdir::Finding> ChecksBeside::Take() {
-  if (!Running) return zipdir::CheckArchive();
+std::vector<checks::Finding> ChecksBeside::Take() {
+  if (!Running) return Checked != nullptr ? checks::CheckArchive(*Checked) : std::vector<checks::Finding>{};
   Join();
   if (Failure) std::rethrow_exception(std::exchange(Failure, nullptr));
   return std::move(Result);

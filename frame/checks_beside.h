@@ -1,18 +1,20 @@
 // --check beside --json: the checks of an opened archive run on a thread of
-// their own while the entries are written. The checks read the archive with
-// pread through windows of their own and leave the walk's cursor and
-// read-ahead alone; the end records and the directory's place, which they
-// take when they begin, no longer change once the archive is opened. So the
-// two share nothing that either writes, and the run takes about as long as
-// the longer of them.
+// their own while the entries are written. The checks take the archive as a
+// const value and read it through windows of their own, by the source's
+// counted reads, which may come from two threads at once; the walk's cursor
+// and read-ahead, which the walk moves, are not theirs to touch, and the end
+// records and the directory's place no longer change once the archive is
+// opened. So the two share nothing that either writes, and the run takes
+// about as long as the longer of them.
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <thread>
 #include <vector>
 
-#include "zipdir/archive_checks.h"
-#include "zipdir/findings.h"
+#include "checks/findings.h"
+#include "zipdir/archive.h"
 
 namespace frame {
 
@@ -26,21 +28,23 @@ class ChecksBeside {
   // whose findings it will not write.
   ~ChecksBeside();
 
-  // Starts the checks. Where the system gives no thread, they run in Take.
-  void Start();
+  // Starts the checks of archive, which must outlive them. Where the system
+  // gives no thread, they run in Take.
+  void Start(const zipdir::Archive& archive);
   // Waits for the checks and gives their findings. A failed read or a heap
   // that ran out stops them as it stops CheckArchive: Take throws the same
   // IoStop or std::bad_alloc.
-  std::vector<zipdir::Finding> Take();
+  std::vector<checks::Finding> Take();
 
  private:
   void Join();
 
+  const zipdir::Archive* Checked = nullptr;
   std::thread Worker;
   bool Running = false;
-  std::vector<zipdir::Finding> Result;
+  std::atomic<bool> Abandoned{false};
+  std::vector<checks::Finding> Result;
   std::exception_ptr Failure;
-  zipdir::CheckWatcher Watcher = nullptr;  // the watcher before Start
 };
 
 }  // namespace frame

@@ -1,15 +1,20 @@
 #include "frame/command_line.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
-
-#include "frame/program_frame.h"
 
 namespace frame {
 
 namespace {
 
-constexpr PerViewer<std::string_view> ProgramName{"marlune", "velnor"};
+constexpr PerViewer<std::string_view> ProgramNames{"marlune", "velnor"};
 // The library version the banner names.
 constexpr PerViewer<std::string_view> LibraryVersion{"1.0a", "1.0"};
 
@@ -38,6 +43,7 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  3    --json: the file does not open\n"
     "  64   the command line is wrong\n"
     "  65   --check found an error, in a run that ends with \"No Errors\"\n"
+    "  66   a --files-from list cannot be read\n"
     "  255  Ctrl-C\n"
     "  N    \"Runtime error N at ...\": a read or write failed with error number N\n",
     "  0    \"End of demo.. no errors\" after the last entry; --help, --version;\n"
@@ -48,18 +54,26 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  4    Esc at a pause\n"
     "  64   the command line is wrong\n"
     "  65   --check found an error, in a run that would end with \"no errors\"\n"
+    "  66   a --files-from list cannot be read\n"
     "  255  Ctrl-C\n"
     "  N    \"IO error.\" or \"Runtime error N at ...\": a read or write failed with\n"
     "       error number N\n"};
+
+constexpr PerViewer<std::string_view> SuccessWords{"\"No Errors\"", "success"};
 
 constexpr PerViewer<std::string_view> CheckPlace{
     "the archive's findings follow\nthe summary, an entry's stand on its screen.\n",
     "the findings follow the closing\nrule of the table.\n"};
 
-std::string Synopsis() {
-  const std::string name(ProgramName());
-  return "Usage: " + name + " [--check] [--] [ARCHIVE]\n       " + name + " --json [--check] [--] ARCHIVE\n       " +
-         name + " --help | --version\n";
+// The most threads --jobs asks for.
+constexpr unsigned MostJobs = 256;
+
+std::string Synopsis(Viewer viewer) {
+  const std::string name(ProgramNames.For(viewer));
+  const std::string indent = "       ";
+  return "Usage: " + name + " [--check] [--files-from FILE] [--] [ARCHIVE...]\n" + indent + name +
+         " --json [--check] [--jobs N] [--files-from FILE] [--] ARCHIVE...\n" + indent + name +
+         " --help | --version\n";
 }
 
 // An argument as it may be shown on standard error: printable ASCII as it is,
@@ -80,69 +94,175 @@ std::string Quoted(std::string_view argument) {
   return quoted + "'";
 }
 
-CommandLine Misuse(std::string problem) {
+CommandLine Refusal(CommandAction action, std::string problem) {
   CommandLine line;
-  line.Action = CommandAction::Misuse;
+  line.Action = action;
   line.Problem = std::move(problem);
   return line;
 }
 
+CommandLine Misuse(std::string problem) { return Refusal(CommandAction::Misuse, std::move(problem)); }
+
+// Why name cannot be an archive name, or nothing. The line input stops at 126
+// characters because that is what its line holds; a name given whole has no
+// such bound, and cutting it would open another file than the one named, so
+// one longer than an archive name holds is refused instead. A NUL byte would
+// end the name the system opens before its end.
+std::optional<std::string> NameProblem(std::string_view name) {
+  if (name.size() > ArchiveNameCapacity) {
+    return "the archive name is longer than " + std::to_string(ArchiveNameCapacity) + " bytes";
+  }
+  if (name.find('\0') != std::string_view::npos) return std::string("the archive name holds a NUL byte");
+  return std::nullopt;
+}
+
+// The whole of a list: its file, or standard input for "-". 0, or the error
+// number of the open or read that failed.
+int ReadList(const std::string& path, std::string& contents) {
+  const bool standardInput = path == "-";
+  int descriptor = STDIN_FILENO;
+  if (!standardInput) {
+    do {
+      descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return errno;
+  }
+  int error = 0;
+  char block[64 * 1024];
+  for (;;) {
+    const ssize_t got = read(descriptor, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    contents.append(block, static_cast<std::size_t>(got));
+  }
+  if (!standardInput) close(descriptor);
+  return error;
+}
+
+// Appends the names of the list at path, one a line; an empty line names
+// nothing. Returns the refusal when there is one.
+std::optional<CommandLine> TakeList(const std::string& path, std::vector<std::string>& names) {
+  std::string contents;
+  if (const int error = ReadList(path, contents); error != 0) {
+    return Refusal(CommandAction::CannotReadList, "cannot read the list " + Quoted(path) + ": " + std::strerror(error));
+  }
+  std::size_t line = 0;
+  for (std::size_t start = 0; start < contents.size();) {
+    std::size_t end = contents.find('\n', start);
+    if (end == std::string::npos) end = contents.size();
+    ++line;
+    const std::string_view name = std::string_view(contents).substr(start, end - start);
+    start = end + 1;
+    if (name.empty()) continue;
+    if (const auto problem = NameProblem(name)) {
+      return Misuse("line " + std::to_string(line) + " of " + Quoted(path) + ": " + *problem);
+    }
+    names.emplace_back(name);
+  }
+  return std::nullopt;
+}
+
+// The value of an option: what follows "=" in the argument, or the next
+// argument. None when there is none.
+std::optional<std::string_view> OptionValue(std::string_view argument, std::string_view option, int& index,
+                                            int argc, const char* const* argv) {
+  if (argument.size() > option.size()) return argument.substr(option.size() + 1);
+  if (index + 1 >= argc) return std::nullopt;
+  return std::string_view(argv[++index]);
+}
+
+// Whether argument is option, alone or with "=value".
+bool IsOption(std::string_view argument, std::string_view option) {
+  return argument.substr(0, option.size()) == option &&
+         (argument.size() == option.size() || argument[option.size()] == '=');
+}
+
+std::optional<unsigned> JobCount(std::string_view text) {
+  unsigned jobs = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > MostJobs) return std::nullopt;
+  return jobs;
+}
+
 }  // namespace
 
-CommandLine ReadCommandLine(int argc, const char* const* argv) {
-  std::vector<std::string_view> operands;
+CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
+  CommandLine line;
+  RunOptions& options = line.Options;
+  options.Program = viewer;
+  // The operands and the lists, in the order given: the lists are read once
+  // the whole command line is known to be sound.
+  struct Named {
+    std::string_view Text;
+    bool IsList;
+  };
+  std::vector<Named> named;
   bool optionsEnded = false;
-  bool check = false;
-  bool json = false;
   for (int index = 1; index < argc; ++index) {
     const std::string_view argument = argv[index];
-    if (!optionsEnded && !argument.empty() && argument[0] == '-') {
-      if (argument == "--") {
-        optionsEnded = true;
-      } else if (argument == "--check") {
-        check = true;
-      } else if (argument == "--json") {
-        json = true;
-      } else if (argument == "--help") {
-        return CommandLine{CommandAction::ShowHelp, std::nullopt, ""};
-      } else if (argument == "--version") {
-        return CommandLine{CommandAction::ShowVersion, std::nullopt, ""};
-      } else {
-        return Misuse("unknown option " + Quoted(argument));
-      }
-      continue;
+    if (optionsEnded || argument.empty() || argument[0] != '-') {
+      if (const auto problem = NameProblem(argument)) return Misuse(*problem);
+      named.push_back({argument, false});
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--check") {
+      options.Check = true;
+    } else if (argument == "--json") {
+      options.Json = true;
+    } else if (argument == "--help") {
+      return Refusal(CommandAction::ShowHelp, "");
+    } else if (argument == "--version") {
+      return Refusal(CommandAction::ShowVersion, "");
+    } else if (IsOption(argument, "--jobs")) {
+      const auto value = OptionValue(argument, "--jobs", index, argc, argv);
+      const auto jobs = value ? JobCount(*value) : std::nullopt;
+      if (!jobs) return Misuse("--jobs needs a number from 1 to " + std::to_string(MostJobs));
+      options.Jobs = *jobs;
+    } else if (IsOption(argument, "--files-from")) {
+      const auto value = OptionValue(argument, "--files-from", index, argc, argv);
+      if (!value || value->empty()) return Misuse("--files-from needs a FILE");
+      named.push_back({*value, true});
+    } else {
+      return Misuse("unknown option " + Quoted(argument));
     }
-    operands.push_back(argument);
   }
-  if (operands.size() > 1) return Misuse("one archive at most, " + std::to_string(operands.size()) + " named");
-  if (json && operands.empty()) return Misuse("--json needs an ARCHIVE");
-  CommandLine line;
-  line.Check = check;
-  line.Json = json;
-  if (operands.size() == 1) {
-    // The line input stops at 126 characters because that is what its line
-    // holds; a name given whole has no such bound, and cutting it would open
-    // another file than the one named, so one longer than ArchiveName holds is
-    // refused instead.
-    if (operands[0].size() > ArchiveNameCapacity) {
-      return Misuse("the archive name is longer than " + std::to_string(ArchiveNameCapacity) + " bytes");
+  bool listed = false;
+  for (const Named& name : named) {
+    if (name.IsList && name.Text == "-" && !options.Json) {
+      return Misuse("--files-from - takes the names from standard input, where the screens read their keys: use "
+                    "it with --json");
     }
-    line.Archive = std::string(operands[0]);
+    listed = listed || name.IsList;
   }
+  for (const Named& name : named) {
+    if (!name.IsList) {
+      options.Archives.emplace_back(name.Text);
+    } else if (auto refusal = TakeList(std::string(name.Text), options.Archives)) {
+      return *refusal;
+    }
+  }
+  if (listed && options.Archives.empty()) return Misuse("the lists name no archive");
+  if (options.Json && options.Archives.empty()) return Misuse("--json needs an ARCHIVE");
   return line;
 }
 
-std::string HelpText() {
-  std::string text = Synopsis();
+std::string HelpText(Viewer viewer) {
+  const std::string name(ProgramNames.For(viewer));
+  std::string text = Synopsis(viewer);
   text += "\n";
-  text += WhatItShows();
+  text += WhatItShows.For(viewer);
   text += "\n";
   text += "Without ARCHIVE the name is typed at the prompt. With ARCHIVE it is shown there\n"
           "as if it had been typed, and the run goes on from there; every pause still\n"
           "waits for a key, so a script gives the keys on standard input:\n"
           "    ";
-  text += ScriptExample();
+  text += ScriptExample.For(viewer);
   text += "\n"
+          "\n"
+          "Several archives are shown one after the other, each from its prompt on, the\n"
+          "banner once; Esc at a pause ends the whole run. --files-from FILE adds the\n"
+          "names of FILE, one a line (\"-\": standard input, with --json only).\n"
           "\n"
           "Without a terminal the keys are the bytes of standard input and the screens\n"
           "come out as plain text.\n"
@@ -153,12 +273,15 @@ std::string HelpText() {
           "errors, 1 a signature error, 2 a block read error, 3 the file does not open,\n"
           "N an I/O error. No key is read and the terminal is left alone:\n"
           "    ";
-  text += ProgramName();
+  text += name;
   text += " --json archive.zip | jq -r 'select(.type == \"entry\") | .name'\n"
+          "Of several archives, each gives its records in the order named, and every\n"
+          "record carries \"archive\": its place in that order, from 1. They are read on\n"
+          "--jobs N threads, one per core by default.\n"
           "\n"
           "Keys at a pause: Esc stops the run; any other key goes on.\n"
           "At the prompt: Enter ends the name; Backspace erases a character, Esc the line.\n";
-  text += OtherKeys();
+  text += OtherKeys.For(viewer);
   text += "Ctrl-C ends the run at any moment, a listing or the end-record scan included.\n"
           "\n"
           "--check adds what a careful reader sees wrong with the archive: local headers\n"
@@ -166,20 +289,27 @@ std::string HelpText() {
           "wrong counts, duplicate names, names that leave the target folder, and more.\n"
           "Each finding has a check id, a severity (error, warning, info), the entries\n"
           "and byte ranges it concerns, and one sentence; ";
-  text += CheckPlace();
+  text += CheckPlace.For(viewer);
   text += "\n"
           "Exit status:\n";
-  text += ExitStatuses();
+  text += ExitStatuses.For(viewer);
+  text += "Of several archives: the status of the first, in the order named, that did\nnot end with ";
+  text += SuccessWords.For(viewer);
+  text += ", else that of success; Ctrl-C gives 255.\n";
   return text;
 }
 
-std::string VersionText() {
-  return std::string(ProgramName()) + " (Marlune) " + std::string(LibraryVersion()) + "\n";
+std::string VersionText(Viewer viewer) {
+  return std::string(ProgramNames.For(viewer)) + " (Marlune) " + std::string(LibraryVersion.For(viewer)) + "\n";
 }
 
-std::string UsageText(const std::string& problem) {
-  const std::string name(ProgramName());
-  return name + ": " + problem + "\n" + Synopsis() + "Try '" + name + " --help' for more information.\n";
+std::string UsageText(Viewer viewer, const std::string& problem) {
+  const std::string name(ProgramNames.For(viewer));
+  return ProblemText(viewer, problem) + Synopsis(viewer) + "Try '" + name + " --help' for more information.\n";
+}
+
+std::string ProblemText(Viewer viewer, const std::string& problem) {
+  return std::string(ProgramNames.For(viewer)) + ": " + problem + "\n";
 }
 
 }  // namespace frame

@@ -7,6 +7,8 @@
 #include <array>
 #include <charconv>
 
+#include "zipdir/format.h"
+
 namespace frame {
 
 namespace {
@@ -21,10 +23,10 @@ struct AttributeLetter {
 // system. The directory and volume-label bits and every bit above the low byte
 // give no letter.
 constexpr std::array<AttributeLetter, 4> AttributeLetters{{
-    {0x20, 'A', 'w'},
-    {0x02, 'H', 'h'},
-    {0x01, 'R', 'r'},
-    {0x04, 'S', 's'},
+    {zipdir::DosArchiveAttribute, 'A', 'w'},
+    {zipdir::DosHiddenAttribute, 'H', 'h'},
+    {zipdir::DosReadOnlyAttribute, 'R', 'r'},
+    {zipdir::DosSystemAttribute, 'S', 's'},
 }};
 
 // The classic methods, by code.

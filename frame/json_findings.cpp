@@ -1,30 +1,28 @@
 #include "frame/json_findings.h"
 
-#include "frame/json_output.h"
-
 namespace frame {
 
-void WriteFindingJson(const zipdir::Finding& finding) {
-  BeginJsonRecord("finding");
-  JsonString("check", zipdir::CheckName(finding.Check));
-  JsonString("severity", zipdir::SeverityName(finding.Level));
-  BeginJsonArray("entries");
-  for (const uint64_t entry : finding.Entries) JsonNumber("", entry);
-  EndJsonArray();
-  BeginJsonArray("ranges");
-  for (const zipdir::ByteRange& range : finding.Ranges) {
-    BeginJsonObject("");
-    JsonNumber("start", range.Start);
-    JsonNumber("end", range.End);
-    EndJsonObject();
+void WriteFindingJson(JsonWriter& out, const checks::Finding& finding) {
+  BeginJsonRecord(out, "finding");
+  JsonString(out, "check", checks::CheckName(finding.Check));
+  JsonString(out, "severity", checks::SeverityName(finding.Level));
+  BeginJsonArray(out, "entries");
+  for (const uint64_t entry : finding.Entries) JsonNumber(out, "", entry);
+  EndJsonArray(out);
+  BeginJsonArray(out, "ranges");
+  for (const checks::ByteRange& range : finding.Ranges) {
+    BeginJsonObject(out, "");
+    JsonNumber(out, "start", range.Start);
+    JsonNumber(out, "end", range.End);
+    EndJsonObject(out);
   }
-  EndJsonArray();
-  JsonString("message", finding.Message);
-  EndJsonRecord();
+  EndJsonArray(out);
+  JsonString(out, "message", finding.Message);
+  EndJsonRecord(out);
 }
 
-void WriteFindingsJson(const std::vector<zipdir::Finding>& findings) {
-  for (const zipdir::Finding& finding : findings) WriteFindingJson(finding);
+void WriteFindingsJson(JsonWriter& out, const std::vector<checks::Finding>& findings) {
+  for (const checks::Finding& finding : findings) WriteFindingJson(out, finding);
 }
 
 }  // namespace frame

@@ -8,11 +8,12 @@
 
 #include <vector>
 
-#include "zipdir/findings.h"
+#include "checks/findings.h"
+#include "frame/json_output.h"
 
 namespace frame {
 
-void WriteFindingJson(const zipdir::Finding& finding);
-void WriteFindingsJson(const std::vector<zipdir::Finding>& findings);
+void WriteFindingJson(JsonWriter& out, const checks::Finding& finding);
+void WriteFindingsJson(JsonWriter& out, const std::vector<checks::Finding>& findings);
 
 }  // namespace frame

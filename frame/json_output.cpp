@@ -11,32 +11,28 @@
 #include <cstring>
 
 #include "console/code_page_437.h"
-#include "frame/program_frame.h"
+#include "frame/endings.h"
 #include "zipdir/io_stop.h"
 
 namespace frame {
 
 namespace {
 
-constexpr std::size_t BufferSize = 256 * 1024;
-char Buffer[BufferSize];
-std::size_t Used = 0;
-// The next field is the first of its object or array: no comma before it.
-bool AfterOpen = true;
+constexpr std::size_t BufferSize = JsonBufferSize;
 
 // A string is escaped in pieces of this many bytes; one byte gives at most 6
 // bytes of JSON (\u0001), a sequence that a piece's end cuts at most 3 more.
 constexpr std::size_t PieceSize = 4096;
 
-void Ensure(std::size_t room) {
-  if (BufferSize - Used < room) FlushJson();
+void Ensure(JsonWriter& out, std::size_t room) {
+  if (BufferSize - out.Used < room) FlushJson(out);
 }
 
-void Put(char character) { Buffer[Used++] = character; }
+void Put(JsonWriter& out, char character) { out.Buffer[out.Used++] = character; }
 
-void Put(std::string_view text) {
-  std::memcpy(Buffer + Used, text.data(), text.size());
-  Used += text.size();
+void Put(JsonWriter& out, std::string_view text) {
+  std::memcpy(out.Buffer.get() + out.Used, text.data(), text.size());
+  out.Used += text.size();
 }
 
 constexpr char LowerHex[] = "0123456789abcdef";
@@ -141,8 +137,9 @@ std::size_t PutDecoded(char*& out, const uint8_t* at, const uint8_t* end, JsonTe
 
 // Escapes the bytes from at up to at least pieceEnd (a character that
 // crosses it is taken whole) into the buffer, which has room for them.
-const uint8_t* PutPiece(const uint8_t* at, const uint8_t* pieceEnd, const uint8_t* end, JsonText encoding) {
-  char* out = Buffer + Used;
+const uint8_t* PutPiece(JsonWriter& writer, const uint8_t* at, const uint8_t* pieceEnd, const uint8_t* end,
+                        JsonText encoding) {
+  char* out = writer.Buffer.get() + writer.Used;
   while (at < pieceEnd) {
     const uint8_t* run = at;
     while (at < pieceEnd && ByteKinds[*at] == Plain) ++at;
@@ -155,150 +152,159 @@ const uint8_t* PutPiece(const uint8_t* at, const uint8_t* pieceEnd, const uint8_
       at += PutDecoded(out, at, end, encoding);
     }
   }
-  Used = static_cast<std::size_t>(out - Buffer);
+  writer.Used = static_cast<std::size_t>(out - writer.Buffer.get());
   return at;
 }
 
-void PutNumber(uint64_t value) {
-  const auto result = std::to_chars(Buffer + Used, Buffer + BufferSize, value);
-  Used = static_cast<std::size_t>(result.ptr - Buffer);
+void PutNumber(JsonWriter& out, uint64_t value) {
+  char* const buffer = out.Buffer.get();
+  const auto result = std::to_chars(buffer + out.Used, buffer + BufferSize, value);
+  out.Used = static_cast<std::size_t>(result.ptr - buffer);
 }
+
+int WriteToStandardOutput(void*, std::string_view bytes) { return WriteWhole(STDOUT_FILENO, bytes); }
 
 }  // namespace
 
-void FlushJson() {
-  const int error = WriteWhole(STDOUT_FILENO, std::string_view(Buffer, Used));
-  Used = 0;
+JsonWriter::JsonWriter(JsonSink sink) : Sink(sink), Buffer(new char[JsonBufferSize]) {
+  if (Sink.Deliver == nullptr) Sink.Deliver = WriteToStandardOutput;
+}
+
+void FlushJson(JsonWriter& out) {
+  const int error = out.Sink.Deliver(out.Sink.Context, std::string_view(out.Buffer.get(), out.Used));
+  out.Used = 0;
   if (error != 0) zipdir::RaiseIoStop(error, JsonWriteRoutine);
 }
 
-void DiscardJson() {
-  Used = 0;
-  AfterOpen = true;
+void DiscardJson(JsonWriter& out) {
+  out.Used = 0;
+  out.AfterOpen = true;
 }
 
-void JsonKey(std::string_view name) {
-  Ensure(name.size() + 4);
-  if (!AfterOpen) Put(',');
-  AfterOpen = false;
+void JsonKey(JsonWriter& out, std::string_view name) {
+  Ensure(out, name.size() + 4);
+  if (!out.AfterOpen) Put(out, ',');
+  out.AfterOpen = false;
   if (name.empty()) return;
-  Put('"');
-  Put(name);
-  Put('"');
-  Put(':');
+  Put(out, '"');
+  Put(out, name);
+  Put(out, '"');
+  Put(out, ':');
 }
 
-void AppendJsonRaw(std::string_view text) {
+void AppendJsonRaw(JsonWriter& out, std::string_view text) {
   while (!text.empty()) {
-    Ensure(1);
-    const std::size_t part = std::min(text.size(), BufferSize - Used);
-    Put(text.substr(0, part));
+    Ensure(out, 1);
+    const std::size_t part = std::min(text.size(), BufferSize - out.Used);
+    Put(out, text.substr(0, part));
     text.remove_prefix(part);
   }
 }
 
-void AppendJsonString(std::string_view text, JsonText encoding) {
+void AppendJsonString(JsonWriter& out, std::string_view text, JsonText encoding) {
   const uint8_t* at = reinterpret_cast<const uint8_t*>(text.data());
   const uint8_t* const end = at + text.size();
-  Ensure(2 + std::min(text.size(), PieceSize) * 6 + 32);
-  Put('"');
+  Ensure(out, 2 + std::min(text.size(), PieceSize) * 6 + 32);
+  Put(out, '"');
   while (at < end) {
-    Ensure(std::min(static_cast<std::size_t>(end - at), PieceSize) * 6 + 32);
+    Ensure(out, std::min(static_cast<std::size_t>(end - at), PieceSize) * 6 + 32);
     const uint8_t* pieceEnd = end - at > static_cast<std::ptrdiff_t>(PieceSize) ? at + PieceSize : end;
-    at = PutPiece(at, pieceEnd, end, encoding);
+    at = PutPiece(out, at, pieceEnd, end, encoding);
   }
-  Ensure(1);
-  Put('"');
+  Ensure(out, 1);
+  Put(out, '"');
 }
 
-void BeginJsonRecord(std::string_view type) {
-  Ensure(type.size() + 12);
-  Put("{\"type\":");
-  AfterOpen = false;
-  AppendJsonString(type, JsonText::Utf8);
+void BeginJsonRecord(JsonWriter& out, std::string_view type) {
+  Ensure(out, type.size() + 12);
+  Put(out, "{\"type\":");
+  out.AfterOpen = false;
+  AppendJsonString(out, type, JsonText::Utf8);
+  if (out.ArchiveNumber != 0) JsonNumber(out, "archive", out.ArchiveNumber);
 }
 
-void EndJsonRecord() {
-  Ensure(2);
-  Put('}');
-  Put('\n');
-  AfterOpen = true;
+void EndJsonRecord(JsonWriter& out) {
+  Ensure(out, 2);
+  Put(out, '}');
+  Put(out, '\n');
+  out.AfterOpen = true;
 }
 
-void JsonNumber(std::string_view name, uint64_t value) {
-  JsonKey(name);
-  Ensure(24);
-  PutNumber(value);
+void JsonNumber(JsonWriter& out, std::string_view name, uint64_t value) {
+  JsonKey(out, name);
+  Ensure(out, 24);
+  PutNumber(out, value);
 }
 
-void JsonSigned(std::string_view name, int64_t value) {
-  JsonKey(name);
-  Ensure(24);
-  const auto result = std::to_chars(Buffer + Used, Buffer + BufferSize, value);
-  Used = static_cast<std::size_t>(result.ptr - Buffer);
+void JsonSigned(JsonWriter& out, std::string_view name, int64_t value) {
+  JsonKey(out, name);
+  Ensure(out, 24);
+  char* const buffer = out.Buffer.get();
+  const auto result = std::to_chars(buffer + out.Used, buffer + BufferSize, value);
+  out.Used = static_cast<std::size_t>(result.ptr - buffer);
 }
 
-void JsonBool(std::string_view name, bool value) {
-  JsonKey(name);
-  Ensure(5);
-  Put(value ? std::string_view("true") : std::string_view("false"));
+void JsonBool(JsonWriter& out, std::string_view name, bool value) {
+  JsonKey(out, name);
+  Ensure(out, 5);
+  Put(out, value ? std::string_view("true") : std::string_view("false"));
 }
 
-void JsonNull(std::string_view name) {
-  JsonKey(name);
-  Ensure(4);
-  Put("null");
+void JsonNull(JsonWriter& out, std::string_view name) {
+  JsonKey(out, name);
+  Ensure(out, 4);
+  Put(out, "null");
 }
 
-void JsonString(std::string_view name, std::string_view text, JsonText encoding) {
-  JsonKey(name);
-  AppendJsonString(text, encoding);
+void JsonString(JsonWriter& out, std::string_view name, std::string_view text, JsonText encoding) {
+  JsonKey(out, name);
+  AppendJsonString(out, text, encoding);
 }
 
-void JsonHex(std::string_view name, std::string_view bytes) {
-  JsonKey(name);
-  Ensure(1);
-  Put('"');
+void JsonHex(JsonWriter& out, std::string_view name, std::string_view bytes) {
+  JsonKey(out, name);
+  Ensure(out, 1);
+  Put(out, '"');
   while (!bytes.empty()) {
-    Ensure(2);
-    const std::size_t part = std::min(bytes.size(), (BufferSize - Used) / 2);
-    char* out = Buffer + Used;
+    Ensure(out, 2);
+    const std::size_t part = std::min(bytes.size(), (BufferSize - out.Used) / 2);
+    char* digits = out.Buffer.get() + out.Used;
     for (std::size_t k = 0; k < part; ++k) {
       const auto byte = static_cast<uint8_t>(bytes[k]);
-      out[2 * k] = LowerHex[byte >> 4];
-      out[2 * k + 1] = LowerHex[byte & 0xF];
+      digits[2 * k] = LowerHex[byte >> 4];
+      digits[2 * k + 1] = LowerHex[byte & 0xF];
     }
-    Used += 2 * part;
+    out.Used += 2 * part;
     bytes.remove_prefix(part);
   }
-  Ensure(1);
-  Put('"');
+  Ensure(out, 1);
+  Put(out, '"');
 }
 
-void BeginJsonObject(std::string_view name) {
-  JsonKey(name);
-  Ensure(1);
-  Put('{');
-  AfterOpen = true;
+void BeginJsonObject(JsonWriter& out, std::string_view name) {
+  JsonKey(out, name);
+  Ensure(out, 1);
+  Put(out, '{');
+  out.AfterOpen = true;
 }
 
-void EndJsonObject() {
-  Ensure(1);
-  Put('}');
-  AfterOpen = false;
+void EndJsonObject(JsonWriter& out) {
+  Ensure(out, 1);
+  Put(out, '}');
+  out.AfterOpen = false;
 }
 
-void BeginJsonArray(std::string_view name) {
-  JsonKey(name);
-  Ensure(1);
-  Put('[');
-  AfterOpen = true;
+void BeginJsonArray(JsonWriter& out, std::string_view name) {
+  JsonKey(out, name);
+  Ensure(out, 1);
+  Put(out, '[');
+  out.AfterOpen = true;
 }
 
-void EndJsonArray() {
-  Ensure(1);
-  Put(']');
-  AfterOpen = false;
+void EndJsonArray(JsonWriter& out) {
+  Ensure(out, 1);
+  Put(out, ']');
+  out.AfterOpen = false;
 }
 
 }  // namespace frame

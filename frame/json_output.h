@@ -1,6 +1,7 @@
-// JSON Lines on standard output: one buffer that records are appended to, and
-// one write loop that empties it when it fills and at the end. Beside the
-// console, never through it: JSON is data, not a screen.
+// JSON Lines: a writer's buffer that records are appended to, emptied into
+// its sink (standard output, or the ordered output of a run of several
+// archives) when it fills and at the end. Beside the console, never through
+// it: JSON is data, not a screen.
 //
 // Every string written is valid UTF-8 that a terminal cannot obey: '"' and '\'
 // are escaped, and so, as \uXXXX, are U+0000-U+001F, U+007F-U+009F, U+2028,
@@ -9,15 +10,38 @@
 // belongs to no valid sequence is U+FFFD.
 //
 // A record is written field by field:
-//   BeginJsonRecord("entry"); JsonNumber("index", 1); ...; EndJsonRecord();
+//   BeginJsonRecord(out, "entry"); JsonNumber(out, "index", 1); ...; EndJsonRecord(out);
 // gives {"type":"entry","index":1,...} and a line feed. Every record type is
 // written this way, with the same escaping of every string.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace frame {
+
+// Where a writer's bytes go: Deliver(Context, bytes) returns 0, or the error
+// number of the write that failed. Without Deliver, standard output.
+struct JsonSink {
+  int (*Deliver)(void* context, std::string_view bytes) = nullptr;
+  void* Context = nullptr;
+};
+
+struct JsonWriter {
+  explicit JsonWriter(JsonSink sink = {});
+
+  JsonSink Sink;
+  std::unique_ptr<char[]> Buffer;  // JsonBufferSize bytes
+  std::size_t Used = 0;
+  // The next field is the first of its object or array: no comma before it.
+  bool AfterOpen = true;
+  // When not 0, every record carries "archive": this number right after its type.
+  uint64_t ArchiveNumber = 0;
+};
+
+inline constexpr std::size_t JsonBufferSize = 256 * 1024;
 
 // What the bytes of a string are: UTF-8, or code page 437 (the bytes 0-127 as
 // ASCII, the others as their glyphs).
@@ -26,33 +50,33 @@ enum class JsonText : uint8_t { Utf8, CodePage437 };
 // The routine an I/O stop of the output names.
 inline constexpr const char* JsonWriteRoutine = "WriteJson";
 
-// Writes what the buffer holds; a failed write is the I/O stop (zipdir::IoStop)
-// with the error number under JsonWriteRoutine.
-void FlushJson();
+// Writes what the buffer holds to the sink; a failed write is the I/O stop
+// (zipdir::IoStop) with the error number under JsonWriteRoutine.
+void FlushJson(JsonWriter& out);
 // Drops what the buffer holds, written or not.
-void DiscardJson();
+void DiscardJson(JsonWriter& out);
 
-void BeginJsonRecord(std::string_view type);  // {"type":"..."
-void EndJsonRecord();                         // } and a line feed
+void BeginJsonRecord(JsonWriter& out, std::string_view type);  // {"type":"..."
+void EndJsonRecord(JsonWriter& out);                           // } and a line feed
 
 // Fields of the object open at the moment.
-void JsonNumber(std::string_view name, uint64_t value);
-void JsonSigned(std::string_view name, int64_t value);
-void JsonBool(std::string_view name, bool value);
-void JsonNull(std::string_view name);
-void JsonString(std::string_view name, std::string_view text, JsonText encoding = JsonText::Utf8);
+void JsonNumber(JsonWriter& out, std::string_view name, uint64_t value);
+void JsonSigned(JsonWriter& out, std::string_view name, int64_t value);
+void JsonBool(JsonWriter& out, std::string_view name, bool value);
+void JsonNull(JsonWriter& out, std::string_view name);
+void JsonString(JsonWriter& out, std::string_view name, std::string_view text, JsonText encoding = JsonText::Utf8);
 // Two lower-case hexadecimal digits per byte.
-void JsonHex(std::string_view name, std::string_view bytes);
+void JsonHex(JsonWriter& out, std::string_view name, std::string_view bytes);
 // "name":{ ... } and "name":[ ... ]; an empty name opens an array's element.
-void BeginJsonObject(std::string_view name);
-void EndJsonObject();
-void BeginJsonArray(std::string_view name);
-void EndJsonArray();
+void BeginJsonObject(JsonWriter& out, std::string_view name);
+void EndJsonObject(JsonWriter& out);
+void BeginJsonArray(JsonWriter& out, std::string_view name);
+void EndJsonArray(JsonWriter& out);
 
 // The value alone, for the fields above and for values they do not cover:
-// appended as they are, after JsonKey("name").
-void JsonKey(std::string_view name);
-void AppendJsonString(std::string_view text, JsonText encoding);
-void AppendJsonRaw(std::string_view text);
+// appended as they are, after JsonKey(out, "name").
+void JsonKey(JsonWriter& out, std::string_view name);
+void AppendJsonString(JsonWriter& out, std::string_view text, JsonText encoding);
+void AppendJsonRaw(JsonWriter& out, std::string_view text);
 
 }  // namespace frame

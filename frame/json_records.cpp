@@ -7,31 +7,17 @@
 #include <cstring>
 #include <string>
 
+#include "frame/endings.h"
 #include "frame/field_formatting.h"
 #include "frame/json_output.h"
-#include "frame/program_frame.h"
 #include "zipdir/archive_comment.h"
-#include "zipdir/archive_opening.h"
+#include "zipdir/extra_blocks.h"
 #include "zipdir/extra_fields.h"
+#include "zipdir/format.h"
 
 namespace frame {
 
 namespace {
-
-// The host systems of VersionMadeBy's high byte, as the ZIP application note
-// names them.
-constexpr std::array<std::string_view, 20> HostNames{
-    "MS-DOS",     "Amiga",         "OpenVMS", "Unix",   "VM/CMS", "Atari ST",     "OS/2 HPFS",
-    "Macintosh",  "Z-System",      "CP/M",    "Windows NTFS", "MVS", "VSE",       "Acorn Risc",
-    "VFAT",       "alternate MVS", "BeOS",    "Tandem", "OS/400", "OS X (Darwin)",
-};
-
-std::string_view HostName(uint8_t host) { return host < HostNames.size() ? HostNames[host] : "unknown"; }
-
-constexpr uint16_t EncryptedFlag = 0x0001;
-constexpr uint16_t DataDescriptorFlag = 0x0008;
-constexpr uint16_t StrongEncryptionFlag = 0x0040;
-constexpr uint32_t DosDirectoryAttribute = 0x10;
 
 char* PutDigits(char* out, unsigned value, int digits) {
   for (int k = digits - 1; k >= 0; --k) {
@@ -69,170 +55,167 @@ unsigned DaysInMonth(unsigned year, unsigned month) {
 }
 
 // A text that needs no escaping, as a string field.
-void JsonPlain(std::string_view name, const char* text, std::size_t length) {
-  JsonKey(name);
+void JsonPlain(JsonWriter& out, std::string_view name, const char* text, std::size_t length) {
+  JsonKey(out, name);
   char quoted[64];
   quoted[0] = '"';
   std::memcpy(quoted + 1, text, length);
   quoted[length + 1] = '"';
-  AppendJsonRaw(std::string_view(quoted, length + 2));
+  AppendJsonRaw(out, std::string_view(quoted, length + 2));
 }
 
-void JsonTime(std::string_view name, const zipdir::ExtraTime& time) {
+void JsonTime(JsonWriter& out, std::string_view name, const zipdir::ExtraTime& time) {
   if (!time.Present) return;
   char text[40];
-  JsonPlain(name, text, UtcIso(time.UnixSeconds, time.Ticks, text));
+  JsonPlain(out, name, text, UtcIso(time.UnixSeconds, time.Ticks, text));
 }
 
-// The whole name EntryRecord's mark stands for: a Unicode Path block's, or the
-// stored one.
-std::string_view WholeName(const zipdir::EntryBytes& bytes) {
-  return bytes.UnicodeName ? *bytes.UnicodeName : bytes.Name();
-}
-
-void WriteEntryName(const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes) {
-  JsonString("name", WholeName(bytes), entry.NameIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
-  JsonString("name_encoding", entry.NameIsUtf8 ? "utf-8" : "cp437");
-  JsonHex("name_hex", bytes.Name());
-  JsonBool("unicode_path", bytes.UnicodeName.has_value());
+void WriteEntryName(JsonWriter& out, const zipdir::EntryRecord& entry, const zipdir::CentralEntry& central) {
+  // The whole name EntryRecord's mark stands for: a Unicode Path block's, or
+  // the stored one.
+  JsonString(out, "name", central.ShownName(), entry.NameIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
+  JsonString(out, "name_encoding", entry.NameIsUtf8 ? "utf-8" : "cp437");
+  JsonHex(out, "name_hex", central.StoredName);
+  JsonBool(out, "unicode_path", central.UnicodeName.has_value());
 }
 
 // The whole comment: a Unicode Comment block's where the mark comes from it,
 // or the stored one.
-std::string_view WholeComment(const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes) {
-  return entry.CommentIsUtf8 && bytes.UnicodeComment ? *bytes.UnicodeComment : bytes.Comment();
+std::string_view WholeComment(const zipdir::EntryRecord& entry, const zipdir::CentralEntry& central) {
+  return entry.CommentIsUtf8 && central.UnicodeComment ? *central.UnicodeComment : central.StoredComment;
 }
 
-void WriteHeaderFields(const zipdir::EntryRecord& entry) {
+void WriteHeaderFields(JsonWriter& out, const zipdir::EntryRecord& entry, int64_t bytesBeforeArchive) {
   const zipdir::CentralHeader& header = entry.Header;
-  const auto host = static_cast<uint8_t>(header.VersionMadeBy >> 8);
-  JsonNumber("version_made_by", header.VersionMadeBy);
-  JsonNumber("host", host);
-  JsonString("host_name", HostName(host));
-  JsonNumber("version_needed", header.VersionNeeded);
-  JsonNumber("flags", header.Flags);
-  JsonNumber("method", header.Method);
+  const uint8_t host = zipdir::HostOf(header.VersionMadeBy);
+  JsonNumber(out, "version_made_by", header.VersionMadeBy);
+  JsonNumber(out, "host", host);
+  JsonString(out, "host_name", zipdir::HostName(host));
+  JsonNumber(out, "version_needed", header.VersionNeeded);
+  JsonNumber(out, "flags", header.Flags);
+  JsonNumber(out, "method", header.Method);
   char method[LongestMethodName];
-  JsonString("method_name", std::string_view(method, PutMethodName(method, header.Method) - method));
-  JsonNumber("dos_time", header.Time);
-  JsonNumber("dos_date", header.Date);
+  JsonString(out, "method_name", std::string_view(method, PutMethodName(method, header.Method) - method));
+  JsonNumber(out, "dos_time", header.Time);
+  JsonNumber(out, "dos_date", header.Date);
   char crc[8];
   for (int k = 0; k < 8; ++k) crc[k] = "0123456789abcdef"[(header.Crc32 >> (28 - 4 * k)) & 0xF];
-  JsonPlain("crc32", crc, sizeof crc);
-  JsonNumber("compressed_size", entry.CompressedSize);
-  JsonNumber("uncompressed_size", entry.UncompressedSize);
-  JsonNumber("disk_start", entry.DiskStart);
-  JsonNumber("internal_attributes", header.InternalAttr);
-  JsonNumber("external_attributes", header.ExternalAttr);
+  JsonPlain(out, "crc32", crc, sizeof crc);
+  JsonNumber(out, "compressed_size", entry.CompressedSize);
+  JsonNumber(out, "uncompressed_size", entry.UncompressedSize);
+  JsonNumber(out, "disk_start", entry.DiskStart);
+  JsonNumber(out, "internal_attributes", header.InternalAttr);
+  JsonNumber(out, "external_attributes", header.ExternalAttr);
   // The reader's offset is moved by the data before the archive; the field as
   // stored is the offset less that.
-  const auto bytesBefore = static_cast<uint64_t>(zipdir::Location.BytesBeforeArchive);
-  JsonNumber("local_header_offset", entry.LocalHeaderOffset - bytesBefore);
-  JsonNumber("local_header_position", entry.LocalHeaderOffset);
+  const auto bytesBefore = static_cast<uint64_t>(bytesBeforeArchive);
+  JsonNumber(out, "local_header_offset", entry.LocalHeaderOffset - bytesBefore);
+  JsonNumber(out, "local_header_position", entry.LocalHeaderOffset);
 }
 
-void WriteEntryTimes(const zipdir::EntryRecord& entry, const zipdir::EntryExtras& extras) {
+void WriteEntryTimes(JsonWriter& out, const zipdir::EntryRecord& entry, const zipdir::EntryExtras& extras) {
   char text[20];
   std::size_t length = 0;
   if (DosStampIso(entry.Header.Date, entry.Header.Time, text, length)) {
-    JsonPlain("modified", text, length);
+    JsonPlain(out, "modified", text, length);
   } else {
-    JsonNull("modified");
+    JsonNull(out, "modified");
   }
-  JsonTime("mtime", extras.Modified);
-  JsonTime("atime", extras.Accessed);
-  JsonTime("ctime", extras.Created);
-  if (extras.ModifiedSource == zipdir::TimeSource::ExtendedTimestamp) JsonString("time_source", "extended-timestamp");
-  if (extras.ModifiedSource == zipdir::TimeSource::Ntfs) JsonString("time_source", "ntfs");
+  JsonTime(out, "mtime", extras.Modified);
+  JsonTime(out, "atime", extras.Accessed);
+  JsonTime(out, "ctime", extras.Created);
+  if (extras.ModifiedSource == zipdir::TimeSource::ExtendedTimestamp) JsonString(out, "time_source", "extended-timestamp");
+  if (extras.ModifiedSource == zipdir::TimeSource::Ntfs) JsonString(out, "time_source", "ntfs");
 }
 
-void WriteEntryAttributes(const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes,
+void WriteEntryAttributes(JsonWriter& out, const zipdir::EntryRecord& entry, const zipdir::CentralEntry& central,
                           const zipdir::EntryExtras& extras) {
   const zipdir::CentralHeader& header = entry.Header;
   char letters[4];
   const char* lettersEnd = PutAttrLetters(letters, header.ExternalAttr, LetterSet::Listing);
-  JsonString("dos_attributes", std::string_view(letters, lettersEnd - letters));
-  const bool hasMode = zipdir::HostKeepsUnixMode(static_cast<uint8_t>(header.VersionMadeBy >> 8));
+  JsonString(out, "dos_attributes", std::string_view(letters, lettersEnd - letters));
+  const bool hasMode = zipdir::HostKeepsUnixMode(zipdir::HostOf(header.VersionMadeBy));
   const uint16_t mode = zipdir::UnixModeOf(header.ExternalAttr);
   if (hasMode) {
     // Six octal digits, as git writes modes: "100644", "040755".
     char octal[6];
     for (int k = 0; k < 6; ++k) octal[k] = static_cast<char>('0' + ((mode >> (3 * (5 - k))) & 7));
-    JsonPlain("unix_mode", octal, sizeof octal);
+    JsonPlain(out, "unix_mode", octal, sizeof octal);
     char text[10];
     UnixModeText(mode, text);
-    JsonPlain("unix_mode_text", text, sizeof text);
+    JsonPlain(out, "unix_mode_text", text, sizeof text);
   }
-  const std::string_view name = WholeName(bytes);
+  const std::string_view name = central.ShownName();
   const bool slash = !name.empty() && name.back() == '/';
-  JsonBool("is_directory", slash || (header.ExternalAttr & DosDirectoryAttribute) != 0);
-  JsonBool("is_symlink", hasMode && (mode & zipdir::UnixTypeMask) == zipdir::UnixSymlinkType);
+  JsonBool(out, "is_directory", slash || (header.ExternalAttr & zipdir::DosDirectoryAttribute) != 0);
+  JsonBool(out, "is_symlink", hasMode && (mode & zipdir::UnixTypeMask) == zipdir::UnixSymlinkType);
   if (extras.HasOwner) {
-    JsonNumber("uid", extras.Uid);
-    JsonNumber("gid", extras.Gid);
+    JsonNumber(out, "uid", extras.Uid);
+    JsonNumber(out, "gid", extras.Gid);
   }
 }
 
-void WriteEncryption(const zipdir::EntryRecord& entry, const zipdir::EntryExtras& extras) {
+void WriteEncryption(JsonWriter& out, const zipdir::EntryRecord& entry, const zipdir::EntryExtras& extras) {
   const uint16_t flags = entry.Header.Flags;
   constexpr std::string_view AesNames[] = {"aes", "aes-128", "aes-192", "aes-256"};
-  if ((flags & StrongEncryptionFlag) != 0) {
-    JsonString("encryption", "strong");
-  } else if ((flags & EncryptedFlag) == 0) {
-    JsonNull("encryption");
+  if ((flags & zipdir::StrongEncryptionFlag) != 0) {
+    JsonString(out, "encryption", "strong");
+  } else if ((flags & zipdir::EncryptedFlag) == 0) {
+    JsonNull(out, "encryption");
   } else if (extras.HasAes) {
-    JsonString("encryption", AesNames[extras.AesStrength <= 3 ? extras.AesStrength : 0]);
+    JsonString(out, "encryption", AesNames[extras.AesStrength <= 3 ? extras.AesStrength : 0]);
   } else {
-    JsonString("encryption", "zipcrypto");
+    JsonString(out, "encryption", "zipcrypto");
   }
   if (extras.HasAes) {
-    JsonNumber("actual_method", extras.AesMethod);
+    JsonNumber(out, "actual_method", extras.AesMethod);
     char method[LongestMethodName];
-    JsonString("actual_method_name", std::string_view(method, PutMethodName(method, extras.AesMethod) - method));
+    JsonString(out, "actual_method_name", std::string_view(method, PutMethodName(method, extras.AesMethod) - method));
   }
-  JsonBool("data_descriptor", (flags & DataDescriptorFlag) != 0);
+  JsonBool(out, "data_descriptor", (flags & zipdir::DescriptorFlag) != 0);
 }
 
-void WriteExtraBlocks(std::string_view field) {
-  BeginJsonArray("extra");
-  zipdir::ForEachExtraBlock(field, [](zipdir::ExtraBlockView block) {
-    BeginJsonObject("");
-    JsonNumber("id", block.HeaderId);
-    JsonString("name", zipdir::ExtraIdName(block.HeaderId));
-    JsonNumber("size", block.DeclaredSize);
-    EndJsonObject();
+void WriteExtraBlocks(JsonWriter& out, std::string_view field) {
+  BeginJsonArray(out, "extra");
+  zipdir::ForEachExtraBlock(field, [&out](zipdir::ExtraBlockView block) {
+    BeginJsonObject(out, "");
+    JsonNumber(out, "id", block.HeaderId);
+    JsonString(out, "name", zipdir::ExtraIdName(block.HeaderId));
+    JsonNumber(out, "size", block.DeclaredSize);
+    EndJsonObject(out);
   });
-  EndJsonArray();
+  EndJsonArray(out);
 }
 
-void WriteEndRecordFields() {
-  const zipdir::EndRecord& record = zipdir::EndRec;
-  BeginJsonObject("end_record");
-  JsonSigned("position", zipdir::Location.EndRecordPosition);
-  JsonNumber("signature", record.Signature);
-  JsonNumber("disk_number", record.DiskNumber);
-  JsonNumber("start_disk", record.StartDisk);
-  JsonNumber("disk_entries", record.DiskEntries);
-  JsonNumber("total_entries", record.TotalEntries);
-  JsonNumber("central_size", record.CentralSize);
-  JsonNumber("central_offset", record.CentralOffset);
-  JsonNumber("comment_length", record.CommentLength);
-  EndJsonObject();
+void WriteEndRecordFields(JsonWriter& out, const zipdir::Archive& archive) {
+  const zipdir::EndRecord& record = archive.EndRec;
+  BeginJsonObject(out, "end_record");
+  JsonSigned(out, "position", archive.Location.EndRecordPosition);
+  JsonNumber(out, "signature", record.Signature);
+  JsonNumber(out, "disk_number", record.DiskNumber);
+  JsonNumber(out, "start_disk", record.StartDisk);
+  JsonNumber(out, "disk_entries", record.DiskEntries);
+  JsonNumber(out, "total_entries", record.TotalEntries);
+  JsonNumber(out, "central_size", record.CentralSize);
+  JsonNumber(out, "central_offset", record.CentralOffset);
+  JsonNumber(out, "comment_length", record.CommentLength);
+  EndJsonObject(out);
 }
 
-void WriteZip64Fields() {
-  if (!zipdir::Location.Zip64InEffect) {
-    JsonNull("zip64");
+void WriteZip64Fields(JsonWriter& out, const zipdir::Archive& archive) {
+  if (!archive.Directory.Zip64) {
+    JsonNull(out, "zip64");
     return;
   }
-  BeginJsonObject("zip64");
+  const zipdir::DirectoryLocation& location = archive.Location;
+  BeginJsonObject(out, "zip64");
   // The locator stands right before the end record.
-  JsonSigned("locator_position", zipdir::Location.EndRecordPosition - static_cast<int64_t>(zipdir::Zip64LocatorSize));
-  JsonSigned("position", zipdir::Location.Zip64EndRecordPosition);
-  JsonNumber("total_entries", zipdir::Location.Zip64EndRec.TotalEntries);
-  JsonNumber("central_size", zipdir::Location.Zip64EndRec.CentralSize);
-  JsonNumber("central_offset", zipdir::Location.Zip64EndRec.CentralOffset);
-  EndJsonObject();
+  JsonSigned(out, "locator_position", location.EndRecordPosition - static_cast<int64_t>(zipdir::Zip64LocatorSize));
+  JsonSigned(out, "position", location.Zip64EndRecordPosition);
+  JsonNumber(out, "total_entries", location.Zip64EndRec.TotalEntries);
+  JsonNumber(out, "central_size", location.Zip64EndRec.CentralSize);
+  JsonNumber(out, "central_offset", location.Zip64EndRec.CentralOffset);
+  EndJsonObject(out);
 }
 
 // The outcome's name for status.
@@ -248,58 +231,58 @@ std::string_view OutcomeName(zipdir::ZipStatus status) {
 
 }  // namespace
 
-void WriteArchiveJson(const ArchiveFacts& facts) {
-  BeginJsonRecord("archive");
-  JsonString("path", facts.Path);
+void WriteArchiveJson(JsonWriter& out, const ArchiveFacts& facts, const zipdir::Archive& archive) {
+  BeginJsonRecord(out, "archive");
+  JsonString(out, "path", facts.Path);
   if (facts.Size) {
-    JsonSigned("size", *facts.Size);
+    JsonSigned(out, "size", *facts.Size);
   } else {
-    JsonNull("size");
+    JsonNull(out, "size");
   }
   if (facts.EndRecordRead) {
-    WriteEndRecordFields();
+    WriteEndRecordFields(out, archive);
   } else {
-    JsonNull("end_record");
+    JsonNull(out, "end_record");
   }
-  WriteZip64Fields();
-  JsonSigned("bytes_before", zipdir::Location.BytesBeforeArchive);
+  WriteZip64Fields(out, archive);
+  JsonSigned(out, "bytes_before", archive.Location.BytesBeforeArchive);
   if (facts.Comment) {
     const std::string_view comment = *facts.Comment;
     // The archive comment has no mark: the reader's rule for it decides.
     const bool utf8 =
-        zipdir::MarkArchiveComment(reinterpret_cast<const uint8_t*>(comment.data()),
+        zipdir::MarkArchiveComment(archive, reinterpret_cast<const uint8_t*>(comment.data()),
                                    static_cast<uint16_t>(comment.size()))
             .IsUtf8;
-    JsonString("comment", comment, utf8 ? JsonText::Utf8 : JsonText::CodePage437);
-    JsonHex("comment_hex", comment);
-    JsonString("comment_encoding", utf8 ? "utf-8" : "cp437");
+    JsonString(out, "comment", comment, utf8 ? JsonText::Utf8 : JsonText::CodePage437);
+    JsonHex(out, "comment_hex", comment);
+    JsonString(out, "comment_encoding", utf8 ? "utf-8" : "cp437");
   } else {
-    JsonNull("comment");
-    JsonNull("comment_hex");
-    JsonNull("comment_encoding");
+    JsonNull(out, "comment");
+    JsonNull(out, "comment_hex");
+    JsonNull(out, "comment_encoding");
   }
-  EndJsonRecord();
+  EndJsonRecord(out);
 }
 
-void WriteEndJson(zipdir::ZipStatus status, const zipdir::IoStop* stop) {
-  BeginJsonRecord("end");
+void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop) {
+  BeginJsonRecord(out, "end");
   if (stop != nullptr) {
-    JsonNumber("status", static_cast<uint64_t>(stop->ErrorNumber));
-    JsonString("outcome", "io-error");
-    JsonString("message", IoStopMessage(*stop, ""));
-    JsonNumber("errno", static_cast<uint64_t>(stop->ErrorNumber));
-    JsonString("routine", stop->Routine != nullptr ? stop->Routine : "unknown");
+    JsonNumber(out, "status", static_cast<uint64_t>(stop->ErrorNumber));
+    JsonString(out, "outcome", "io-error");
+    JsonString(out, "message", IoStopMessage(*stop, ""));
+    JsonNumber(out, "errno", static_cast<uint64_t>(stop->ErrorNumber));
+    JsonString(out, "routine", stop->Routine != nullptr ? stop->Routine : "unknown");
   } else {
-    JsonNumber("status", status);
-    JsonString("outcome", OutcomeName(status));
-    JsonString("message", OutcomeMessage(status, Viewer::Listing));
+    JsonNumber(out, "status", status);
+    JsonString(out, "outcome", OutcomeName(status));
+    JsonString(out, "message", OutcomeMessage(status, Viewer::Listing));
     // An I/O error number that the reading of the end records returned.
     if (status >= zipdir::StatusUserStop) {
-      JsonNumber("errno", status);
-      JsonString("routine", "OpenArchive");
+      JsonNumber(out, "errno", status);
+      JsonString(out, "routine", "OpenArchive");
     }
   }
-  EndJsonRecord();
+  EndJsonRecord(out);
 }
 
 bool DosStampIso(uint16_t date, uint16_t time, char* text, std::size_t& length) {
@@ -339,13 +322,13 @@ std::size_t UtcIso(int64_t unixSeconds, uint32_t ticks, char* text) {
 
 void UnixModeText(uint16_t mode, char (&text)[10]) {
   switch (mode & zipdir::UnixTypeMask) {
-    case 0100000: text[0] = '-'; break;
+    case zipdir::UnixRegularType: text[0] = '-'; break;
     case zipdir::UnixDirectoryType: text[0] = 'd'; break;
     case zipdir::UnixSymlinkType: text[0] = 'l'; break;
-    case 0020000: text[0] = 'c'; break;
-    case 0060000: text[0] = 'b'; break;
-    case 0010000: text[0] = 'p'; break;
-    case 0140000: text[0] = 's'; break;
+    case zipdir::UnixCharacterDeviceType: text[0] = 'c'; break;
+    case zipdir::UnixBlockDeviceType: text[0] = 'b'; break;
+    case zipdir::UnixFifoType: text[0] = 'p'; break;
+    case zipdir::UnixSocketType: text[0] = 's'; break;
     default: text[0] = '?'; break;
   }
   constexpr char Letters[] = "rwxrwxrwx";
@@ -356,19 +339,22 @@ void UnixModeText(uint16_t mode, char (&text)[10]) {
   if ((mode & 01000) != 0) text[9] = text[9] == 'x' ? 't' : 'T';
 }
 
-void WriteEntryJson(uint64_t index, const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes) {
-  const zipdir::EntryExtras extras = zipdir::ReadEntryExtras(bytes.ExtraField());
-  BeginJsonRecord("entry");
-  JsonNumber("index", index);
-  WriteEntryName(entry, bytes);
-  WriteHeaderFields(entry);
-  WriteEntryTimes(entry, extras);
-  WriteEntryAttributes(entry, bytes, extras);
-  WriteEncryption(entry, extras);
-  WriteExtraBlocks(bytes.ExtraField());
-  JsonString("comment", WholeComment(entry, bytes), entry.CommentIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
-  JsonString("comment_encoding", entry.CommentIsUtf8 ? "utf-8" : "cp437");
-  EndJsonRecord();
+void WriteEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& entry,
+                    const zipdir::Archive& archive) {
+  const zipdir::CentralEntry& central = archive.LastEntry();
+  const zipdir::EntryExtras extras = zipdir::ReadEntryExtras(central.ExtraField);
+  BeginJsonRecord(out, "entry");
+  JsonNumber(out, "index", index);
+  WriteEntryName(out, entry, central);
+  WriteHeaderFields(out, entry, archive.Location.BytesBeforeArchive);
+  WriteEntryTimes(out, entry, extras);
+  WriteEntryAttributes(out, entry, central, extras);
+  WriteEncryption(out, entry, extras);
+  WriteExtraBlocks(out, central.ExtraField);
+  JsonString(out, "comment", WholeComment(entry, central),
+             entry.CommentIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
+  JsonString(out, "comment_encoding", entry.CommentIsUtf8 ? "utf-8" : "cp437");
+  EndJsonRecord(out);
 }
 
 }  // namespace frame

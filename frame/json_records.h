@@ -7,7 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "zipdir/central_directory.h"
+#include "frame/json_output.h"
+#include "zipdir/archive.h"
 #include "zipdir/io_stop.h"
 #include "zipdir/records.h"
 #include "zipdir/zip_status.h"
@@ -18,24 +19,26 @@ namespace frame {
 struct ArchiveFacts {
   std::string_view Path;
   std::optional<int64_t> Size;                // none when the file did not open
-  bool EndRecordRead = false;                 // EndRec holds what the read at EndRecordPosition gave
+  bool EndRecordRead = false;                 // the archive's EndRec holds what the read at EndRecordPosition gave
   std::optional<std::string_view> Comment;    // the whole archive comment, once the end record is accepted
 };
 
 // {"type":"archive","path":...,"size":...,"end_record":{...}|null,
 //  "zip64":{...}|null,"bytes_before":D,"comment":...,"comment_hex":...,
-//  "comment_encoding":...}, from the reader's archive state.
-void WriteArchiveJson(const ArchiveFacts& facts);
+//  "comment_encoding":...}, from what the opening of archive found.
+void WriteArchiveJson(JsonWriter& out, const ArchiveFacts& facts, const zipdir::Archive& archive);
 
 // {"type":"entry","index":N,...}: every central header field as stored, the
 // name and comment decoded by the reader's marks, and what the extra blocks
-// and external attributes say.
-void WriteEntryJson(uint64_t index, const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes);
+// and external attributes say: of entry, and of archive.LastEntry(), which
+// the walk condensed it from.
+void WriteEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& entry,
+                    const zipdir::Archive& archive);
 
 // {"type":"end","status":N,"outcome":...,"message":...}, with "errno" and
 // "routine" after an I/O stop (stop) or an I/O error number returned by the
 // opening of the archive.
-void WriteEndJson(zipdir::ZipStatus status, const zipdir::IoStop* stop);
+void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop);
 
 // "YYYY-MM-DDTHH:MM:SS" of a DOS date and time, or false when they name no
 // real moment (month 1-12, a day the month has, hour <= 23, minute <= 59,

@@ -1,7 +1,7 @@
 // The main sequence of --json: open, end records, archive record, the walk
-// with one entry record per central header, end record. Every fact a record
-// holds is read before the record is begun, so an I/O stop of the reader
-// always finds the output at the end of a whole record.
+// with one entry record per central header, findings, end record. Every fact
+// a record holds is read before the record is begun, so an I/O stop of the
+// reader always finds the output at the end of a whole record.
 #include "frame/json_run.h"
 
 #include <csignal>
@@ -9,17 +9,17 @@
 #include <new>
 #include <vector>
 
+#include "checks/archive_checks.h"
 #include "frame/check_report.h"
 #include "frame/checks_beside.h"
+#include "frame/endings.h"
 #include "frame/json_findings.h"
-#include "frame/json_output.h"
+#include "frame/json_jobs.h"
 #include "frame/json_records.h"
-#include "frame/program_frame.h"
-#include "zipdir/archive_checks.h"
 #include "zipdir/archive_comment.h"
-#include "zipdir/archive_file.h"
 #include "zipdir/archive_opening.h"
 #include "zipdir/central_directory.h"
+#include "zipdir/local_file.h"
 
 namespace frame {
 
@@ -27,90 +27,106 @@ namespace {
 
 constexpr const char* Routine = "RunJsonListing";
 
-zipdir::EntryRecord JsonEntry;
-std::vector<uint8_t> ArchiveComment;
-// OpenArchive accepted the end record: the checks of --check can run.
-bool ArchiveOpened = false;
+bool IsOutputStop(const zipdir::IoStop& stop) {
+  return stop.Routine != nullptr && std::strcmp(stop.Routine, JsonWriteRoutine) == 0;
+}
+
+// One archive's records as they are written, and what the run found so far.
+struct ArchiveRecords {
+  JsonWriter& Out;
+  ArchiveFacts Facts;
+  zipdir::Archive Archive;
+  std::vector<uint8_t> Comment;
+  bool ArchiveWritten = false;
+  bool Opened = false;  // OpenArchive accepted the end record: the checks can run
+};
 
 // The archive record and the entries; returns the status the run ends with.
-zipdir::ZipStatus WriteArchiveAndEntries(ArchiveFacts& facts, bool& archiveWritten, ChecksBeside& checks) {
-  if (zipdir::OpenFile(zipdir::ArchiveFile, std::string(facts.Path)) != 0) {
-    WriteArchiveJson(facts);
-    archiveWritten = true;
+zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checksPlace, ChecksBeside& checks) {
+  std::unique_ptr<zipdir::ByteSource> source;
+  if (zipdir::OpenLocalFile(std::string(run.Facts.Path), source) != 0) {
+    WriteArchiveJson(run.Out, run.Facts, run.Archive);
+    run.ArchiveWritten = true;
     return zipdir::StatusCannotOpen;
   }
-  facts.Size = zipdir::FileSize(zipdir::ArchiveFile, Routine);
-  const zipdir::ZipStatus status = zipdir::OpenArchive();
-  facts.EndRecordRead = zipdir::Location.EndRecordPosition >= 0;
+  run.Archive.Source = std::move(source);
+  run.Facts.Size = run.Archive.Source->Size(Routine);
+  const zipdir::ZipStatus status = zipdir::OpenArchive(run.Archive);
+  run.Facts.EndRecordRead = run.Archive.Location.EndRecordPosition >= 0;
   if (status == zipdir::StatusOk) {
-    zipdir::ReadWholeArchiveComment(ArchiveComment);
-    facts.Comment = std::string_view(reinterpret_cast<const char*>(ArchiveComment.data()), ArchiveComment.size());
+    zipdir::ReadWholeArchiveComment(run.Archive, run.Comment);
+    run.Facts.Comment = std::string_view(reinterpret_cast<const char*>(run.Comment.data()), run.Comment.size());
   }
-  WriteArchiveJson(facts);
-  archiveWritten = true;
+  WriteArchiveJson(run.Out, run.Facts, run.Archive);
+  run.ArchiveWritten = true;
   if (status != zipdir::StatusOk) return status;
-  ArchiveOpened = true;
-  if (CheckRequested) checks.Start();
+  run.Opened = true;
+  if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive);
   // As on the screens, the count comes from the end record (the Zip64 one
   // when in effect), not from the directory itself.
-  for (uint64_t index = 1; index <= zipdir::Location.DirectoryEntries; ++index) {
-    const zipdir::ZipStatus entryStatus = zipdir::ReadNextEntry(JsonEntry);
+  zipdir::EntryRecord entry;
+  for (uint64_t index = 1; index <= run.Archive.Directory.Entries; ++index) {
+    const zipdir::ZipStatus entryStatus = zipdir::ReadNextEntry(run.Archive, entry);
     if (entryStatus != zipdir::StatusOk) return entryStatus;
-    WriteEntryJson(index, JsonEntry, zipdir::LastEntryBytes);
+    WriteEntryJson(run.Out, index, entry, run.Archive);
   }
   return zipdir::StatusOk;
 }
 
-int ReportOutputStop(const zipdir::IoStop& stop) {
-  DiscardJson();
-  WriteToStandardError(IoStopMessage(stop, "\n"));
-  return stop.ErrorNumber;
-}
-
 // The reader's I/O stop: the records end as far as they got, then the end
-// record tells of the stop; its message also goes to standard error.
-int EndAfterIoStop(const zipdir::IoStop& stop, const ArchiveFacts& facts, bool archiveWritten) {
-  if (stop.Routine != nullptr && std::strcmp(stop.Routine, JsonWriteRoutine) == 0) return ReportOutputStop(stop);
-  try {
-    if (!archiveWritten) WriteArchiveJson(facts);
-    WriteEndJson(zipdir::StatusOk, &stop);
-    FlushJson();
-  } catch (const zipdir::IoStop& output) {
-    return ReportOutputStop(output);
-  }
-  WriteToStandardError(IoStopMessage(stop, "\n"));
+// record tells of the stop; its message also goes to standard error. A stop
+// of the output itself goes on to the caller.
+int EndAfterIoStop(ArchiveRecords& run, const zipdir::IoStop& stop, std::string& errors) {
+  if (IsOutputStop(stop)) throw stop;
+  if (!run.ArchiveWritten) WriteArchiveJson(run.Out, run.Facts, run.Archive);
+  WriteEndJson(run.Out, zipdir::StatusOk, &stop);
+  errors += IoStopMessage(stop, "\n");
   return stop.ErrorNumber;
 }
 
 }  // namespace
 
-int RunJsonListing(const std::string& archive) {
-  ArchiveName = archive;
-  // A closed output pipe is error 32, as on the console, not the end by SIGPIPE.
-  std::signal(SIGPIPE, SIG_IGN);
-  ArchiveFacts facts;
-  facts.Path = ArchiveName;
-  bool archiveWritten = false;
-  // The checks of --check run while the entries are written; a run that
-  // stops on an I/O stop or a full heap stops them and writes no findings.
+int WriteArchiveRecords(JsonWriter& out, const std::string& name, ChecksPlace checksPlace, std::string& errors) {
+  ArchiveRecords run{out, {}, {}, {}, false, false};
+  run.Facts.Path = name;
+  // The checks of --check beside the entries; a run that stops on an I/O stop
+  // or a full heap stops them and writes no findings.
   ChecksBeside checks;
   try {
-    const zipdir::ZipStatus status = WriteArchiveAndEntries(facts, archiveWritten, checks);
+    const zipdir::ZipStatus status = WriteArchiveAndEntries(run, checksPlace, checks);
     // The findings of --check stand between the entries and the end record;
     // a run that would succeed and has an error finding ends with 65.
-    if (CheckRequested && ArchiveOpened) {
-      Findings = checks.Take();
-      WriteFindingsJson(Findings);
+    Findings findings;
+    if (checksPlace != ChecksPlace::None && run.Opened) {
+      findings = checksPlace == ChecksPlace::Beside ? checks.Take() : checks::CheckArchive(run.Archive);
+      WriteFindingsJson(out, findings);
     }
-    WriteEndJson(status, nullptr);
-    FlushJson();
-    zipdir::CloseFile(zipdir::ArchiveFile);
-    if (status == zipdir::StatusOk && CheckRequested && CheckFoundError()) return CheckErrorStatus;
+    WriteEndJson(out, status, nullptr);
+    if (status == zipdir::StatusOk && CheckFoundError(findings)) return CheckErrorStatus;
     return status;
   } catch (const zipdir::IoStop& stop) {
-    return EndAfterIoStop(stop, facts, archiveWritten);
+    return EndAfterIoStop(run, stop, errors);
   } catch (const std::bad_alloc&) {
-    return EndAfterIoStop(zipdir::IoStop{zipdir::HeapExhaustedError, Routine}, facts, archiveWritten);
+    return EndAfterIoStop(run, zipdir::IoStop{zipdir::HeapExhaustedError, Routine}, errors);
+  }
+}
+
+int RunJson(const RunOptions& options) {
+  // A closed output pipe is error 32, as on the console, not the end by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (options.Archives.size() > 1) return RunJsonArchives(options);
+  JsonWriter out;
+  std::string errors;
+  try {
+    const int status = WriteArchiveRecords(out, options.Archives.front(),
+                                           options.Check ? ChecksPlace::Beside : ChecksPlace::None, errors);
+    FlushJson(out);
+    WriteToStandardError(errors);
+    return status;
+  } catch (const zipdir::IoStop& stop) {
+    DiscardJson(out);
+    WriteToStandardError(IoStopMessage(stop, "\n"));
+    return stop.ErrorNumber;
   }
 }
 

@@ -1,18 +1,36 @@
-// The run of --json: the archive's directory as JSON Lines on standard output,
-// without the console. No banner, pause or prompt, no key read, the terminal's
-// modes untouched, so it runs with standard input closed.
+// The run of --json: each archive's directory as JSON Lines on standard
+// output, without the console. No banner, pause or prompt, no key read, the
+// terminal's modes untouched, so it runs with standard input closed.
 #pragma once
 
 #include <string>
 
+#include "frame/json_output.h"
+#include "frame/run_options.h"
+
 namespace frame {
 
-// Opens archive, finds its end records, writes the archive record, an entry
-// record per central header and the end record, and returns the exit status:
-// the listing viewer's for both programs (0, 1, 2, 3, or the I/O error
-// number). An I/O stop in the reader still ends the output with the archive
-// record (as far as it was read) and an end record, and its message goes to
-// standard error as well; a failed write of the output is reported there only.
-int RunJsonListing(const std::string& archive);
+// How the checks of --check run beside one archive's records.
+enum class ChecksPlace {
+  None,    // no --check
+  Beside,  // on a thread of their own while the entries are written
+  After,   // after the entries, on the thread that wrote them
+};
+
+// Opens the archive named name, finds its end records, writes the archive
+// record, an entry record per central header, the findings of its checks
+// and the end record into out, and returns the exit status: the listing
+// viewer's for both programs (0, 1, 2, 3, 65, or the I/O error number). An
+// I/O stop in the reader still ends the records with the archive record (as
+// far as it was read) and an end record, and its message is appended to
+// errors, for standard error. A failed write of out is the I/O stop under
+// JsonWriteRoutine, which the caller takes.
+int WriteArchiveRecords(JsonWriter& out, const std::string& name, ChecksPlace checks, std::string& errors);
+
+// The whole run: the archives of options in the order named, the records of
+// each carrying "archive": N when there are several. A failed write of the
+// output ends the run with its report on standard error. Returns the exit
+// status.
+int RunJson(const RunOptions& options);
 
 }  // namespace frame

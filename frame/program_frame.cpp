@@ -1,35 +1,23 @@
-// The frame both viewers share: what the command line asks for, and every
-// ending of a run: FinishRun, Esc at a pause and the break key end by RunEnd; a
-// failed file or console operation by the I/O stop. Both are caught in
-// RunMainSequence only, with any exception that nothing expects, so every
-// ending leaves the terminal through the same restore.
+// The frame of the screens, and every ending of a run: FinishRun ends an
+// archive's run; Esc at a pause and the break key end the whole run; a failed
+// file or console operation by the I/O stop. All are caught in RunScreens
+// only, with any exception that nothing expects, so every ending leaves the
+// terminal through the same restore.
 #include "frame/program_frame.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <new>
-#include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/console_stop.h"
 #include "console/run_end.h"
 #include "frame/check_report.h"
-#include "frame/command_line.h"
-#include "frame/json_run.h"
-#include "frame/scan_watch.h"
-#include "zipdir/archive_file.h"
+#include "frame/endings.h"
 #include "zipdir/archive_opening.h"
 #include "zipdir/io_stop.h"
+#include "zipdir/local_file.h"
 
 namespace frame {
-
-Viewer CurrentViewer = Viewer::Detail;
-std::string ArchiveName;
-bool ArchiveIsOpen = false;
-std::optional<std::string> NamedArchive;
 
 namespace {
 
@@ -38,16 +26,17 @@ constexpr PerViewer<std::string_view> BannerTitle{
     "             Velnor Demo for Marlune version 1.0 "};
 // The banner below the title: in the start-up attribute, or dim up to the pause.
 constexpr PerViewer<bool> DimAfterTitle{false, true};
-// Esc at a pause: the end with exit status 0 and no word more, or FinishRun(4).
+// Esc at a pause: the end with exit status 0 and no word more, or the
+// message of FinishRun(4) and its status.
 constexpr PerViewer<bool> EscFinishesRun{false, true};
 // FinishRun puts a line end before the message.
 constexpr PerViewer<bool> BlankLineBeforeMessage{false, true};
-constexpr PerViewer<std::string_view> SuccessMessage{"No Errors", "End of demo.. no errors"};
-constexpr PerViewer<std::string_view> UserStopMessage{"IO error.", "User request: program termintaion.."};
 // FinishRun closes the archive for every status but 3, or when ArchiveIsOpen.
 constexpr PerViewer<bool> ClosesByOpenFlag{false, true};
 // The exit status after FinishRun: 1 for every status, or the status itself.
 constexpr PerViewer<bool> ExitsWithStatus{false, true};
+// The exit status of a run whose archives all end with success.
+constexpr PerViewer<int> SuccessStatus{1, 0};
 
 constexpr std::string_view BannerRule = "---------------------------------------------------------------";
 
@@ -70,27 +59,13 @@ constexpr std::string_view BannerText[] = {
 // purpose: Turbo Pascal's number for an unhandled exception.
 constexpr int UnexpectedExceptionError = 217;
 
-}  // namespace
-
-std::string_view OutcomeMessage(zipdir::ZipStatus status, Viewer viewer) {
-  switch (status) {
-    case zipdir::StatusOk:
-      return SuccessMessage.For(viewer);
-    case zipdir::StatusBadSignature:
-      return "Signature indicates there is an error.";
-    case zipdir::StatusShortRecord:
-      return "Block read error.";
-    case zipdir::StatusCannotOpen:
-      return "Sorry file not found...";
-    case zipdir::StatusUserStop:
-      // An I/O error number 4 passed through from the reader reads the same.
-      return UserStopMessage.For(viewer);
-    default:
-      return "IO error.";
-  }
-}
-
-namespace {
+// The end of one archive's run, with its exit status and whether it ended
+// with success; Esc at a pause ends the whole run too.
+struct ArchiveEnd {
+  int ExitStatus;
+  bool Succeeded;
+  bool EndsTheRun;
+};
 
 // The I/O stop's report: the output written so far stays, the message follows
 // on standard error in the start-up attribute, the terminal is put back.
@@ -105,68 +80,64 @@ int ReportIoStop(const zipdir::IoStop& stop) {
   return stop.ErrorNumber;
 }
 
-// --help and --version, written before the console starts, in plain lines. A
-// failed write is the I/O stop, reported the same way.
-int WriteCommandText(const std::string& text, const char* routine) {
-  const int error = WriteWhole(STDOUT_FILENO, text);
-  if (error == 0) return 0;
-  WriteToStandardError(IoStopMessage(zipdir::IoStop{error, routine}, "\n"));
-  return error;
+// The I/O stop of one archive among several: its message on a line of its
+// own, in the start-up attribute, where FinishRun's would stand; the next
+// archive's run follows it. On the screen, not on standard error: a line
+// written there beside the console's would move the terminal's rows under
+// the screen the console keeps.
+void ShowArchiveStop(const zipdir::IoStop& stop) {
+  console::NormalText();
+  if (console::CursorColumn() != 1) console::WriteLineEnd();
+  console::WriteText(IoStopMessage(stop, ""));
+  console::WriteLineEnd();
+}
+
+// The message of FinishRun, and the archive closed where due.
+void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status) {
+  const Viewer viewer = ViewerOf(run);
+  // The message goes out in the intensity that is current.
+  if (BlankLineBeforeMessage.For(viewer)) console::WriteLineEnd();
+  console::WriteText(OutcomeMessage(status, viewer));
+  console::WriteLineEnd();
+  const bool close = ClosesByOpenFlag.For(viewer) ? run.ArchiveIsOpen : status != zipdir::StatusCannotOpen;
+  if (close) run.Archive = zipdir::Archive{};
+}
+
+// One archive's run: sequence from its start to the end of its run.
+ArchiveEnd RunArchive(ScreenRun& run, MainSequence sequence, bool alone) {
+  try {
+    sequence(run);
+    // A main sequence ends in FinishRun; one that returns ends as success would.
+    FinishRun(run, zipdir::StatusOk);
+  } catch (const ArchiveEnd& end) {
+    return end;
+  } catch (const zipdir::IoStop& stop) {
+    if (alone) throw;
+    ShowArchiveStop(stop);
+    return ArchiveEnd{stop.ErrorNumber, false, false};
+  }
 }
 
 }  // namespace
 
-int WriteWhole(int descriptor, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(descriptor, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return EIO;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-void WriteToStandardError(std::string_view text) { WriteWhole(STDERR_FILENO, text); }
-
-std::string IoStopMessage(const zipdir::IoStop& stop, std::string_view lineEnd) {
-  char message[160];
-  const int length = std::snprintf(message, sizeof message, "Runtime error %03d at %s.",
-                                   stop.ErrorNumber, stop.Routine ? stop.Routine : "unknown");
-  if (length <= 0) return std::string(lineEnd);
-  const std::size_t size = static_cast<std::size_t>(length) < sizeof message
-                               ? static_cast<std::size_t>(length)
-                               : sizeof message - 1;
-  return std::string(message, size) + std::string(lineEnd);
-}
-
-int RunMainSequence(Viewer viewer, int argc, const char* const* argv, void (*mainSequence)()) {
-  CurrentViewer = viewer;
-  const CommandLine commandLine = ReadCommandLine(argc, argv);
-  switch (commandLine.Action) {
-    case CommandAction::ShowHelp:
-      return WriteCommandText(HelpText(), "ShowHelp");
-    case CommandAction::ShowVersion:
-      return WriteCommandText(VersionText(), "ShowVersion");
-    case CommandAction::Misuse:
-      WriteToStandardError(UsageText(commandLine.Problem));
-      return UsageStatus;
-    case CommandAction::Run:
-      break;
-  }
-  CheckRequested = commandLine.Check;
-  if (commandLine.Json) return RunJsonListing(*commandLine.Archive);
-  NamedArchive = commandLine.Archive;
-  ArchiveIsOpen = false;
+int RunScreens(const RunOptions& options, MainSequence sequence) {
+  const std::size_t archives = options.Archives.empty() ? 1 : options.Archives.size();
+  RunStatus status{SuccessStatus.For(options.Program)};
   try {
     console::StartConsole();
-    zipdir::EndRecordScanWatcher = WatchEndRecordScan;
-    mainSequence();
-    // A main sequence ends in FinishRun; one that returns ends as success would.
-    FinishRun(zipdir::StatusOk);
-  } catch (const console::RunEnd& end) {
+    for (std::size_t index = 0; index < archives; ++index) {
+      ScreenRun run{options, index};
+      if (!options.Archives.empty()) run.NamedArchive = options.Archives[index];
+      const ArchiveEnd end = RunArchive(run, sequence, archives == 1);
+      NoteArchiveEnd(status, end.ExitStatus, end.Succeeded);
+      if (end.EndsTheRun) break;
+    }
     // The last output is written here, where a failed write can still be the
     // I/O stop; the restore that follows never reports one.
+    console::FlushConsole();
+    console::RestoreConsole();
+    return status.Status;
+  } catch (const console::RunEnd& end) {
     try {
       console::FlushConsole();
     } catch (const console::ConsoleStop& stop) {
@@ -188,15 +159,17 @@ int RunMainSequence(Viewer viewer, int argc, const char* const* argv, void (*mai
   }
 }
 
-void ShowBanner() {
+void ShowBanner(ScreenRun& run) {
+  if (run.Index > 0) return;
+  const Viewer viewer = ViewerOf(run);
   console::ClearScreen();
   console::WriteText(BannerRule);
   console::WriteLineEnd();
   console::BrightText();
-  console::WriteText(BannerTitle());
+  console::WriteText(BannerTitle.For(viewer));
   console::WriteLineEnd();
   // The listing viewer's banner stays dim until the pause prompt.
-  if (DimAfterTitle()) {
+  if (DimAfterTitle.For(viewer)) {
     console::DimText();
   } else {
     console::NormalText();
@@ -207,10 +180,10 @@ void ShowBanner() {
   }
   console::WriteText(BannerRule);
   console::WriteLineEnd();
-  WaitForKey();
+  WaitForKey(run);
 }
 
-void WaitForKey() {
+void WaitForKey(ScreenRun& run) {
   console::BrightText();
   console::WriteText("Press any key to continue Esc to stop.");
   console::WriteLineEnd();
@@ -218,41 +191,48 @@ void WaitForKey() {
   // Every key but Esc continues, also 0, the first half of a key without a
   // character; its scan code then ends the next pause at once.
   if (console::ReadKeyNoEcho() != 27) return;
-  if (EscFinishesRun()) FinishRun(zipdir::StatusUserStop);
-  throw console::RunEnd{0};
+  if (EscFinishesRun.For(ViewerOf(run))) {
+    EndArchiveRun(run, zipdir::StatusUserStop);
+    throw ArchiveEnd{zipdir::StatusUserStop, false, true};
+  }
+  throw ArchiveEnd{0, false, true};
 }
 
-void AskArchiveName() {
-  ArchiveName.clear();
+void AskArchiveName(ScreenRun& run) {
+  run.ArchiveName.clear();
   console::WriteText(" Enter the zipped file: ");
-  if (NamedArchive) {
+  if (run.NamedArchive) {
     // The name from the command line, shown as its typing would echo it,
     // Enter's line end included; no key is read.
-    ArchiveName = *NamedArchive;
-    console::WriteOutsideText(ArchiveName, console::TextEncoding::Utf8);
+    run.ArchiveName = *run.NamedArchive;
+    console::WriteOutsideText(run.ArchiveName, console::TextEncoding::Utf8);
     console::WriteLineEnd();
   } else {
-    console::ReadEditedLine(ArchiveName, ArchiveNameCapacity);
+    console::ReadEditedLine(run.ArchiveName, ArchiveNameCapacity);
   }
-  if (ArchiveName.empty()) FinishRun(zipdir::StatusCannotOpen);
+  if (run.ArchiveName.empty()) FinishRun(run, zipdir::StatusCannotOpen);
   // The open test: the whole name as typed, for reading only; only a regular
   // file opens, and the open never waits (a FIFO gives status 3 at once).
   // Every failure is status 3, never the I/O stop.
-  if (zipdir::OpenFile(zipdir::ArchiveFile, ArchiveName) != 0) FinishRun(zipdir::StatusCannotOpen);
-  ArchiveIsOpen = true;
+  std::unique_ptr<zipdir::ByteSource> source;
+  if (zipdir::OpenLocalFile(run.ArchiveName, source) != 0) FinishRun(run, zipdir::StatusCannotOpen);
+  run.Archive = zipdir::ArchiveOver(std::move(source));
+  run.ArchiveIsOpen = true;
 }
 
-void FinishRun(zipdir::ZipStatus status) {
-  // The message goes out in the intensity that is current.
-  if (BlankLineBeforeMessage()) console::WriteLineEnd();
-  console::WriteText(OutcomeMessage(status, CurrentViewer));
-  console::WriteLineEnd();
-  const bool close = ClosesByOpenFlag() ? ArchiveIsOpen : status != zipdir::StatusCannotOpen;
-  if (close) zipdir::CloseFile(zipdir::ArchiveFile);
+zipdir::ZipStatus OpenNamedArchive(ScreenRun& run) {
+  return zipdir::OpenArchive(run.Archive, WatchOnConsole(run.Scan));
+}
+
+void FinishRun(ScreenRun& run, zipdir::ZipStatus status) {
+  EndArchiveRun(run, status);
   // With --check, a run that ends with success and an error finding ends
   // with EX_DATAERR instead.
-  if (status == zipdir::StatusOk && CheckRequested && CheckFoundError()) throw console::RunEnd{CheckErrorStatus};
-  throw console::RunEnd{ExitsWithStatus() ? static_cast<int>(status) : 1};
+  if (status == zipdir::StatusOk && run.Options.Check && CheckFoundError(run.Findings)) {
+    throw ArchiveEnd{CheckErrorStatus, false, false};
+  }
+  const int exitStatus = ExitsWithStatus.For(ViewerOf(run)) ? static_cast<int>(status) : 1;
+  throw ArchiveEnd{exitStatus, status == zipdir::StatusOk, false};
 }
 
 }  // namespace frame

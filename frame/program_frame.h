@@ -1,67 +1,69 @@
-// The frame around both viewers: banner, pauses, the archive prompt and its open
-// test, FinishRun, and the one place where every ending of a run is handled.
+// The frame of the screens around both viewers: banner, pauses, the archive
+// prompt and its open test, FinishRun, and the one place where every ending
+// of a run is handled. A run of several archives is each archive's run in
+// turn, from its prompt on, with the banner once.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "zipdir/io_stop.h"
+#include "checks/findings.h"
+#include "frame/run_options.h"
+#include "frame/scan_watch.h"
+#include "zipdir/archive.h"
 #include "zipdir/zip_status.h"
 
 namespace frame {
 
-enum class Viewer { Detail, Listing };
-
-// Which viewer this process is; set once at start-up by RunMainSequence.
-extern Viewer CurrentViewer;
-
-// Where the two viewers differ, side by side: {detail viewer, listing viewer}.
-template <typename T>
-struct PerViewer {
-  T Detail;
-  T Listing;
-  T For(Viewer viewer) const { return viewer == Viewer::Listing ? Listing : Detail; }
-  T operator()() const { return For(CurrentViewer); }
+// One archive's run on the screens: what the program's main sequence works on.
+struct ScreenRun {
+  const RunOptions& Options;
+  std::size_t Index = 0;  // the archive's place in the run, from 0
+  // The name from the command line, which AskArchiveName shows as if it were
+  // typed; none when the name is to be typed at the prompt.
+  std::optional<std::string> NamedArchive{};
+  // The archive name exactly as typed or named.
+  std::string ArchiveName{};
+  // The open test succeeded.
+  bool ArchiveIsOpen = false;
+  zipdir::Archive Archive{};
+  // The findings of --check; empty until the program runs the checks.
+  std::vector<checks::Finding> Findings{};
+  ScanWatch Scan{};
 };
 
-// The archive name exactly as typed.
-extern std::string ArchiveName;
-// The most bytes ArchiveName holds, typed or named on the command line.
-inline constexpr std::size_t ArchiveNameCapacity = 255;
-// Listing viewer: the open test succeeded.
-extern bool ArchiveIsOpen;
+inline Viewer ViewerOf(const ScreenRun& run) { return run.Options.Program; }
 
-// The archive named on the command line, which AskArchiveName shows as if it
-// were typed; empty when the name is to be typed at the prompt.
-extern std::optional<std::string> NamedArchive;
+// The main sequence of a program: one archive's run, from the banner (which
+// only the first archive shows) to FinishRun.
+using MainSequence = void (*)(ScreenRun& run);
 
-// Reads the command line (frame/command_line.h): --help and --version are
-// written and end the run with 0, a misuse ends it with 64; otherwise runs
-// mainSequence with the console started, and handles every ending: the
-// FinishRun, Esc and break-key ends (RunEnd), and the I/O stop (zipdir::IoStop),
-// whose message goes to standard error after the console's pending output.
-// Restores the terminal and returns the exit status for main.
-int RunMainSequence(Viewer viewer, int argc, const char* const* argv, void (*mainSequence)());
+// Starts the console and runs sequence once per archive of options (once
+// when none is named and the name is typed), then restores the terminal and
+// returns the exit status. It handles every ending: FinishRun ends the
+// archive's run and the next begins; Esc at a pause and the break key end
+// the whole run; the I/O stop (zipdir::IoStop) of a run of one archive ends
+// it with its message on standard error, after the console's pending
+// output, and of a run of several ends that archive's run with its message
+// on the screen, the next one going on; a failure of the console ends the
+// whole run with its message on standard error.
+int RunScreens(const RunOptions& options, MainSequence sequence);
 
-// Writes all of text to descriptor, whatever short writes and signals do: 0,
-// or the error number of the write that failed.
-int WriteWhole(int descriptor, std::string_view text);
-void WriteToStandardError(std::string_view text);
-// The I/O stop's message: "Runtime error NNN at Routine." and lineEnd.
-std::string IoStopMessage(const zipdir::IoStop& stop, std::string_view lineEnd);
-
-void ShowBanner();
+// The banner and its pause, for the first archive of the run only.
+void ShowBanner(ScreenRun& run);
 // The pause between screens; returns only for a key other than Esc.
-void WaitForKey();
+void WaitForKey(ScreenRun& run);
 // Prompts, reads ArchiveName (or shows NamedArchive as if typed), and proves
 // the file opens; FinishRun(3) otherwise.
-void AskArchiveName();
-// The message FinishRun prints for status in viewer.
-std::string_view OutcomeMessage(zipdir::ZipStatus status, Viewer viewer);
+void AskArchiveName(ScreenRun& run);
+// The reader's OpenArchive of the archive that opened, its scan watched by the
+// console (frame/scan_watch.h).
+zipdir::ZipStatus OpenNamedArchive(ScreenRun& run);
 
-// Prints the message for status, closes the archive where due, ends the run.
-[[noreturn]] void FinishRun(zipdir::ZipStatus status);
+// Prints the message for status, closes the archive where due, ends the
+// archive's run.
+[[noreturn]] void FinishRun(ScreenRun& run, zipdir::ZipStatus status);
 
 }  // namespace frame

@@ -4,17 +4,25 @@
 // examined.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+
+#include "zipdir/archive.h"
 
 namespace frame {
 
-// The reader's scan watcher (zipdir::EndRecordScanWatcher), set where the
-// frame starts the console. Per block it costs a test of the break flag; on a terminal
-// also a read of the monotonic clock, which costs no system call. The
-// progress line, "Looking for the end record: NN% of the file examined" on the
-// row below the prompt, is written when the percentage changes, so at most a
-// hundred times a scan. A break stops the scan; the next console operation
-// takes it.
-bool WatchEndRecordScan(int64_t examined, int64_t size);
+// What the watch of one scan keeps: when it began, the percentage shown.
+struct ScanWatch {
+  std::chrono::steady_clock::time_point Start;
+  int ShownPercent = -1;
+};
+
+// The reader's scan watcher over watch. Per block it costs a test of the
+// break flag; on a terminal also a read of the monotonic clock, which costs
+// no system call. The progress line, "Looking for the end record: NN% of the
+// file examined" on the row below the prompt, is written when the percentage
+// changes, so at most a hundred times a scan. A break stops the scan; the
+// next console operation takes it.
+zipdir::ScanWatcher WatchOnConsole(ScanWatch& watch);
 
 }  // namespace frame

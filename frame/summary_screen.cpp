@@ -8,8 +8,6 @@
 
 #include "console/console.h"
 #include "frame/field_formatting.h"
-#include "frame/program_frame.h"
-#include "zipdir/archive_opening.h"
 
 namespace frame {
 
@@ -24,9 +22,9 @@ void WriteField(std::string_view label, uint64_t value) {
 
 }  // namespace
 
-void ShowSummary() {
-  const zipdir::EndRecord& end = zipdir::EndRec;
-  const zipdir::DirectoryLocation& location = zipdir::Location;
+void ShowSummary(std::string_view archiveName, const zipdir::Archive& archive) {
+  const zipdir::EndRecord& end = archive.EndRec;
+  const zipdir::DirectoryLocation& location = archive.Location;
   console::ClearScreen();
   console::WriteLineEnd();
   console::WriteText("    ---- Zip Stat`s before reading central directory ---");
@@ -35,7 +33,7 @@ void ShowSummary() {
   // Only the name is bright. A name that reaches the last column wraps, and
   // the rows below move down with it.
   console::BrightText();
-  console::WriteOutsideText(ArchiveName, console::TextEncoding::Utf8);
+  console::WriteOutsideText(archiveName, console::TextEncoding::Utf8);
   console::WriteLineEnd();
   console::NormalText();
   console::WriteLineEnd();
@@ -49,7 +47,7 @@ void ShowSummary() {
   WriteField("      Size of central dir.    : ", end.CentralSize);
   WriteField("      Offset of central       : ", end.CentralOffset);
   WriteField("      Size of comment         : ", end.CommentLength);
-  if (location.Zip64InEffect) {
+  if (archive.Directory.Zip64) {
     const zipdir::Zip64EndRecord& zip64 = location.Zip64EndRec;
     WriteField("      Zip64 end record at     : ", static_cast<uint64_t>(location.Zip64EndRecordPosition));
     WriteField("      Zip64 total entries     : ", zip64.TotalEntries);

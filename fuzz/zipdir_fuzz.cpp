@@ -1,5 +1,5 @@
 // Fuzz target: the whole reader on any bytes. The input becomes an in-memory
-// file opened by name, as the front end opens an archive; then the end record
+// file opened by name, as the program frame opens an archive; then the end record
 // is sought and read, the comment read, and the directory walked to the end
 // record's count with a listing row made of every entry. An I/O stop is a
 // normal outcome; a crash, leak, hang or sanitizer report is a defect.
@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "zipdir/archive_checks.h"
+#include "checks/archive_checks.h"
 #include "zipdir/archive_comment.h"
-#include "zipdir/archive_file.h"
 #include "zipdir/archive_opening.h"
 #include "zipdir/central_directory.h"
 #include "zipdir/extra_fields.h"
 #include "zipdir/io_stop.h"
 #include "zipdir/listing_record.h"
+#include "zipdir/local_file.h"
 
 namespace {
 
@@ -67,47 +67,49 @@ bool WriteAll(int descriptor, const uint8_t* data, std::size_t size) {
   return true;
 }
 
-void RunChecks() {
-  const int64_t cursor = zipdir::NextEntryPos;
-  const std::vector<zipdir::Finding> findings = zipdir::CheckArchive();
-  Check(zipdir::NextEntryPos == cursor, "the checks moved the walk's cursor");
-  std::size_t perCheck[zipdir::CheckCount] = {};
-  for (const zipdir::Finding& finding : findings) {
-    Check(finding.Level == zipdir::CheckSeverity(finding.Check), "a finding of another severity than its check's");
+// The checks take the archive as a const value: the walk's cursor and the
+// rest of what the opening found are as they were after them.
+void RunChecks(const zipdir::Archive& archive) {
+  const int64_t cursor = archive.NextEntryPos;
+  const std::vector<checks::Finding> findings = checks::CheckArchive(archive);
+  Check(archive.NextEntryPos == cursor, "the checks moved the walk's cursor");
+  std::size_t perCheck[checks::CheckCount] = {};
+  for (const checks::Finding& finding : findings) {
+    Check(finding.Level == checks::CheckSeverity(finding.Check), "a finding of another severity than its check's");
     Check(!finding.Message.empty() && finding.Message.back() == '.', "a finding without its sentence");
-    Check(++perCheck[static_cast<std::size_t>(finding.Check)] <= zipdir::FindingsKeptPerCheck + 1,
+    Check(++perCheck[static_cast<std::size_t>(finding.Check)] <= checks::FindingsKeptPerCheck + 1,
           "more findings of a check than are kept");
     for (const uint64_t entry : finding.Entries) {
-      Check(entry >= 1 && entry <= zipdir::Location.DirectoryEntries,
-            "a finding of an entry the directory does not count");
+      Check(entry >= 1 && entry <= archive.Directory.Entries, "a finding of an entry the directory does not count");
     }
-    for (const zipdir::ByteRange& range : finding.Ranges) Check(range.Start <= range.End, "a range that ends first");
+    for (const checks::ByteRange& range : finding.Ranges) Check(range.Start <= range.End, "a range that ends first");
   }
 }
 
-void WalkDirectory() {
+void WalkDirectory(zipdir::Archive& archive) {
   zipdir::EntryRecord entry;
   zipdir::ListingRecord row;
-  const zipdir::EntryBytes& bytes = zipdir::LastEntryBytes;
-  for (uint64_t call = 0; call < zipdir::Location.DirectoryEntries; ++call) {
-    const int64_t cursor = zipdir::NextEntryPos;
-    const zipdir::ZipStatus status = zipdir::ReadNextEntry(entry);
+  for (uint64_t call = 0; call < archive.Directory.Entries; ++call) {
+    const int64_t cursor = archive.NextEntryPos;
+    const zipdir::ZipStatus status = zipdir::ReadNextEntry(archive, entry);
     if (status != zipdir::StatusOk) {
-      Check(zipdir::NextEntryPos == cursor, "a failed entry moved the cursor");
+      Check(archive.NextEntryPos == cursor, "a failed entry moved the cursor");
       return;
     }
-    Check(zipdir::NextEntryPos == cursor + 46 + entry.Header.NameLength + entry.Header.ExtraLength +
+    Check(archive.NextEntryPos == cursor + 46 + entry.Header.NameLength + entry.Header.ExtraLength +
                                       entry.Header.CommentLength,
           "the cursor did not advance past the whole entry");
+    const zipdir::CentralEntry& bytes = archive.LastEntry();
+    Check(bytes.Position == cursor && bytes.End == archive.NextEntryPos, "the entry's place is off");
     Check(entry.CommentKept <= 255 && entry.Name.Length <= 255, "a text longer than its 255 bytes");
     // The stored bytes: no more than declared, and at least what the entry keeps.
     const zipdir::CentralHeader& stored = entry.Header;
-    Check(bytes.Name().size() <= stored.NameLength &&
-              bytes.Name().size() >= std::min<std::size_t>(stored.NameLength, 255),
+    Check(bytes.StoredName.size() <= stored.NameLength &&
+              bytes.StoredName.size() >= std::min<std::size_t>(stored.NameLength, 255),
           "the stored name's bytes are off");
-    Check(bytes.ExtraField().size() <= stored.ExtraLength, "more extra field than declared");
-    Check(bytes.Comment().size() <= stored.CommentLength &&
-              bytes.Comment().size() >= std::min<std::size_t>(stored.CommentLength, 255),
+    Check(bytes.ExtraField.size() <= stored.ExtraLength, "more extra field than declared");
+    Check(bytes.StoredComment.size() <= stored.CommentLength &&
+              bytes.StoredComment.size() >= std::min<std::size_t>(stored.CommentLength, 255),
           "the stored comment's bytes are off");
     // Only a saturated field takes another value than the header's.
     const zipdir::CentralHeader& header = entry.Header;
@@ -117,12 +119,12 @@ void WalkDirectory() {
           "an unsaturated size replaced");
     Check(header.LocalHeaderOffset == zipdir::Saturated32 ||
               entry.LocalHeaderOffset ==
-                  header.LocalHeaderOffset + static_cast<uint64_t>(zipdir::Location.BytesBeforeArchive),
+                  header.LocalHeaderOffset + static_cast<uint64_t>(archive.Location.BytesBeforeArchive),
           "the local header offset is not the header's moved by the data before the archive");
     // A Unicode Path name marks the name UTF-8; the extra blocks' times are
     // read from the stored extra field alone.
     Check(!bytes.UnicodeName || entry.NameIsUtf8, "a Unicode Path name not marked UTF-8");
-    const zipdir::EntryExtras extras = zipdir::ReadEntryExtras(bytes.ExtraField());
+    const zipdir::EntryExtras extras = zipdir::ReadEntryExtras(bytes.ExtraField);
     Check(extras.Modified.Present == (extras.ModifiedSource != zipdir::TimeSource::None),
           "a modification time without the block that gave it");
     Check(extras.Modified.Ticks < 10000000 && extras.Accessed.Ticks < 10000000 && extras.Created.Ticks < 10000000,
@@ -143,29 +145,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const std::string name = "/proc/self/fd/" + std::to_string(descriptor);
 
-  Check(zipdir::OpenFile(zipdir::ArchiveFile, name) == 0, "the in-memory file did not open");
+  std::unique_ptr<zipdir::ByteSource> source;
+  Check(zipdir::OpenLocalFile(name, source) == 0, "the in-memory file did not open");
+  zipdir::Archive archive = zipdir::ArchiveOver(std::move(source));
   zipdir::ZipStatus status = 1;
   bool opened = false;
   try {
-    status = zipdir::OpenArchive();
+    status = zipdir::OpenArchive(archive);
     opened = true;
-    const zipdir::DirectoryLocation& location = zipdir::Location;
+    const zipdir::DirectoryLocation& location = archive.Location;
+    const zipdir::EffectiveDirectory& directory = archive.Directory;
     Check(location.EndRecordPosition == HighestSignature(data, size), "the scan found the wrong position");
     if (status == zipdir::StatusOk) {
-      // The directory's start: the Zip64 record's offset or the classic one,
-      // moved by the data found before the archive.
-      const bool zip64 = location.Zip64InEffect;
-      const uint64_t offset = zip64 ? location.Zip64EndRec.CentralOffset : zipdir::EndRec.CentralOffset;
-      const int64_t stored = offset > static_cast<uint64_t>(zipdir::FarPosition) ? zipdir::FarPosition
-                                                                                 : static_cast<int64_t>(offset);
+      // The effective directory: the Zip64 record's values or the classic
+      // ones; its start moved by the data found before the archive.
+      const bool zip64 = directory.Zip64;
+      const zipdir::EndRecord& end = archive.EndRec;
+      Check(directory.Entries == (zip64 ? location.Zip64EndRec.TotalEntries : end.TotalEntries) &&
+                directory.Size == (zip64 ? location.Zip64EndRec.CentralSize : end.CentralSize) &&
+                directory.Offset == (zip64 ? location.Zip64EndRec.CentralOffset : end.CentralOffset) &&
+                directory.RecordPosition == (zip64 ? location.Zip64EndRecordPosition : location.EndRecordPosition),
+            "the effective directory is neither record's");
+      const int64_t stored = directory.Offset > static_cast<uint64_t>(zipdir::FarPosition)
+                                 ? zipdir::FarPosition
+                                 : static_cast<int64_t>(directory.Offset);
       Check(location.BytesBeforeArchive >= 0, "negative data before the archive");
-      Check(zipdir::CentralStart == stored + location.BytesBeforeArchive, "the directory's start is off");
-      Check(zipdir::NextEntryPos == zipdir::CentralStart, "cursor not at the directory");
-      Check(location.DirectoryEntries ==
-                (zip64 ? location.Zip64EndRec.TotalEntries : zipdir::EndRec.TotalEntries),
-            "the walk's count is neither record's");
-      RunChecks();
-      WalkDirectory();
+      Check(archive.CentralStart == stored + location.BytesBeforeArchive, "the directory's start is off");
+      Check(archive.NextEntryPos == archive.CentralStart, "cursor not at the directory");
+      Check(archive.Size == static_cast<int64_t>(size), "the archive's size is not the file's");
+      RunChecks(archive);
+      WalkDirectory(archive);
     }
   } catch (const zipdir::IoStop& stop) {
     Check(stop.Routine != nullptr && stop.ErrorNumber != 0, "an I/O stop without its error");
@@ -176,13 +185,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     try {
       std::unique_ptr<uint8_t[]> comment;
       uint16_t length = 0;
-      zipdir::ReadArchiveComment(comment, length);
+      zipdir::ReadArchiveComment(archive, comment, length);
       Check(length <= zipdir::ArchiveCommentLimit, "comment longer than its limit");
-      Check(zipdir::MarkArchiveComment(comment.get(), length).Length <= length, "more comment shown than read");
+      Check(zipdir::MarkArchiveComment(archive, comment.get(), length).Length <= length,
+            "more comment shown than read");
       if (length > 0) {
-        const std::size_t start = static_cast<std::size_t>(zipdir::Location.EndRecordPosition) + 22;
-        Check(start + length <= size &&
-                  std::memcmp(comment.get(), data + start, length) == 0,
+        const std::size_t start = static_cast<std::size_t>(archive.Location.EndRecordPosition) + 22;
+        Check(start + length <= size && std::memcmp(comment.get(), data + start, length) == 0,
               "the comment is not the bytes after the end record");
       } else {
         Check(comment == nullptr, "an empty comment kept its buffer");
@@ -190,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } catch (const zipdir::IoStop&) {
     }
   }
-  zipdir::CloseFile(zipdir::ArchiveFile);
+  archive = zipdir::Archive{};
   close(descriptor);
   return 0;
 }

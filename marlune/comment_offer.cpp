@@ -27,15 +27,15 @@ bool AskYesNo(std::string_view question) {
   return answer == 'Y';
 }
 
-void OfferArchiveComment() {
+void OfferArchiveComment(zipdir::Archive& archive) {
   std::unique_ptr<uint8_t[]> buffer;
   uint16_t length = 0;
   if (AskYesNo("This file has a comment!  View the zipfile comment")) {
-    zipdir::ReadArchiveComment(buffer, length);
+    zipdir::ReadArchiveComment(archive, buffer, length);
   }
   if (length != 0) {
     // The bytes as stored, as UTF-8 when they are that: shown, never obeyed.
-    const zipdir::ArchiveCommentText shown = zipdir::MarkArchiveComment(buffer.get(), length);
+    const zipdir::ArchiveCommentText shown = zipdir::MarkArchiveComment(archive, buffer.get(), length);
     console::WriteOutsideText(std::string_view(reinterpret_cast<const char*>(buffer.get()), shown.Length),
                             console::EncodingByMark(shown.IsUtf8));
     buffer.reset();

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "zipdir/archive.h"
+
 namespace marlune {
 
 // Writes the question bright with " Y/N?" after it, then waits for y or n (in
@@ -13,6 +15,6 @@ bool AskYesNo(std::string_view question);
 
 // Asks whether to show the comment; on "Y" prints its first bytes as stored.
 // Ends with the closing line whatever the answer.
-void OfferArchiveComment();
+void OfferArchiveComment(zipdir::Archive& archive);
 
 }  // namespace marlune

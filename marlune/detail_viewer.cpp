@@ -5,7 +5,6 @@
 #include "frame/summary_screen.h"
 #include "marlune/comment_offer.h"
 #include "marlune/entry_details.h"
-#include "zipdir/archive_opening.h"
 #include "zipdir/central_directory.h"
 #include "zipdir/zip_status.h"
 
@@ -14,34 +13,34 @@ namespace marlune {
 zipdir::EntryRecord CurrentEntry;
 uint64_t EntryNumber = 0;
 
-void RunDetailViewer() {
-  frame::ShowBanner();
-  frame::AskArchiveName();
-  zipdir::ZipStatus status = zipdir::OpenArchive();
-  if (status != zipdir::StatusOk) frame::FinishRun(status);
+void RunDetailViewer(frame::ScreenRun& run) {
+  frame::ShowBanner(run);
+  frame::AskArchiveName(run);
+  zipdir::ZipStatus status = frame::OpenNamedArchive(run);
+  if (status != zipdir::StatusOk) frame::FinishRun(run, status);
   // With --check, the checks run before the summary, which shows the
   // archive's findings; each entry's screen shows its own.
-  if (frame::CheckRequested) frame::RunChecks();
-  frame::ShowSummary();
-  if (frame::CheckRequested) frame::ShowArchiveFindings();
-  if (zipdir::EndRec.CommentLength != 0) OfferArchiveComment();
-  frame::WaitForKey();
-  WalkEntries();
+  if (run.Options.Check) run.Findings = frame::RunChecks(run.Archive);
+  frame::ShowSummary(run.ArchiveName, run.Archive);
+  if (run.Options.Check) frame::ShowArchiveFindings(run.Findings);
+  if (run.Archive.EndRec.CommentLength != 0) OfferArchiveComment(run.Archive);
+  frame::WaitForKey(run);
+  WalkEntries(run);
 }
 
-void WalkEntries() {
+void WalkEntries(frame::ScreenRun& run) {
   // The walk's count comes from the end record (the Zip64 one when in
   // effect), not from the directory itself: a count larger than the directory
   // meets the end record's signature and stops with status 1.
-  const uint64_t bound = zipdir::Location.DirectoryEntries;
+  const uint64_t bound = run.Archive.Directory.Entries;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
-    const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
-    if (status != zipdir::StatusOk) frame::FinishRun(status);
-    ShowEntryDetails(CurrentEntry);
-    if (frame::CheckRequested) frame::ShowEntryFindings(EntryNumber);
-    frame::WaitForKey();
+    const zipdir::ZipStatus status = zipdir::ReadNextEntry(run.Archive, CurrentEntry);
+    if (status != zipdir::StatusOk) frame::FinishRun(run, status);
+    ShowEntryDetails(EntryHeading{run.ArchiveName, EntryNumber, bound}, CurrentEntry);
+    if (run.Options.Check) frame::ShowEntryFindings(run.Findings, EntryNumber);
+    frame::WaitForKey(run);
   }
-  frame::FinishRun(zipdir::StatusOk);
+  frame::FinishRun(run, zipdir::StatusOk);
 }
 
 }  // namespace marlune

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "frame/program_frame.h"
 #include "zipdir/records.h"
 
 namespace marlune {
@@ -13,13 +14,14 @@ extern zipdir::EntryRecord CurrentEntry;
 // count an end record can give, the Zip64 end record's 64-bit one included.
 extern uint64_t EntryNumber;
 
-// Banner, archive prompt, end record, summary, comment offer, pause, then the
-// walk. Never returns: the run ends in FinishRun, at a pause, or in the I/O stop.
-[[noreturn]] void RunDetailViewer();
+// Banner (before the first archive), archive prompt, end record, summary,
+// comment offer, pause, then the walk. Never returns: the archive's run ends
+// in FinishRun, at a pause, or in the I/O stop.
+[[noreturn]] void RunDetailViewer(frame::ScreenRun& run);
 
 // One detail screen and one pause per entry, for entry 1 up to the directory's
-// count (Location.DirectoryEntries);
+// count (Directory.Entries);
 // ends with FinishRun: the first status other than 0, or 0 after the last pause.
-[[noreturn]] void WalkEntries();
+[[noreturn]] void WalkEntries(frame::ScreenRun& run);
 
 }  // namespace marlune

@@ -5,9 +5,6 @@
 
 #include "console/console.h"
 #include "frame/field_formatting.h"
-#include "frame/program_frame.h"
-#include "marlune/detail_viewer.h"
-#include "zipdir/archive_opening.h"
 
 namespace marlune {
 
@@ -31,15 +28,15 @@ void WriteLine(std::string_view label, uint64_t value) {
 }
 
 // The archive's name, the entry's number in the walk and the rule under them.
-void ShowEntryHeading() {
+void ShowEntryHeading(const EntryHeading& heading) {
   WriteLabel(" File: ");
-  console::WriteOutsideText(frame::ArchiveName, console::TextEncoding::Utf8);
+  console::WriteOutsideText(heading.ArchiveName, console::TextEncoding::Utf8);
   console::WriteLineEnd();
 
   WriteLabel("           File Number: ");
-  console::WriteNumber(EntryNumber);
+  console::WriteNumber(heading.Number);
   console::WriteText(" of ");
-  console::WriteNumber(zipdir::Location.DirectoryEntries);
+  console::WriteNumber(heading.Count);
   console::WriteLineEnd();
 
   console::WriteText(Rule);
@@ -144,10 +141,10 @@ void ShowEntryComment(std::array<uint8_t, zipdir::EntryTextLimit> bytes, uint16_
   console::WriteLineEnd();
 }
 
-void ShowEntryDetails(const zipdir::EntryRecord& entry) {
+void ShowEntryDetails(const EntryHeading& heading, const zipdir::EntryRecord& entry) {
   const zipdir::CentralHeader& header = entry.Header;
   console::ClearScreen();
-  ShowEntryHeading();
+  ShowEntryHeading(heading);
   ShowVersionsAndFlags(entry);
 
   WriteLine("           Compression      : ", frame::MethodName(header.Method));

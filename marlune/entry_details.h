@@ -12,9 +12,17 @@
 
 namespace marlune {
 
+// What the head of an entry's screen names: the archive, the entry's number
+// in the walk and the directory's count.
+struct EntryHeading {
+  std::string_view ArchiveName;
+  uint64_t Number;
+  uint64_t Count;
+};
+
 // Clears the screen and writes the entry's screen. The console holds the whole
 // screen until the pause's key read, so it reaches the terminal in one write.
-void ShowEntryDetails(const zipdir::EntryRecord& entry);
+void ShowEntryDetails(const EntryHeading& heading, const zipdir::EntryRecord& entry);
 
 // The name of a host-system code; "un-defined operating system" above 9.
 std::string_view HostSystemName(uint16_t code);

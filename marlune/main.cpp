@@ -1,5 +1,5 @@
 // marlune, the detail viewer: one screen per central directory entry.
-#include "frame/program_frame.h"
+#include "frame/main_sequence.h"
 #include "marlune/detail_viewer.h"
 
 int main(int argc, char** argv) {

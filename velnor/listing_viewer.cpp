@@ -6,7 +6,6 @@
 #include "frame/program_frame.h"
 #include "frame/summary_screen.h"
 #include "velnor/listing_table.h"
-#include "zipdir/archive_opening.h"
 #include "zipdir/central_directory.h"
 #include "zipdir/zip_status.h"
 
@@ -16,42 +15,42 @@ zipdir::EntryRecord CurrentEntry;
 zipdir::ListingRecord CurrentRow;
 uint64_t EntryNumber = 0;
 
-void RunListingViewer() {
-  frame::ShowBanner();
-  frame::AskArchiveName();
-  const zipdir::ZipStatus status = zipdir::OpenArchive();
-  if (status != zipdir::StatusOk) frame::FinishRun(status);
+void RunListingViewer(frame::ScreenRun& run) {
+  frame::ShowBanner(run);
+  frame::AskArchiveName(run);
+  const zipdir::ZipStatus status = frame::OpenNamedArchive(run);
+  if (status != zipdir::StatusOk) frame::FinishRun(run, status);
   // The listing viewer never offers or reads the archive comment.
-  frame::ShowSummary();
-  frame::WaitForKey();
-  ListEntries();
+  frame::ShowSummary(run.ArchiveName, run.Archive);
+  frame::WaitForKey(run);
+  ListEntries(run);
 }
 
-void ListEntries() {
+void ListEntries(frame::ScreenRun& run) {
   console::ClearScreen();
   ShowListingHeader();
   // The walk's count comes from the end record (the Zip64 one when in
   // effect), not from the directory itself: a count larger than the directory
   // meets the end record's signature and stops with status 1. No key is read
   // between rows.
-  const uint64_t bound = zipdir::Location.DirectoryEntries;
+  const uint64_t bound = run.Archive.Directory.Entries;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
-    const zipdir::ZipStatus status = zipdir::ReadNextEntry(CurrentEntry);
-    if (status != zipdir::StatusOk) FinishListing(status);
+    const zipdir::ZipStatus status = zipdir::ReadNextEntry(run.Archive, CurrentEntry);
+    if (status != zipdir::StatusOk) FinishListing(run, status);
     ShowListingRow(CurrentEntry, CurrentRow);
   }
   ShowClosingRule();
-  FinishListing(zipdir::StatusOk);
+  FinishListing(run, zipdir::StatusOk);
 }
 
-void FinishListing(zipdir::ZipStatus status) {
+void FinishListing(frame::ScreenRun& run, zipdir::ZipStatus status) {
   // The checks read the archive after the listing, through their own
   // windows, and their findings stand before the line that ends the run.
-  if (frame::CheckRequested) {
-    frame::RunChecks();
-    frame::ShowAllFindings();
+  if (run.Options.Check) {
+    run.Findings = frame::RunChecks(run.Archive);
+    frame::ShowAllFindings(run.Findings);
   }
-  frame::FinishRun(status);
+  frame::FinishRun(run, status);
 }
 
 }  // namespace velnor

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "frame/program_frame.h"
 #include "zipdir/records.h"
 #include "zipdir/zip_status.h"
 
@@ -17,16 +18,17 @@ extern zipdir::ListingRecord CurrentRow;
 // Zip64 end record can give.
 extern uint64_t EntryNumber;
 
-// Banner, archive prompt, end record, summary, pause, then the listing. Never
-// returns: the run ends in FinishRun, at a pause, or in the I/O stop.
-[[noreturn]] void RunListingViewer();
+// Banner (before the first archive), archive prompt, end record, summary,
+// pause, then the listing. Never returns: the archive's run ends in
+// FinishRun, at a pause, or in the I/O stop.
+[[noreturn]] void RunListingViewer(frame::ScreenRun& run);
 
-// The table: header, one row per entry for entry 1 up to Location.DirectoryEntries, the
+// The table: header, one row per entry for entry 1 up to Directory.Entries, the
 // closing rule; ends with FinishRun, with the first status other than 0 (no
 // closing rule then) or with 0 after the last row.
-[[noreturn]] void ListEntries();
+[[noreturn]] void ListEntries(frame::ScreenRun& run);
 
 // Ends the listing with status: with --check, the findings first.
-[[noreturn]] void FinishListing(zipdir::ZipStatus status);
+[[noreturn]] void FinishListing(frame::ScreenRun& run, zipdir::ZipStatus status);
 
 }  // namespace velnor

@@ -1,5 +1,5 @@
 // velnor, the listing viewer: the central directory as one table.
-#include "frame/program_frame.h"
+#include "frame/main_sequence.h"
 #include "velnor/listing_viewer.h"
 
 int main(int argc, char** argv) {

@@ -4,10 +4,8 @@
 
 #include <new>
 
-#include "zipdir/archive_file.h"
-#include "zipdir/archive_opening.h"
 #include "zipdir/io_stop.h"
-#include "zipdir/records.h"
+#include "zipdir/read_ahead.h"
 #include "zipdir/utf8_text.h"
 
 namespace zipdir {
@@ -23,25 +21,26 @@ constexpr const char* Routine = "ReadArchiveComment";
 // when data before the archive or a damaged directory size would put
 // CentralStart + CentralSize + 22 elsewhere. A failed or short read gives an
 // empty comment, never a message of its own.
-void ReadArchiveComment(std::unique_ptr<uint8_t[]>& buffer, uint16_t& length) {
-  length = MinWord(EndRec.CommentLength, ArchiveCommentLimit);
-  ReopenFile(ArchiveFile, Routine);
-  SeekFile(ArchiveFile, Location.EndRecordPosition + static_cast<int64_t>(EndRecordSize), Routine);
+void ReadArchiveComment(Archive& archive, std::unique_ptr<uint8_t[]>& buffer, uint16_t& length) {
+  length = MinWord(archive.EndRec.CommentLength, ArchiveCommentLimit);
+  archive.Source->Reopen(Routine);
+  ResetReadAhead(archive.Reader);
+  SeekTo(archive.Reader, archive.Location.EndRecordPosition + static_cast<int64_t>(EndRecordSize), Routine);
   buffer.reset();
   if (length == 0) return;
   buffer.reset(new (std::nothrow) uint8_t[length]);
   if (!buffer) RaiseIoStop(HeapExhaustedError, Routine);
-  const CountedRead result = ReadCounted(ArchiveFile, buffer.get(), length);
+  const CountedRead result = ReadCounted(archive.Reader, *archive.Source, buffer.get(), length);
   if (result.Count < length || result.Error != 0) {
     buffer.reset();
     length = 0;
   }
 }
 
-void ReadWholeArchiveComment(std::vector<uint8_t>& bytes) {
-  bytes.resize(EndRec.CommentLength);
-  SeekFile(ArchiveFile, Location.EndRecordPosition + static_cast<int64_t>(EndRecordSize), Routine);
-  const CountedRead result = ReadCounted(ArchiveFile, bytes.data(), bytes.size());
+void ReadWholeArchiveComment(Archive& archive, std::vector<uint8_t>& bytes) {
+  bytes.resize(archive.EndRec.CommentLength);
+  SeekTo(archive.Reader, archive.Location.EndRecordPosition + static_cast<int64_t>(EndRecordSize), Routine);
+  const CountedRead result = ReadCounted(archive.Reader, *archive.Source, bytes.data(), bytes.size());
   bytes.resize(result.Count);
 }
 
@@ -49,9 +48,9 @@ void ReadWholeArchiveComment(std::vector<uint8_t>& bytes) {
 // character; that character is left out when the rest is UTF-8, and it counts
 // as the byte above 127 (as for a name cut at its limit), so that a comment
 // of ASCII and one cut character shows no glyphs of half a character.
-ArchiveCommentText MarkArchiveComment(const uint8_t* bytes, uint16_t length) {
+ArchiveCommentText MarkArchiveComment(const Archive& archive, const uint8_t* bytes, uint16_t length) {
   const std::string_view read(reinterpret_cast<const char*>(bytes), length);
-  const bool cut = EndRec.CommentLength > length;
+  const bool cut = archive.EndRec.CommentLength > length;
   if (IsUnmarkedUtf8(read, cut)) return {static_cast<uint16_t>(ShownUtf8Length(read, cut)), true};
   return {length, false};
 }

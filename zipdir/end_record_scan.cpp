@@ -10,12 +10,9 @@
 #include <cstring>
 #include <memory>
 
-#include "zipdir/archive_opening.h"
 #include "zipdir/io_stop.h"
 
 namespace zipdir {
-
-ScanWatcher EndRecordScanWatcher = nullptr;
 
 namespace {
 
@@ -115,9 +112,8 @@ int64_t LastSignatureIn(const uint8_t* block, std::size_t length) {
 
 // Tells the watcher, when there is one, how far the scan has come; false when
 // it says to stop.
-bool ScanGoesOn(int64_t examined, int64_t size) {
-  const ScanWatcher watcher = EndRecordScanWatcher;
-  return watcher == nullptr || watcher(examined, size);
+bool ScanGoesOn(const ScanWatcher& watcher, int64_t examined, int64_t size) {
+  return watcher.GoesOn == nullptr || watcher.GoesOn(watcher.Context, examined, size);
 }
 
 // What the search of a block found: the position of the highest signature, or
@@ -131,10 +127,10 @@ struct BlockSearch {
 // Searches the bytes of [end - length, end) as far as the file holds them: a
 // read that comes up short has met the end of the file, and the bytes that
 // arrived are searched.
-BlockSearch SearchBlockBefore(uint8_t* block, int64_t end, std::size_t length) {
+BlockSearch SearchBlockBefore(Archive& archive, uint8_t* block, int64_t end, std::size_t length) {
   const int64_t start = end - static_cast<int64_t>(length);
-  SeekFile(ArchiveFile, start, Routine);
-  const CountedRead read = ReadCounted(ArchiveFile, block, length);
+  SeekTo(archive.Reader, start, Routine);
+  const CountedRead read = ReadCounted(archive.Reader, *archive.Source, block, length);
   if (read.Error != 0) RaiseIoStop(read.Error, Routine);
   const int64_t offset = LastSignatureIn(block, read.Count);
   const uint8_t* const firstPage = block;
@@ -153,34 +149,38 @@ BlockSearch SearchBlockBefore(uint8_t* block, int64_t end, std::size_t length) {
 // overlap, since no byte of the signature is 0. The file system is asked
 // where data lies at the end of the file and below each block that begins
 // with zeros, never below one of data, so that a file without holes costs one
-// question. The watcher hears of each block and each hole.
-int64_t FindEndRecord() {
-  ReopenFile(ArchiveFile, Routine);
-  const int64_t size = FileSize(ArchiveFile, Routine);
+// question. The watcher hears of each block and each hole. The blocks are
+// read through the walk's reader: a file smaller than its read-ahead is then
+// read once for the scan, the records and the walk together.
+int64_t FindEndRecord(Archive& archive, ScanWatcher watcher) {
+  ByteSource& source = *archive.Source;
+  source.Reopen(Routine);
+  ResetReadAhead(archive.Reader);
+  const int64_t size = archive.Size = source.Size(Routine);
   if (size < static_cast<int64_t>(SignatureSize)) return NoEndRecord;
   const std::size_t blockSize = static_cast<std::size_t>(std::min<int64_t>(size, ScanBlockSize));
   const ScanBlock block(AllocateScanBlock(blockSize));
   if (!block) RaiseIoStop(HeapExhaustedError, Routine);
 
-  if (!ScanGoesOn(0, size)) return ScanStopped;
+  if (!ScanGoesOn(watcher, 0, size)) return ScanStopped;
   int64_t end = size;  // the positions left to examine are those below end - 3
   bool holeMayEndHere = true;
   while (end >= static_cast<int64_t>(SignatureSize)) {
     if (holeMayEndHere) {
       holeMayEndHere = false;
-      const int64_t dataEnd = DataEndBefore(ArchiveFile, end);
+      const int64_t dataEnd = source.DataEndBefore(end);
       if (dataEnd < end) {
         end = dataEnd;
-        if (!ScanGoesOn(size - end, size)) return ScanStopped;
+        if (!ScanGoesOn(watcher, size - end, size)) return ScanStopped;
         continue;
       }
     }
     const std::size_t length = static_cast<std::size_t>(std::min<int64_t>(end, blockSize));
-    const BlockSearch search = SearchBlockBefore(block.get(), end, length);
+    const BlockSearch search = SearchBlockBefore(archive, block.get(), end, length);
     if (search.Found != NoEndRecord) return search.Found;
     holeMayEndHere = search.BeginsWithZeros;
     end -= static_cast<int64_t>(length);
-    if (!ScanGoesOn(size - end, size)) return ScanStopped;
+    if (!ScanGoesOn(watcher, size - end, size)) return ScanStopped;
     end += static_cast<int64_t>(SignatureSize) - 1;  // the next block ends 3 bytes into this one
   }
   return NoEndRecord;

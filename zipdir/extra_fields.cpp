@@ -2,14 +2,13 @@
 // times, owner, AES encryption; and the Unix mode in the external attributes.
 #include "zipdir/extra_fields.h"
 
-#include "zipdir/central_directory.h"
-#include "zipdir/records.h"
+#include "zipdir/byte_order.h"
+#include "zipdir/extra_blocks.h"
+#include "zipdir/format.h"
 
 namespace zipdir {
 
 namespace {
-
-const uint8_t* BytesOf(std::string_view text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 
 constexpr uint64_t TicksPerSecond = 10'000'000;
 // Seconds from 1601-01-01, where NTFS counts from, to 1970-01-01.
@@ -112,7 +111,5 @@ EntryExtras ReadEntryExtras(std::string_view field) {
   if (ntfsSeen && ReadNtfsTimes(ntfs, extras)) extras.ModifiedSource = TimeSource::Ntfs;
   return extras;
 }
-
-bool HostKeepsUnixMode(uint8_t host) { return host == 3 || host == 19; }
 
 }  // namespace zipdir

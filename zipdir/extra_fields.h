@@ -10,11 +10,6 @@
 
 namespace zipdir {
 
-inline constexpr uint16_t NtfsExtraId = 0x000A;               // 100 ns ticks since 1601
-inline constexpr uint16_t ExtendedTimestampExtraId = 0x5455;  // Unix seconds
-inline constexpr uint16_t UnixOwnerExtraId = 0x7875;          // Info-ZIP: uid and gid
-inline constexpr uint16_t AesExtraId = 0x9901;                // WinZip AES
-
 // A moment as the blocks give it: Unix seconds and, from the NTFS block, the
 // 100 ns ticks within that second.
 struct ExtraTime {
@@ -39,7 +34,7 @@ struct EntryExtras {
 };
 
 // Reads the extended timestamp, NTFS, Unix owner and AES blocks of an extra
-// field (LastEntryBytes.ExtraField(), walked by ForEachExtraBlock); the first
+// field (a CentralEntry's ExtraField, walked by ForEachExtraBlock); the first
 // block of each id counts. Where both time blocks give a
 // time, the NTFS block's, of the finer grain, is taken.
 EntryExtras ReadEntryExtras(std::string_view field);
@@ -55,16 +50,5 @@ void ReadExtendedTimestamp(std::string_view data, EntryExtras& extras);
 // 1601-01-01 UTC. A count of 0 is a time not set and leaves the time as it
 // was. Returns whether the block gave the modification time.
 bool ReadNtfsTimes(std::string_view data, EntryExtras& extras);
-
-// Whether a writer of this host (the high byte of VersionMadeBy) keeps a Unix
-// mode in the high 16 bits of the external attributes: Unix (3) and macOS (19).
-bool HostKeepsUnixMode(uint8_t host);
-inline uint16_t UnixModeOf(uint32_t externalAttributes) {
-  return static_cast<uint16_t>(externalAttributes >> 16);
-}
-
-inline constexpr uint16_t UnixTypeMask = 0170000;
-inline constexpr uint16_t UnixSymlinkType = 0120000;
-inline constexpr uint16_t UnixDirectoryType = 0040000;
 
 }  // namespace zipdir

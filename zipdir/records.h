@@ -1,23 +1,23 @@
-// The directory records of a ZIP archive as the reader holds them, and the
-// listing row record. Every number in the archive is little-endian and unsigned;
-// records are decoded field by field from the bytes read, in file order.
+// The records of a ZIP archive as the reader holds them, and their decoders:
+// the end records, the central and local headers with their variable fields,
+// the data descriptor, and the records the screens show (EntryRecord,
+// ListingRecord). Every record is decoded field by field from the bytes read,
+// in file order, here and nowhere else; the format's constants are in
+// zipdir/format.h.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
+#include "zipdir/byte_order.h"
+#include "zipdir/extra_blocks.h"
+#include "zipdir/format.h"
 #include "zipdir/short_string.h"
 
 namespace zipdir {
-
-// The little-endian numbers at offset of bytes.
-uint16_t Le16At(const uint8_t* bytes, std::size_t offset);
-uint32_t Le32At(const uint8_t* bytes, std::size_t offset);
-uint64_t Le64At(const uint8_t* bytes, std::size_t offset);
-
-inline constexpr uint32_t EndSignature = 0x06054B50;  // "PK\5\6"; 22 bytes + comment
-inline constexpr std::size_t EndRecordSize = 22;
 
 struct EndRecord {
   uint32_t Signature = 0;
@@ -31,12 +31,12 @@ struct EndRecord {
 };
 
 EndRecord DecodeEndRecord(const uint8_t (&bytes)[EndRecordSize]);
+// The record's bytes in file order: the 22-byte read of an end record
+// replaces only the bytes that arrive.
+void EncodeEndRecord(const EndRecord& record, uint8_t (&bytes)[EndRecordSize]);
 
 // The Zip64 end record locator stands right before the classic end record when
 // a writer needed 64-bit values for the directory.
-inline constexpr uint32_t Zip64LocatorSignature = 0x07064B50;  // "PK\6\7"; 20 bytes
-inline constexpr std::size_t Zip64LocatorSize = 20;
-
 struct Zip64Locator {
   uint32_t Signature = 0;
   uint32_t Zip64EndDisk = 0;  // the disk on which the Zip64 end record lies
@@ -45,9 +45,6 @@ struct Zip64Locator {
 };
 
 Zip64Locator DecodeZip64Locator(const uint8_t (&bytes)[Zip64LocatorSize]);
-
-inline constexpr uint32_t Zip64EndSignature = 0x06064B50;  // "PK\6\6"; 56 bytes + extensible data
-inline constexpr std::size_t Zip64EndRecordSize = 56;
 
 struct Zip64EndRecord {
   uint32_t Signature = 0;
@@ -63,9 +60,6 @@ struct Zip64EndRecord {
 };
 
 Zip64EndRecord DecodeZip64EndRecord(const uint8_t (&bytes)[Zip64EndRecordSize]);
-
-inline constexpr uint32_t CentralSignature = 0x02014B50;  // "PK\1\2"; 46 bytes + name + extra + comment
-inline constexpr std::size_t CentralHeaderSize = 46;
 
 struct CentralHeader {
   uint32_t Signature = 0;
@@ -92,6 +86,93 @@ struct CentralHeader {
 void DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize], CentralHeader& header);
 CentralHeader DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize]);
 
+struct LocalHeader {
+  uint32_t Signature = 0;
+  uint16_t VersionNeeded = 0;
+  uint16_t Flags = 0;
+  uint16_t Method = 0;
+  uint16_t Time = 0;
+  uint16_t Date = 0;
+  uint32_t Crc32 = 0;
+  uint32_t CompressedSize = 0;
+  uint32_t UncompressedSize = 0;
+  uint16_t NameLength = 0;
+  uint16_t ExtraLength = 0;
+};
+
+void DecodeLocalHeader(const uint8_t (&bytes)[LocalHeaderSize], LocalHeader& header);
+
+// One central directory header decoded with its variable fields: the fixed
+// fields as stored, where it stands, its name, extra field and comment as far
+// as the file holds them, and what the extra field says of it. The walk and
+// the checks both decode a header into this; its views point into the bytes
+// it was decoded from.
+struct CentralEntry {
+  CentralHeader Header;
+  int64_t Position = 0;  // where the header stands
+  int64_t End = 0;       // where the next header would stand: past the name, extra field and comment
+  std::string_view StoredName;
+  std::string_view ExtraField;
+  std::string_view StoredComment;
+  ExtraFacts Extra;
+  // The values the header stands for: its own, or the Zip64 extra block's
+  // where the header's field is saturated; the offset moved by the data
+  // before the archive.
+  uint64_t CompressedSize = 0;
+  uint64_t UncompressedSize = 0;
+  uint64_t LocalHeaderOffset = 0;
+  uint32_t DiskStart = 0;
+  // The UTF-8 texts of the first Unicode Path and Unicode Comment blocks,
+  // where such a block stands for the whole stored text (version 1, its
+  // CRC-32 that of the stored text).
+  std::optional<std::string_view> UnicodeName;
+  std::optional<std::string_view> UnicodeComment;
+
+  // The name as readers that take the Unicode Path block see it.
+  std::string_view ShownName() const { return UnicodeName ? *UnicodeName : StoredName; }
+};
+
+// Given entry's Header, Position and the three views of its stored bytes,
+// sets End and everything the extra field says. Every field is set, so that a
+// walk may decode each header into the same entry.
+void DecodeCentralEntry(CentralEntry& entry, int64_t bytesBefore);
+
+// A local header decoded with its name and extra field.
+struct LocalEntry {
+  LocalHeader Header;
+  std::string_view Name;
+  std::string_view ExtraField;
+  ExtraFacts Extra;
+  // The header's sizes, or the Zip64 block's where the header's field is
+  // saturated.
+  uint64_t CompressedSize = 0;
+  uint64_t UncompressedSize = 0;
+  // A local Zip64 block holds both sizes, whichever of them the header
+  // saturates; when it is long enough for them, they are these.
+  std::optional<Zip64Sizes> Zip64BlockSizes;
+};
+
+// Given entry's Header and its two views, sets the rest.
+void DecodeLocalEntry(LocalEntry& entry);
+
+// The data descriptor after an entry's data (flag bit 3): an optional
+// signature, the CRC-32, then both sizes in 4 bytes each, or in 8 for a Zip64
+// entry.
+inline constexpr std::size_t LongestDescriptorSize = 4 + 4 + 2 * 8;
+
+struct DataDescriptor {
+  bool Signed = false;     // it begins with DescriptorSignature
+  std::size_t Length = 0;  // of the layout read: 12, 16, 20 or 24 bytes
+  bool Complete = false;   // the bytes hold all Length of them; the fields below are read only then
+  uint32_t Crc32 = 0;
+  uint64_t CompressedSize = 0;
+  uint64_t UncompressedSize = 0;
+};
+
+// The descriptor at the start of bytes, its sizes sizeWidth (4 or 8) bytes
+// wide; a signature is taken when the first 4 bytes are one.
+DataDescriptor DecodeDataDescriptor(std::string_view bytes, std::size_t sizeWidth);
+
 // Summary of the first block of an entry's extra field.
 struct ExtraSummary {
   ShortString<11> IdName;
@@ -106,18 +187,9 @@ inline constexpr std::size_t EntryTextLimit = 255;  // name and comment bytes ke
 // the walk's names and comments and for the archive comment alike.
 uint16_t MinWord(uint16_t first, uint16_t second);
 
-// Extra block ids the reader interprets.
-inline constexpr uint16_t Zip64ExtraId = 0x0001;           // 64-bit sizes, offset and disk
-inline constexpr uint16_t UnicodePathExtraId = 0x7075;     // Info-ZIP: the name in UTF-8
-inline constexpr uint16_t UnicodeCommentExtraId = 0x6375;  // Info-ZIP: the comment in UTF-8
-
-// General-purpose bit 11: the name and the comment are UTF-8.
-inline constexpr uint16_t Utf8Flag = 0x0800;
-
-// Saturated central header fields: the real value is in the Zip64 extra block.
-inline constexpr uint32_t Saturated32 = 0xFFFFFFFF;
-inline constexpr uint16_t Saturated16 = 0xFFFF;
-
+// An entry as the screens show it, condensed from its CentralEntry by the
+// walk: the header, the values it stands for, and the name and comment cut
+// to the 255 bytes a screen keeps, each marked UTF-8 or code page 437.
 struct EntryRecord {
   CentralHeader Header;
   // The stored name, or the UTF-8 name of a Unicode Path block whose CRC-32
@@ -126,9 +198,7 @@ struct EntryRecord {
   ShortString<255> Name;
   ExtraSummary Extra;                          // written only when ExtraLength > 0
   std::array<uint8_t, EntryTextLimit> Comment{};  // written only when CommentLength > 0
-  // The values the header stands for: its own, or the Zip64 extra block's
-  // where the header's field is saturated; the offset moved by the data before
-  // the archive.
+  // The CentralEntry's values.
   uint64_t CompressedSize = 0;
   uint64_t UncompressedSize = 0;
   uint64_t LocalHeaderOffset = 0;

@@ -1,4 +1,4 @@
-// The outcome code shared by the reader and the front end.
+// The outcome code shared by the reader and the program frame.
 #pragma once
 
 #include <cstdint>

@@ -37,7 +37,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "frame/program_frame.h"
+#include "frame/main_sequence.h"
 #include "console/run_end.h"
 #include "console/console_stop.h"
 
@@ -162,7 +162,7 @@ void RunCommand(const std::string& line) {
 std::string Script;
 
 // The script is the main sequence; its end is the end of a run with status 0.
-void RunScript() {
+void RunScript(frame::ScreenRun&) {
   std::istringstream lines(Script);
   std::string line;
   while (std::getline(lines, line)) RunCommand(line);

@@ -41,8 +41,8 @@ std::string KeysAfterPrompt(Program which) { return which == Program::Velnor ? "
 
 std::string Usage(Program which) {
   const std::string name = NameOf(which);
-  return "Usage: " + name + " [--check] [--] [ARCHIVE]\n       " + name + " --json [--check] [--] ARCHIVE\n       " +
-         name + " --help | --version\n";
+  return "Usage: " + name + " [--check] [--files-from FILE] [--] [ARCHIVE...]\n       " + name +
+         " --json [--check] [--jobs N] [--files-from FILE] [--] ARCHIVE...\n       " + name + " --help | --version\n";
 }
 
 // The diagnosis and the usage on standard error.
@@ -110,8 +110,21 @@ TEST(CommandLine, OptionsTable) {
       {"an unknown option before --help", {"-q", "--help"}, Expect::Misuse, "unknown option '-q'", 64, 64},
       {"an option with control bytes", {"-\x1b[2J\xC3\xA9"}, Expect::Misuse,
        "unknown option '-\\x1B[2J\\xC3\\xA9'", 64, 64},
-      {"two archives", {"archive.zip", "archive.zip"}, Expect::Misuse, "one archive at most, 2 named", 64, 64},
-      {"two archives after --", {"--", "a.zip", "b.zip"}, Expect::Misuse, "one archive at most, 2 named", 64, 64},
+      {"--jobs without its number", {"--json", "archive.zip", "--jobs"}, Expect::Misuse,
+       "--jobs needs a number from 1 to 256", 64, 64},
+      {"--jobs 0", {"--json", "--jobs", "0", "archive.zip"}, Expect::Misuse, "--jobs needs a number from 1 to 256",
+       64, 64},
+      {"--jobs beyond 256", {"--json", "--jobs=257", "archive.zip"}, Expect::Misuse,
+       "--jobs needs a number from 1 to 256", 64, 64},
+      {"--jobs of a word", {"--json", "--jobs", "four", "archive.zip"}, Expect::Misuse,
+       "--jobs needs a number from 1 to 256", 64, 64},
+      {"--jobs and its number", {"--json", "--jobs", "3", "archive.zip"}, Expect::Json, "", 0, 0},
+      {"--jobs=N", {"--json", "--jobs=1", "archive.zip"}, Expect::Json, "", 0, 0},
+      {"--files-from without its file", {"--files-from"}, Expect::Misuse, "--files-from needs a FILE", 64, 64},
+      {"--files-from= empty", {"--files-from=", "archive.zip"}, Expect::Misuse, "--files-from needs a FILE", 64, 64},
+      {"--files-from - for the screens", {"--files-from", "-"}, Expect::Misuse,
+       "--files-from - takes the names from standard input, where the screens read their keys: use it with --json",
+       64, 64},
       {"a name longer than ArchiveName holds", {longest + "x"}, Expect::Misuse,
        "the archive name is longer than 255 bytes", 64, 64},
       {"-- alone", {"--"}, Expect::LikeTyped, "archive.zip", 0, 1},

@@ -78,6 +78,10 @@ ENDINGS = [
     ("--json, no such file", {}, ["--json", "archive.zip"], b"",
      {"marlune": (3, "--json"), "velnor": (3, "Sorry file not found...")}),
     ("--json without an archive", {}, ["--json"], b"", {"marlune": (64, "command line"), "velnor": (64, "command line")}),
+    ("a list that cannot be read", {}, ["--files-from", "missing.txt"], b"",
+     {"marlune": (66, "--files-from"), "velnor": (66, "--files-from")}),
+    ("several archives, the second missing", {"archive.zip": archive_of(1)}, ["archive.zip", "missing.zip"],
+     b"    ", {"marlune": (1, "Sorry file not found..."), "velnor": (3, "Sorry file not found...")}),
 ]
 
 

@@ -224,7 +224,7 @@ def end_cases(folder):
     return [
         ("--json without an archive", None, ["--json"], 64, None, "--json needs an ARCHIVE"),
         ("--json and -- alone", None, ["--json", "--"], 64, None, "--json needs an ARCHIVE"),
-        ("--json with two archives", None, ["--json", "a.zip", "b.zip"], 64, None, "one archive at most"),
+        ("--json with two archives that do not open", None, ["--json", "a.zip", "b.zip"], 3, None, ""),
         ("--json after the archive", cut, ["ARCHIVE", "--json"], 0, "ok", ""),
         ("--help after --json", None, ["--json", "--help"], 0, None, ""),
         ("a missing file", None, ["--json", os.path.join(folder, "missing.zip")], 3, "not-found", ""),

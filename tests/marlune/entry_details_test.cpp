@@ -75,7 +75,7 @@ TEST(ShowEntryDetails, TheEntryPassedNotCurrentEntry) {
   other.Name.Assign("other.txt");
   other.CompressedSize = 40;
   other.UncompressedSize = 100;
-  const std::string text = ShownText([] { ShowEntryDetails(other); });
+  const std::string text = ShownText([] { ShowEntryDetails(EntryHeading{"archive.zip", 1, 1}, other); });
   EXPECT_NE(text.find("           General purpose  : 2 Maximum compression\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("           Compression      : deflated\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("           Uncompressed size: 100\r\n"), std::string::npos) << text;

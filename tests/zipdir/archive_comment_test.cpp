@@ -71,14 +71,14 @@ class CommentTableTest : public ReaderTest, public ::testing::WithParamInterface
 TEST_P(CommentTableTest, ReadsTheBeginningOfTheComment) {
   const CommentCase& c = GetParam();
   UseArchive(c.Contents);
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  const zipdir::EndRecord record = zipdir::EndRec;
-  const int64_t centralStart = zipdir::CentralStart;
-  const int64_t cursor = zipdir::NextEntryPos;
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  const zipdir::EndRecord record = Opened.EndRec;
+  const int64_t centralStart = Opened.CentralStart;
+  const int64_t cursor = Opened.NextEntryPos;
 
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[1]);
   uint16_t length = 0xEEEE;
-  ReadArchiveComment(buffer, length);
+  ReadArchiveComment(Opened, buffer, length);
   ASSERT_EQ(length, c.Expected.size());
   if (length == 0) {
     EXPECT_EQ(buffer, nullptr);
@@ -86,10 +86,10 @@ TEST_P(CommentTableTest, ReadsTheBeginningOfTheComment) {
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.get()), length), c.Expected);
   }
-  EXPECT_EQ(zipdir::EndRec.CommentLength, record.CommentLength);
-  EXPECT_EQ(zipdir::EndRec.CentralSize, record.CentralSize);
-  EXPECT_EQ(zipdir::CentralStart, centralStart);
-  EXPECT_EQ(zipdir::NextEntryPos, cursor);
+  EXPECT_EQ(Opened.EndRec.CommentLength, record.CommentLength);
+  EXPECT_EQ(Opened.EndRec.CentralSize, record.CentralSize);
+  EXPECT_EQ(Opened.CentralStart, centralStart);
+  EXPECT_EQ(Opened.NextEntryPos, cursor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommentTableTest, ::testing::ValuesIn(CommentCases()),
@@ -98,14 +98,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommentTableTest, ::testing::ValuesIn(CommentCas
 // The walk goes on after the comment was read: the re-open does not disturb it.
 TEST_F(ReaderTest, WalkContinuesAfterTheComment) {
   UseArchive(Archive("a comment"));
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
   zipdir::EntryRecord record;
-  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  ASSERT_EQ(zipdir::ReadNextEntry(Opened, record), 0);
   std::unique_ptr<uint8_t[]> buffer;
   uint16_t length = 0;
-  ReadArchiveComment(buffer, length);
+  ReadArchiveComment(Opened, buffer, length);
   EXPECT_EQ(length, 9);
-  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  ASSERT_EQ(zipdir::ReadNextEntry(Opened, record), 0);
   EXPECT_EQ(record.Name.View(), "b");
 }
 
@@ -113,16 +113,16 @@ TEST_F(ReaderTest, WalkContinuesAfterTheComment) {
 // its name: a file renamed over it shows nothing of its own.
 TEST_F(ReaderTest, CommentComesFromTheFileOpenedEvenAfterARename) {
   UseArchive(Archive("a comment"));
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
   testsupport::TempFile other(Archive("other bytes entirely"));
   ASSERT_EQ(rename(other.Path.c_str(), File->Path.c_str()), 0);
   std::unique_ptr<uint8_t[]> buffer;
   uint16_t length = 0;
-  ReadArchiveComment(buffer, length);
+  ReadArchiveComment(Opened, buffer, length);
   ASSERT_EQ(length, 9);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.get()), length), "a comment");
   ASSERT_EQ(unlink(File->Path.c_str()), 0);
-  ReadArchiveComment(buffer, length);
+  ReadArchiveComment(Opened, buffer, length);
   EXPECT_EQ(length, 9);
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_sources.h"
 #include "tests/zipdir/reader_fixture.h"
+#include "zipdir/end_record_scan.h"
 
 namespace {
 
@@ -19,7 +21,6 @@ using testsupport::DirectoryArchive;
 using testsupport::EndFields;
 using testsupport::EndRecordBytes;
 using testsupport::NamedEntry;
-using zipdir::EndRec;
 using zipdir::IoStop;
 using zipdir::NoEndRecord;
 using zipdir::OpenArchive;
@@ -121,25 +122,25 @@ TEST_P(OpeningTableTest, FindsReadsAndValidates) {
   ASSERT_EQ(ScanByteByByte(c.Contents), c.Position) << "the case's own expectation is off";
   // An archive opened before, whose directory would start at 4321.
   UseArchive(EndRecordAt(4321));
-  ASSERT_EQ(OpenArchive(), 0);
-  ASSERT_EQ(zipdir::NextEntryPos, 4321);
+  ASSERT_EQ(OpenArchive(Opened), 0);
+  ASSERT_EQ(Opened.NextEntryPos, 4321);
   UseArchive(c.Contents);
-  EXPECT_EQ(OpenArchive(), c.Status);
-  EXPECT_EQ(zipdir::Location.EndRecordPosition, c.Position);
+  EXPECT_EQ(OpenArchive(Opened), c.Status);
+  EXPECT_EQ(Opened.Location.EndRecordPosition, c.Position);
   if (c.Status == 0) {
-    EXPECT_EQ(EndRec.Signature, zipdir::EndSignature);
-    EXPECT_EQ(EndRec.TotalEntries, c.TotalEntries);
-    EXPECT_EQ(EndRec.CommentLength, c.CommentLength);
+    EXPECT_EQ(Opened.EndRec.Signature, zipdir::EndSignature);
+    EXPECT_EQ(Opened.EndRec.TotalEntries, c.TotalEntries);
+    EXPECT_EQ(Opened.EndRec.CommentLength, c.CommentLength);
     ASSERT_TRUE(c.CentralOffset.has_value());
-    EXPECT_EQ(EndRec.CentralOffset, *c.CentralOffset);
-    EXPECT_EQ(zipdir::CentralStart, static_cast<int64_t>(*c.CentralOffset));
-    EXPECT_EQ(zipdir::NextEntryPos, static_cast<int64_t>(*c.CentralOffset));
+    EXPECT_EQ(Opened.EndRec.CentralOffset, *c.CentralOffset);
+    EXPECT_EQ(Opened.CentralStart, static_cast<int64_t>(*c.CentralOffset));
+    EXPECT_EQ(Opened.NextEntryPos, static_cast<int64_t>(*c.CentralOffset));
   } else {
     // A record that is not accepted leaves the cursor where the archive
     // before left it.
-    EXPECT_EQ(zipdir::NextEntryPos, 4321);
+    EXPECT_EQ(Opened.NextEntryPos, 4321);
     if (c.Position != NoEndRecord) {
-      EXPECT_EQ(zipdir::CentralStart, 0);
+      EXPECT_EQ(Opened.CentralStart, 0);
     }
   }
 }
@@ -156,31 +157,31 @@ TEST_F(ReaderTest, ShortRecordReadKeepsTheRestOfTheRecord) {
   before.TotalEntries = 0xCCCC;
   before.DeclaredCommentLength = 0xDDDD;
   UseArchive(EndRecordBytes(before));
-  ASSERT_EQ(zipdir::ReadEndRecord(0), 0);
-  ASSERT_EQ(EndRec.CommentLength, 0xDDDD);
+  ASSERT_EQ(zipdir::ReadEndRecord(Opened, 0), 0);
+  ASSERT_EQ(Opened.EndRec.CommentLength, 0xDDDD);
   UseArchive(std::string(50, 'z') + Signature + "\x34\x12");
-  EXPECT_EQ(zipdir::FindEndRecord(), 50);
-  EXPECT_EQ(zipdir::ReadEndRecord(50), 2);
-  EXPECT_EQ(EndRec.Signature, zipdir::EndSignature);
-  EXPECT_EQ(EndRec.DiskNumber, 0x1234);
-  EXPECT_EQ(EndRec.StartDisk, 0xBBBB);
-  EXPECT_EQ(EndRec.TotalEntries, 0xCCCC);
-  EXPECT_EQ(EndRec.CommentLength, 0xDDDD);
-  EXPECT_EQ(zipdir::CentralStart, 0);
+  EXPECT_EQ(zipdir::FindEndRecord(Opened), 50);
+  EXPECT_EQ(zipdir::ReadEndRecord(Opened, 50), 2);
+  EXPECT_EQ(Opened.EndRec.Signature, zipdir::EndSignature);
+  EXPECT_EQ(Opened.EndRec.DiskNumber, 0x1234);
+  EXPECT_EQ(Opened.EndRec.StartDisk, 0xBBBB);
+  EXPECT_EQ(Opened.EndRec.TotalEntries, 0xCCCC);
+  EXPECT_EQ(Opened.EndRec.CommentLength, 0xDDDD);
+  EXPECT_EQ(Opened.CentralStart, 0);
 }
 
 // A record that is not accepted leaves the cursor where the accepted one put it.
 TEST_F(ReaderTest, WrongSignatureAtTheGivenPositionIsStatus1) {
   const std::string archive = DirectoryArchive({NamedEntry("a")}, "LOCAL");
   UseArchive(archive);
-  EXPECT_EQ(zipdir::ReadEndRecord(static_cast<int64_t>(archive.size()) - 22), 0);
-  EXPECT_EQ(zipdir::NextEntryPos, 5);
-  EXPECT_EQ(zipdir::ReadEndRecord(5), 1);
-  EXPECT_EQ(EndRec.Signature, 0x02014B50u);
-  EXPECT_EQ(zipdir::CentralStart, 0);
-  EXPECT_EQ(zipdir::NextEntryPos, 5);
-  EXPECT_EQ(zipdir::ReadEndRecord(static_cast<int64_t>(archive.size()) + 5), 2);
-  EXPECT_EQ(zipdir::NextEntryPos, 5);
+  EXPECT_EQ(zipdir::ReadEndRecord(Opened, static_cast<int64_t>(archive.size()) - 22), 0);
+  EXPECT_EQ(Opened.NextEntryPos, 5);
+  EXPECT_EQ(zipdir::ReadEndRecord(Opened, 5), 1);
+  EXPECT_EQ(Opened.EndRec.Signature, 0x02014B50u);
+  EXPECT_EQ(Opened.CentralStart, 0);
+  EXPECT_EQ(Opened.NextEntryPos, 5);
+  EXPECT_EQ(zipdir::ReadEndRecord(Opened, static_cast<int64_t>(archive.size()) + 5), 2);
+  EXPECT_EQ(Opened.NextEntryPos, 5);
 }
 
 // A file shorter than 4 bytes holds no end record.
@@ -188,16 +189,16 @@ TEST_F(ReaderTest, FileShorterThanFourBytesIsStatus1) {
   for (const std::string& contents : {std::string(), std::string("P"), std::string("PK\5")}) {
     SCOPED_TRACE(contents.size());
     UseArchive(contents);
-    EXPECT_EQ(zipdir::FindEndRecord(), zipdir::NoEndRecord);
-    EXPECT_EQ(OpenArchive(), 1);
+    EXPECT_EQ(zipdir::FindEndRecord(Opened), zipdir::NoEndRecord);
+    EXPECT_EQ(OpenArchive(Opened), 1);
   }
 }
 
 // A file that holds fewer bytes than its size says, as a sysfs attribute
 // states 4,096 bytes and holds a line: a read that comes up short is the end
 // of the file, and the scan searches the bytes there are, block after block.
-// The file service's ReadsEndAt makes a regular file of the stated size read
-// like one.
+// A source over a regular file of the stated size, whose reads end where the
+// bytes held end, stands in for one.
 TEST_F(ReaderTest, FileHoldingFewerBytesThanItsSizeIsScannedOverWhatItHolds) {
   const int64_t block = static_cast<int64_t>(zipdir::ScanBlockSize);
   struct Case {
@@ -220,10 +221,10 @@ TEST_F(ReaderTest, FileHoldingFewerBytesThanItsSizeIsScannedOverWhatItHolds) {
     std::string stated = c.Held;
     stated.resize(static_cast<std::size_t>(c.Stated), 'x');
     UseArchive(stated);
-    zipdir::ArchiveFile.ReadsEndAt = static_cast<int64_t>(c.Held.size());
-    EXPECT_EQ(zipdir::FindEndRecord(), c.Position);
-    EXPECT_EQ(OpenArchive(), c.Status);
-    EXPECT_EQ(zipdir::Location.EndRecordPosition, c.Position);
+    Opened.Source = std::make_shared<testsupport::HeldSource>(Opened.Source, static_cast<int64_t>(c.Held.size()));
+    EXPECT_EQ(zipdir::FindEndRecord(Opened), c.Position);
+    EXPECT_EQ(OpenArchive(Opened), c.Status);
+    EXPECT_EQ(Opened.Location.EndRecordPosition, c.Position);
   }
 }
 
@@ -231,31 +232,37 @@ TEST_F(ReaderTest, FileHoldingFewerBytesThanItsSizeIsScannedOverWhatItHolds) {
 TEST_F(ReaderTest, SysfsAttributeHoldsNoEndRecord) {
   const std::string path = "/sys/kernel/mm/transparent_hugepage/enabled";
   if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << path << " on this machine";
-  ASSERT_EQ(zipdir::OpenFile(zipdir::ArchiveFile, path), 0);
-  EXPECT_EQ(OpenArchive(), 1);
-  EXPECT_EQ(zipdir::Location.EndRecordPosition, NoEndRecord);
+  std::unique_ptr<zipdir::ByteSource> source;
+  ASSERT_EQ(zipdir::OpenLocalFile(path, source), 0);
+  Opened.Source = std::move(source);
+  EXPECT_EQ(OpenArchive(Opened), 1);
+  EXPECT_EQ(Opened.Location.EndRecordPosition, NoEndRecord);
 }
 
-// The reader opens anew the file the front end opened, not its name: the
-// archive removed, or another file renamed over its name, after the front
-// end's open changes nothing.
-TEST_F(ReaderTest, ArchiveRemovedOrReplacedAfterTheFrontEndsOpenIsStillRead) {
+// The reader opens anew the file the frame opened, not its name: the archive
+// removed, or another file renamed over its name, after the frame's open
+// changes nothing.
+TEST_F(ReaderTest, ArchiveRemovedOrReplacedAfterTheFramesOpenIsStillRead) {
   UseArchive(EndRecordBytes({}));
   ASSERT_EQ(unlink(File->Path.c_str()), 0);
-  EXPECT_EQ(OpenArchive(), 0);
-  EXPECT_EQ(zipdir::Location.EndRecordPosition, 0);
+  EXPECT_EQ(OpenArchive(Opened), 0);
+  EXPECT_EQ(Opened.Location.EndRecordPosition, 0);
 
   UseArchive(std::string(10, 'x') + EndRecordBytes({}));
   testsupport::TempFile other("no archive here");
   ASSERT_EQ(rename(other.Path.c_str(), File->Path.c_str()), 0);
-  EXPECT_EQ(OpenArchive(), 0);
-  EXPECT_EQ(zipdir::Location.EndRecordPosition, 10);
+  EXPECT_EQ(OpenArchive(Opened), 0);
+  EXPECT_EQ(Opened.Location.EndRecordPosition, 10);
 }
 
+// Every descriptor of the process open on the archive, after the opening
+// opened it anew, is read-only.
 TEST_F(ReaderTest, ReopenLeavesTheArchiveReadOnly) {
   UseArchive(EndRecordBytes({}));
-  ASSERT_EQ(OpenArchive(), 0);
-  EXPECT_EQ(fcntl(zipdir::ArchiveFile.Descriptor, F_GETFL) & O_ACCMODE, O_RDONLY);
+  ASSERT_EQ(OpenArchive(Opened), 0);
+  const std::vector<int> descriptors = testsupport::DescriptorsOn(File->Path);
+  EXPECT_EQ(descriptors.size(), 1u);
+  for (const int descriptor : descriptors) EXPECT_EQ(fcntl(descriptor, F_GETFL) & O_ACCMODE, O_RDONLY);
 }
 
 // The block-wise scan examines the same positions in the same order as the
@@ -286,21 +293,21 @@ TEST_F(ReaderTest, BlockScanMatchesTheByteByByteScan) {
     ASSERT_EQ(pwrite(descriptor, contents.data(), contents.size(), 0), static_cast<ssize_t>(size));
     close(descriptor);
     const int64_t expected = ScanByteByByte(contents);
-    EXPECT_EQ(zipdir::FindEndRecord(), expected);
-    OpenArchive();
-    EXPECT_EQ(zipdir::Location.EndRecordPosition, expected);
+    EXPECT_EQ(zipdir::FindEndRecord(Opened), expected);
+    OpenArchive(Opened);
+    EXPECT_EQ(Opened.Location.EndRecordPosition, expected);
   }
   // Only the low signature left.
   const int descriptor = open(File->Path.c_str(), O_WRONLY | O_TRUNC);
   ASSERT_GE(descriptor, 0);
   ASSERT_EQ(pwrite(descriptor, base.data(), base.size(), 0), static_cast<ssize_t>(size));
   close(descriptor);
-  EXPECT_EQ(zipdir::FindEndRecord(), 1000);
+  EXPECT_EQ(zipdir::FindEndRecord(Opened), 1000);
   // And none at all.
   base.replace(1000, 4, "PK\5\7");
   UseArchive(base);
-  EXPECT_EQ(zipdir::FindEndRecord(), NoEndRecord);
-  EXPECT_EQ(OpenArchive(), 1);
+  EXPECT_EQ(zipdir::FindEndRecord(Opened), NoEndRecord);
+  EXPECT_EQ(OpenArchive(Opened), 1);
 }
 
 // Every position of small files, among decoys that share the signature's
@@ -313,7 +320,7 @@ TEST_F(ReaderTest, ScanAgreesAtEveryPositionAndOnRandomBytes) {
       for (std::size_t i = 0; i + 3 <= size; i += 5) contents.replace(i, 3, "PK\5");
       contents.replace(position, 4, Signature);
       UseArchive(contents);
-      ASSERT_EQ(zipdir::FindEndRecord(), ScanByteByByte(contents)) << size << " " << position;
+      ASSERT_EQ(zipdir::FindEndRecord(Opened), ScanByteByByte(contents)) << size << " " << position;
     }
   }
   uint32_t state = 12345;
@@ -332,7 +339,7 @@ TEST_F(ReaderTest, ScanAgreesAtEveryPositionAndOnRandomBytes) {
       if (at + fragment.size() <= size) contents.replace(at, fragment.size(), fragment);
     }
     UseArchive(contents);
-    ASSERT_EQ(zipdir::FindEndRecord(), ScanByteByByte(contents)) << "round " << round;
+    ASSERT_EQ(zipdir::FindEndRecord(Opened), ScanByteByByte(contents)) << "round " << round;
   }
 }
 
@@ -346,12 +353,11 @@ struct WatchLog {
   int64_t Size = -1;
   std::size_t StopAtCall = 0;  // 0: never
 };
-WatchLog Watched;
-
-bool RecordingWatcher(int64_t examined, int64_t size) {
-  Watched.Examined.push_back(examined);
-  Watched.Size = size;
-  return Watched.Examined.size() != Watched.StopAtCall;
+bool RecordingWatcher(void* context, int64_t examined, int64_t size) {
+  WatchLog& watched = *static_cast<WatchLog*>(context);
+  watched.Examined.push_back(examined);
+  watched.Size = size;
+  return watched.Examined.size() != watched.StopAtCall;
 }
 
 // The watcher hears of the scan's start and of every block searched, with
@@ -380,16 +386,14 @@ TEST_F(ReaderTest, ScanWatcherHearsOfEachBlockAndMayStopTheScan) {
     std::string bytes = contents;
     if (c.Signature >= 0) bytes.replace(static_cast<std::size_t>(c.Signature), 4, Signature);
     UseArchive(bytes);
-    Watched = WatchLog{};
-    Watched.StopAtCall = c.StopAtCall;
-    zipdir::EndRecordScanWatcher = RecordingWatcher;
-    EXPECT_EQ(zipdir::FindEndRecord(), c.Found);
-    EXPECT_EQ(Watched.Examined, c.Examined);
-    EXPECT_EQ(Watched.Size, size);
-    Watched = WatchLog{};
-    Watched.StopAtCall = c.StopAtCall;
-    EXPECT_EQ(OpenArchive(), c.Status);
-    zipdir::EndRecordScanWatcher = nullptr;
+    WatchLog watched;
+    watched.StopAtCall = c.StopAtCall;
+    EXPECT_EQ(zipdir::FindEndRecord(Opened, {RecordingWatcher, &watched}), c.Found);
+    EXPECT_EQ(watched.Examined, c.Examined);
+    EXPECT_EQ(watched.Size, size);
+    WatchLog again;
+    again.StopAtCall = c.StopAtCall;
+    EXPECT_EQ(OpenArchive(Opened, {RecordingWatcher, &again}), c.Status);
   }
 }
 

@@ -293,16 +293,16 @@ TEST_P(WalkTableTest, WalksTheDirectory) {
   const WalkCase& c = GetParam();
   ASSERT_EQ(c.Statuses.size(), c.Cursors.size());
   UseArchive(c.Contents);
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  ASSERT_EQ(zipdir::EndRec.TotalEntries, c.Statuses.size());
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  ASSERT_EQ(Opened.EndRec.TotalEntries, c.Statuses.size());
   EntryRecord record;
   std::vector<Step> steps;
   for (std::size_t call = 0; call < c.Statuses.size(); ++call) {
     SCOPED_TRACE("call " + std::to_string(call + 1));
-    const zipdir::ZipStatus status = ReadNextEntry(record);
-    steps.push_back({status, zipdir::NextEntryPos, record});
+    const zipdir::ZipStatus status = ReadNextEntry(Opened, record);
+    steps.push_back({status, Opened.NextEntryPos, record});
     EXPECT_EQ(status, c.Statuses[call]);
-    EXPECT_EQ(zipdir::NextEntryPos, c.Cursors[call]);
+    EXPECT_EQ(Opened.NextEntryPos, c.Cursors[call]);
   }
   if (c.Check) c.Check(steps);
 }
@@ -330,17 +330,17 @@ TEST_F(ReaderTest, TextsRunningPastTheEndAreTheIoStop) {
     end.TotalEntries = 1;
     end.CentralOffset = 22;
     UseArchive(EndRecordBytes(end) + CentralHeaderBytes(c.Entry).substr(0, c.Keep));
-    ASSERT_EQ(zipdir::OpenArchive(), 0);
+    ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
     EntryRecord record;
     try {
-      ReadNextEntry(record);
+      ReadNextEntry(Opened, record);
       FAIL() << "no I/O stop";
     } catch (const IoStop& stop) {
       EXPECT_EQ(stop.ErrorNumber, zipdir::ShortReadError);
       ASSERT_NE(stop.Routine, nullptr);
       EXPECT_STRNE(stop.Routine, "");
     }
-    EXPECT_EQ(zipdir::NextEntryPos, 22);
+    EXPECT_EQ(Opened.NextEntryPos, 22);
   }
 }
 

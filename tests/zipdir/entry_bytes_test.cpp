@@ -29,38 +29,40 @@ TEST_F(EntryBytesTest, WholeUnicodeTexts) {
   // The second entry's blocks do not stand for its texts: their CRC-32 is another's.
   const std::string other = UnicodeBlock(0x7075, "x", "y") + UnicodeBlock(0x6375, "x", "y");
   UseArchive(DirectoryArchive({NamedEntry(stored, extra, comment), NamedEntry("plain.txt", other, "note")}));
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
   zipdir::EntryRecord record;
-  const zipdir::EntryBytes& bytes = zipdir::LastEntryBytes;
 
-  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  ASSERT_EQ(zipdir::ReadNextEntry(Opened, record), 0);
+  const zipdir::CentralEntry& bytes = Opened.LastEntry();
   ASSERT_TRUE(bytes.UnicodeName && bytes.UnicodeComment);
   EXPECT_EQ(*bytes.UnicodeName, unicodeName);
   EXPECT_EQ(*bytes.UnicodeComment, unicodeComment);
   EXPECT_EQ(record.Name.View(), unicodeName.substr(0, 255));  // the record keeps 255 bytes
-  EXPECT_EQ(bytes.Name(), stored);
+  EXPECT_EQ(bytes.StoredName, stored);
+  EXPECT_EQ(bytes.ShownName(), unicodeName);
 
-  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  ASSERT_EQ(zipdir::ReadNextEntry(Opened, record), 0);
+  EXPECT_EQ(&Opened.LastEntry(), &bytes);  // one entry, read anew
   EXPECT_FALSE(bytes.UnicodeName);
   EXPECT_FALSE(bytes.UnicodeComment);
-  EXPECT_EQ(bytes.Name(), "plain.txt");
+  EXPECT_EQ(bytes.StoredName, "plain.txt");
 }
 
 TEST_F(EntryBytesTest, WholeArchiveComment) {
   EndFields end;
   end.Comment = std::string(1000, 'x') + "\xE2\x9C\x93";
   UseArchive(DirectoryArchive({NamedEntry("a.txt")}, "", end));
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
   std::vector<uint8_t> comment;
-  zipdir::ReadWholeArchiveComment(comment);
+  zipdir::ReadWholeArchiveComment(Opened, comment);
   EXPECT_EQ(std::string(comment.begin(), comment.end()), end.Comment);
 
   // A comment the file holds only part of: the bytes there are.
   end.Comment = "short";
   end.DeclaredCommentLength = 20;
   UseArchive(DirectoryArchive({NamedEntry("a.txt")}, "", end));
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  zipdir::ReadWholeArchiveComment(comment);
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  zipdir::ReadWholeArchiveComment(Opened, comment);
   EXPECT_EQ(std::string(comment.begin(), comment.end()), "short");
 }
 

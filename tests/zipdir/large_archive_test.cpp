@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "tests/zipdir/reader_fixture.h"
-#include "zipdir/archive_checks.h"
+#include "checks/archive_checks.h"
 #include "zipdir/archive_comment.h"
 #include "zipdir/central_directory.h"
+#include "zipdir/end_record_scan.h"
 
 namespace {
 
@@ -52,16 +53,14 @@ class LargeArchiveTest : public ReaderTest {
                 static_cast<ssize_t>(piece.Bytes.size()));
     }
     close(descriptor);
-    zipdir::ReopenFile(zipdir::ArchiveFile, "LargeArchiveTest");
-    ASSERT_EQ(zipdir::FileSize(zipdir::ArchiveFile, "LargeArchiveTest"), size);
+    ASSERT_EQ(Opened.Source->Size("LargeArchiveTest"), size);
   }
 };
 
 // What the scan told its watcher.
-std::vector<int64_t> Examined;
-bool RecordingWatcher(int64_t examined, int64_t size) {
+bool RecordingWatcher(void* context, int64_t examined, int64_t size) {
   EXPECT_EQ(size, 50 * (int64_t{1} << 30));
-  Examined.push_back(examined);
+  static_cast<std::vector<int64_t>*>(context)->push_back(examined);
   return true;
 }
 
@@ -94,32 +93,32 @@ TEST_F(LargeArchiveTest, DirectoryAcrossFourGiB) {
   bytes += EndRecordBytes(end);
   UseSparseArchive(directory + static_cast<int64_t>(bytes.size()), directory, bytes);
 
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_EQ(zipdir::Location.EndRecordPosition, endRecord);
-  EXPECT_GT(zipdir::Location.EndRecordPosition, FourGiB);
-  EXPECT_EQ(zipdir::CentralStart, directory);
-  EXPECT_EQ(zipdir::NextEntryPos, directory);
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  EXPECT_EQ(Opened.Location.EndRecordPosition, endRecord);
+  EXPECT_GT(Opened.Location.EndRecordPosition, FourGiB);
+  EXPECT_EQ(Opened.CentralStart, directory);
+  EXPECT_EQ(Opened.NextEntryPos, directory);
 
   zipdir::EntryRecord record;
-  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  ASSERT_EQ(zipdir::ReadNextEntry(Opened, record), 0);
   EXPECT_EQ(record.Name.View(), "crossing");
-  EXPECT_EQ(zipdir::NextEntryPos, next[0]);
-  EXPECT_GT(zipdir::NextEntryPos, FourGiB);
-  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  EXPECT_EQ(Opened.NextEntryPos, next[0]);
+  EXPECT_GT(Opened.NextEntryPos, FourGiB);
+  ASSERT_EQ(zipdir::ReadNextEntry(Opened, record), 0);
   EXPECT_EQ(record.Name.View(), "beyond");
   EXPECT_EQ(record.Extra.HeaderId, 9);
   EXPECT_EQ(record.Extra.DataPos, next[0] + 46 + 6 + 4);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(record.Comment.data()), 2), "c2");
-  EXPECT_EQ(zipdir::NextEntryPos, next[1]);
-  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  EXPECT_EQ(Opened.NextEntryPos, next[1]);
+  ASSERT_EQ(zipdir::ReadNextEntry(Opened, record), 0);
   EXPECT_EQ(record.Name.Length, 255);
-  EXPECT_EQ(zipdir::NextEntryPos, next[2]);
-  EXPECT_EQ(zipdir::ReadNextEntry(record), 1);  // the end record
-  EXPECT_EQ(zipdir::NextEntryPos, endRecord);
+  EXPECT_EQ(Opened.NextEntryPos, next[2]);
+  EXPECT_EQ(zipdir::ReadNextEntry(Opened, record), 1);  // the end record
+  EXPECT_EQ(Opened.NextEntryPos, endRecord);
 
   std::unique_ptr<uint8_t[]> comment;
   uint16_t length = 0;
-  zipdir::ReadArchiveComment(comment, length);
+  zipdir::ReadArchiveComment(Opened, comment, length);
   ASSERT_EQ(length, 15);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(comment.get()), length), "comment above 4");
 }
@@ -154,25 +153,25 @@ TEST_F(LargeArchiveTest, Zip64DirectoryPastFourGiB) {
            EndRecordBytes(end);
   UseSparseArchive(directory + static_cast<int64_t>(bytes.size()), directory, bytes);
 
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_TRUE(zipdir::Location.Zip64InEffect);
-  EXPECT_EQ(zipdir::Location.Zip64EndRecordPosition, zip64Position);
-  EXPECT_EQ(zipdir::CentralStart, directory);
-  EXPECT_EQ(zipdir::Location.DirectoryEntries, 2u);
-  EXPECT_EQ(zipdir::Location.BytesBeforeArchive, 0);
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  EXPECT_TRUE(Opened.Directory.Zip64);
+  EXPECT_EQ(Opened.Location.Zip64EndRecordPosition, zip64Position);
+  EXPECT_EQ(Opened.CentralStart, directory);
+  EXPECT_EQ(Opened.Directory.Entries, 2u);
+  EXPECT_EQ(Opened.Location.BytesBeforeArchive, 0);
   zipdir::EntryRecord record;
-  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  ASSERT_EQ(zipdir::ReadNextEntry(Opened, record), 0);
   EXPECT_EQ(record.Name.View(), "big.bin");
   EXPECT_EQ(record.UncompressedSize, 6000000000u);
   EXPECT_EQ(record.CompressedSize, 5000000000u);
   EXPECT_EQ(record.LocalHeaderOffset, 0x100000000u);
   EXPECT_EQ(record.Extra.IdName.View(), "Ext. time");
-  ASSERT_EQ(zipdir::ReadNextEntry(record), 0);
+  ASSERT_EQ(zipdir::ReadNextEntry(Opened, record), 0);
   EXPECT_EQ(record.Name.View(), "small.txt");
   EXPECT_EQ(record.UncompressedSize, 12u);
   EXPECT_EQ(record.LocalHeaderOffset, static_cast<uint64_t>(directory - 100));
-  EXPECT_EQ(zipdir::ReadNextEntry(record), 1);  // the Zip64 end record
-  EXPECT_EQ(zipdir::NextEntryPos, zip64Position);
+  EXPECT_EQ(zipdir::ReadNextEntry(Opened, record), 1);  // the Zip64 end record
+  EXPECT_EQ(Opened.NextEntryPos, zip64Position);
 }
 
 // The scan starts above 4 GiB and runs through megabytes of holes to a record
@@ -193,9 +192,9 @@ TEST_F(LargeArchiveTest, ScanPositionsBeyond32Bits) {
     EndFields end;
     end.CentralOffset = 0x7FFFFFFF;
     UseSparseArchive(c.Size, c.Record, EndRecordBytes(end));
-    ASSERT_EQ(zipdir::OpenArchive(), 0);
-    EXPECT_EQ(zipdir::Location.EndRecordPosition, c.Record);
-    EXPECT_EQ(zipdir::NextEntryPos, 0x7FFFFFFF);
+    ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+    EXPECT_EQ(Opened.Location.EndRecordPosition, c.Record);
+    EXPECT_EQ(Opened.NextEntryPos, 0x7FFFFFFF);
   }
 }
 
@@ -236,10 +235,8 @@ TEST_F(LargeArchiveTest, ScanPassesOverHoles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Label);
     UseSparseFile(Size, c.Pieces);
-    Examined.clear();
-    zipdir::EndRecordScanWatcher = RecordingWatcher;
-    const int64_t found = zipdir::FindEndRecord();
-    zipdir::EndRecordScanWatcher = nullptr;
+    std::vector<int64_t> Examined;
+    const int64_t found = zipdir::FindEndRecord(Opened, {RecordingWatcher, &Examined});
     EXPECT_EQ(found, c.Found);
     ASSERT_FALSE(Examined.empty());
     EXPECT_EQ(Examined.front(), 0);
@@ -251,17 +248,16 @@ TEST_F(LargeArchiveTest, ScanPassesOverHoles) {
     }
   }
   UseSparseFile(Size, {{0, archive}});
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_EQ(zipdir::Location.EndRecordPosition, record);
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  EXPECT_EQ(Opened.Location.EndRecordPosition, record);
   zipdir::EntryRecord entry;
-  ASSERT_EQ(zipdir::ReadNextEntry(entry), 0);
-  ASSERT_EQ(zipdir::ReadNextEntry(entry), 0);
+  ASSERT_EQ(zipdir::ReadNextEntry(Opened, entry), 0);
+  ASSERT_EQ(zipdir::ReadNextEntry(Opened, entry), 0);
   EXPECT_EQ(entry.Name.View(), "second");
 }
 
-int CheckWindowReads = 0;
-bool CountingCheckWatcher() {
-  ++CheckWindowReads;
+bool CountingCheckWatcher(void* context) {
+  ++*static_cast<int*>(context);
   return true;
 }
 
@@ -292,15 +288,14 @@ TEST_F(LargeArchiveTest, ChecksPassOverHoles) {
     std::vector<Piece> pieces = {{0, local}, {DirectoryOffset, tail}};
     pieces.insert(pieces.end(), c.Pieces.begin(), c.Pieces.end());
     UseSparseFile(DirectoryOffset + static_cast<int64_t>(tail.size()), pieces);
-    ASSERT_EQ(zipdir::OpenArchive(), zipdir::StatusOk);
-    CheckWindowReads = 0;
-    zipdir::ArchiveCheckWatcher = CountingCheckWatcher;
-    const std::vector<zipdir::Finding> findings = zipdir::CheckArchive();
-    zipdir::ArchiveCheckWatcher = nullptr;
+    ASSERT_EQ(zipdir::OpenArchive(Opened), zipdir::StatusOk);
+    int CheckWindowReads = 0;
+    const std::vector<checks::Finding> findings =
+        checks::CheckArchive(Opened, {CountingCheckWatcher, &CheckWindowReads});
     std::vector<uint64_t> orphans;
-    for (const zipdir::Finding& finding : findings) {
-      EXPECT_EQ(finding.Check, zipdir::CheckId::OrphanLocal) << finding.Message;
-      if (finding.Check == zipdir::CheckId::OrphanLocal) orphans.push_back(finding.Ranges.at(0).Start);
+    for (const checks::Finding& finding : findings) {
+      EXPECT_EQ(finding.Check, checks::CheckId::OrphanLocal) << finding.Message;
+      if (finding.Check == checks::CheckId::OrphanLocal) orphans.push_back(finding.Ranges.at(0).Start);
     }
     EXPECT_EQ(orphans, c.OrphansAt);
     EXPECT_LT(CheckWindowReads, 30);

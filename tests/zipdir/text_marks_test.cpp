@@ -33,8 +33,8 @@ class TextMarksTest : public ReaderTest {
   EntryRecord ReadFirst(const CentralEntry& entry) {
     UseArchive(DirectoryArchive({entry, CentralEntry{}}));
     EntryRecord record;
-    EXPECT_EQ(zipdir::OpenArchive(), 0);
-    EXPECT_EQ(zipdir::ReadNextEntry(record), 0);
+    EXPECT_EQ(zipdir::OpenArchive(Opened), 0);
+    EXPECT_EQ(zipdir::ReadNextEntry(Opened, record), 0);
     return record;
   }
 };
@@ -118,7 +118,7 @@ TEST_F(TextMarksTest, LongNamesAreCutOnACharacterBoundary) {
     const EntryRecord record = ReadFirst(entry);
     EXPECT_EQ(record.Name.View().size(), c.Kept);
     EXPECT_EQ(record.NameIsUtf8, c.Utf8);
-    EXPECT_EQ(zipdir::NextEntryPos,
+    EXPECT_EQ(Opened.NextEntryPos,
               static_cast<int64_t>(46 + c.Name.size() + c.Extra.size()));  // past the whole entry
   }
 }
@@ -195,7 +195,7 @@ TEST_F(TextMarksTest, CommentsAreUtf8ByTheirMarksAlone) {
 
 // The whole stored bytes of the entry read last: the name, every block of the
 // extra field and the whole comment, past the 255 bytes the entry keeps.
-TEST_F(TextMarksTest, LastEntryBytesHoldTheWholeStoredTexts) {
+TEST_F(TextMarksTest, LastEntryHoldsTheWholeStoredTexts) {
   const std::string name(300, 'n');
   const std::string extra = ExtraBlock(0x000A, std::string(32, 'a')) + UnicodeBlock(0x7075, "x", Cafe) +
                             ExtraBlock(0x5455, "\x03" + std::string(4, 't'));
@@ -203,16 +203,16 @@ TEST_F(TextMarksTest, LastEntryBytesHoldTheWholeStoredTexts) {
   const EntryRecord record = ReadFirst(NamedEntry(name, extra, comment));
   EXPECT_EQ(record.Name.Length, 255);
   EXPECT_EQ(record.CommentKept, 255);
-  const zipdir::EntryBytes& bytes = zipdir::LastEntryBytes;
-  EXPECT_EQ(bytes.Name(), name);
-  EXPECT_EQ(bytes.ExtraField(), extra);
-  EXPECT_EQ(bytes.Comment(), comment);
+  const zipdir::CentralEntry& bytes = Opened.LastEntry();
+  EXPECT_EQ(bytes.StoredName, name);
+  EXPECT_EQ(bytes.ExtraField, extra);
+  EXPECT_EQ(bytes.StoredComment, comment);
   // The next entry has none of them.
   EntryRecord next;
-  ASSERT_EQ(zipdir::ReadNextEntry(next), 0);
-  EXPECT_EQ(bytes.Name(), "");
-  EXPECT_EQ(bytes.ExtraField(), "");
-  EXPECT_EQ(bytes.Comment(), "");
+  ASSERT_EQ(zipdir::ReadNextEntry(Opened, next), 0);
+  EXPECT_EQ(bytes.StoredName, "");
+  EXPECT_EQ(bytes.ExtraField, "");
+  EXPECT_EQ(bytes.StoredComment, "");
 }
 
 // The listing row holds 65 bytes of the name: a UTF-8 name is cut before a
@@ -267,11 +267,11 @@ TEST_F(TextMarksTest, ArchiveCommentIsUtf8ByItsBytes) {
     EndFields end;
     end.Comment = c.Comment;
     UseArchive(DirectoryArchive({}, "", end));
-    ASSERT_EQ(zipdir::OpenArchive(), 0);
+    ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
     std::unique_ptr<uint8_t[]> buffer;
     uint16_t length = 0;
-    zipdir::ReadArchiveComment(buffer, length);
-    const zipdir::ArchiveCommentText text = zipdir::MarkArchiveComment(buffer.get(), length);
+    zipdir::ReadArchiveComment(Opened, buffer, length);
+    const zipdir::ArchiveCommentText text = zipdir::MarkArchiveComment(Opened, buffer.get(), length);
     EXPECT_EQ(text.Length, c.Shown);
     EXPECT_EQ(text.IsUtf8, c.Utf8);
   }

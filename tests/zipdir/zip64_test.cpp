@@ -32,11 +32,11 @@ std::string DirectoryBytes(const std::vector<CentralEntry>& entries) {
   return bytes;
 }
 
-std::vector<std::string> WalkNames(uint64_t count) {
+std::vector<std::string> WalkNames(zipdir::Archive& archive, uint64_t count) {
   std::vector<std::string> names;
   EntryRecord entry;
   for (uint64_t k = 0; k < count; ++k) {
-    if (ReadNextEntry(entry) != 0) break;
+    if (ReadNextEntry(archive, entry) != 0) break;
     names.emplace_back(entry.Name.View());
   }
   return names;
@@ -46,22 +46,22 @@ TEST_F(ReaderTest, Zip64EndRecordGivesTheCountSizeAndOffset) {
   const std::string local = "LOCALDATA";
   const std::string directory = DirectoryBytes(ThreeEntries());
   UseArchive(Zip64DirectoryArchive(ThreeEntries(), local));
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_TRUE(zipdir::Location.Zip64InEffect);
-  EXPECT_EQ(zipdir::Location.Zip64EndRecordPosition, static_cast<int64_t>(local.size() + directory.size()));
-  EXPECT_EQ(zipdir::Location.Zip64EndRec.TotalEntries, 3u);
-  EXPECT_EQ(zipdir::Location.Zip64EndRec.CentralSize, directory.size());
-  EXPECT_EQ(zipdir::Location.Zip64EndRec.CentralOffset, local.size());
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  EXPECT_TRUE(Opened.Directory.Zip64);
+  EXPECT_EQ(Opened.Location.Zip64EndRecordPosition, static_cast<int64_t>(local.size() + directory.size()));
+  EXPECT_EQ(Opened.Location.Zip64EndRec.TotalEntries, 3u);
+  EXPECT_EQ(Opened.Location.Zip64EndRec.CentralSize, directory.size());
+  EXPECT_EQ(Opened.Location.Zip64EndRec.CentralOffset, local.size());
   // The classic record stays as stored; the walk goes by the Zip64 one.
-  EXPECT_EQ(zipdir::EndRec.TotalEntries, 0xFFFF);
-  EXPECT_EQ(zipdir::EndRec.CentralOffset, 0xFFFFFFFFu);
-  EXPECT_EQ(zipdir::Location.DirectoryEntries, 3u);
-  EXPECT_EQ(zipdir::CentralStart, static_cast<int64_t>(local.size()));
-  EXPECT_EQ(zipdir::NextEntryPos, zipdir::CentralStart);
-  EXPECT_EQ(zipdir::Location.BytesBeforeArchive, 0);
-  EXPECT_EQ(WalkNames(3), (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(Opened.EndRec.TotalEntries, 0xFFFF);
+  EXPECT_EQ(Opened.EndRec.CentralOffset, 0xFFFFFFFFu);
+  EXPECT_EQ(Opened.Directory.Entries, 3u);
+  EXPECT_EQ(Opened.CentralStart, static_cast<int64_t>(local.size()));
+  EXPECT_EQ(Opened.NextEntryPos, Opened.CentralStart);
+  EXPECT_EQ(Opened.Location.BytesBeforeArchive, 0);
+  EXPECT_EQ(WalkNames(Opened, 3), (std::vector<std::string>{"first", "second", "third"}));
   EntryRecord entry;
-  EXPECT_EQ(ReadNextEntry(entry), 1);  // the Zip64 end record follows the directory
+  EXPECT_EQ(ReadNextEntry(Opened, entry), 1);  // the Zip64 end record follows the directory
 }
 
 // The locator is looked for only when the classic record has a saturated
@@ -95,10 +95,10 @@ TEST_F(ReaderTest, LocatorIsLookedForOnlyWhenAClassicFieldIsSaturated) {
     if (field == "CentralOffset") end.CentralOffset = 0xFFFFFFFF;
     UseArchive(directory + Zip64EndRecordBytes(zip64) + Zip64LocatorBytes(directory.size()) +
                EndRecordBytes(end));
-    ASSERT_EQ(zipdir::OpenArchive(), 0);
-    EXPECT_EQ(zipdir::Location.Zip64InEffect, c.Zip64);
-    EXPECT_EQ(zipdir::Location.DirectoryEntries, c.Zip64 ? 3u : (field == "TotalEntries" ? 0xFFFFu : 2u));
-    EXPECT_EQ(zipdir::Location.Zip64EndRecordPosition,
+    ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+    EXPECT_EQ(Opened.Directory.Zip64, c.Zip64);
+    EXPECT_EQ(Opened.Directory.Entries, c.Zip64 ? 3u : (field == "TotalEntries" ? 0xFFFFu : 2u));
+    EXPECT_EQ(Opened.Location.Zip64EndRecordPosition,
               c.Zip64 ? static_cast<int64_t>(directory.size()) : zipdir::NoEndRecord);
   }
 }
@@ -111,10 +111,10 @@ TEST_F(ReaderTest, SaturatedRecordWithoutALocatorKeepsTheClassicValues) {
   const std::string directory = DirectoryBytes({NamedEntry("only")});
   end.CentralSize = static_cast<uint32_t>(directory.size());
   UseArchive(directory + EndRecordBytes(end));
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_FALSE(zipdir::Location.Zip64InEffect);
-  EXPECT_EQ(zipdir::Location.DirectoryEntries, 1u);
-  EXPECT_EQ(WalkNames(1), std::vector<std::string>{"only"});
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  EXPECT_FALSE(Opened.Directory.Zip64);
+  EXPECT_EQ(Opened.Directory.Entries, 1u);
+  EXPECT_EQ(WalkNames(Opened, 1), std::vector<std::string>{"only"});
 }
 
 // A locator whose Zip64 end record is not where it points, nor right before
@@ -144,8 +144,8 @@ TEST_F(ReaderTest, LocatorWithoutItsRecordFails) {
     end.DiskEntries = end.TotalEntries = 0xFFFF;
     end.CentralSize = end.CentralOffset = 0xFFFFFFFF;
     UseArchive(directory + c.Before + Zip64LocatorBytes(c.Offset) + EndRecordBytes(end));
-    EXPECT_EQ(zipdir::OpenArchive(), c.Status);
-    EXPECT_FALSE(zipdir::Location.Zip64InEffect);
+    EXPECT_EQ(zipdir::OpenArchive(Opened), c.Status);
+    EXPECT_FALSE(Opened.Directory.Zip64);
   }
 }
 
@@ -188,18 +188,18 @@ TEST_F(ReaderTest, SaturatedClassicRecordWithALocatorButNoZip64RecordIsStatus1) 
   const std::string archive = header + locator + end;
   ASSERT_EQ(archive.size(), 89u);
   UseArchive(archive);
-  EXPECT_EQ(zipdir::OpenArchive(), 1);
-  EXPECT_EQ(zipdir::Location.EndRecordPosition, 67);
-  EXPECT_FALSE(zipdir::Location.Zip64InEffect);
-  EXPECT_EQ(zipdir::EndRec.DiskNumber, 0xFFFF);
+  EXPECT_EQ(zipdir::OpenArchive(Opened), 1);
+  EXPECT_EQ(Opened.Location.EndRecordPosition, 67);
+  EXPECT_FALSE(Opened.Directory.Zip64);
+  EXPECT_EQ(Opened.EndRec.DiskNumber, 0xFFFF);
 
   std::string noLocator = archive;
   noLocator[47 + 3] = '\x08';  // "PK\6\x08": no locator's signature
   UseArchive(noLocator);
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_FALSE(zipdir::Location.Zip64InEffect);
-  EXPECT_EQ(zipdir::Location.DirectoryEntries, 1u);
-  EXPECT_EQ(WalkNames(1), std::vector<std::string>{"a"});
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  EXPECT_FALSE(Opened.Directory.Zip64);
+  EXPECT_EQ(Opened.Directory.Entries, 1u);
+  EXPECT_EQ(WalkNames(Opened, 1), std::vector<std::string>{"a"});
 }
 
 // OpenArchive sets the whole location anew: nothing of a Zip64 archive with
@@ -208,23 +208,23 @@ TEST_F(ReaderTest, SaturatedClassicRecordWithALocatorButNoZip64RecordIsStatus1) 
 TEST_F(ReaderTest, LocationHoldsNothingOfTheArchiveBefore) {
   const std::string stub(300, '\x90');
   UseArchive(stub + Zip64DirectoryArchive(ThreeEntries(), "LOCAL"));
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  ASSERT_TRUE(zipdir::Location.Zip64InEffect);
-  ASSERT_EQ(zipdir::Location.BytesBeforeArchive, 300);
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  ASSERT_TRUE(Opened.Directory.Zip64);
+  ASSERT_EQ(Opened.Location.BytesBeforeArchive, 300);
 
   UseArchive(DirectoryArchive({NamedEntry("only")}));
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  const zipdir::DirectoryLocation& location = zipdir::Location;
-  EXPECT_FALSE(location.Zip64InEffect);
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  const zipdir::DirectoryLocation& location = Opened.Location;
+  EXPECT_FALSE(Opened.Directory.Zip64);
   EXPECT_EQ(location.Zip64EndRecordPosition, zipdir::NoEndRecord);
   EXPECT_EQ(location.Zip64EndRec.TotalEntries, 0u);
   EXPECT_EQ(location.BytesBeforeArchive, 0);
-  EXPECT_EQ(location.DirectoryEntries, 1u);
+  EXPECT_EQ(Opened.Directory.Entries, 1u);
 
   UseArchive(std::string(100, 'x'));
-  EXPECT_EQ(zipdir::OpenArchive(), 1);
+  EXPECT_EQ(zipdir::OpenArchive(Opened), 1);
   EXPECT_EQ(location.EndRecordPosition, zipdir::NoEndRecord);
-  EXPECT_EQ(location.DirectoryEntries, 0u);
+  EXPECT_EQ(Opened.Directory.Entries, 0u);
 }
 
 // Data before a Zip64 archive: the locator's offset misses the record by the
@@ -236,22 +236,22 @@ TEST_F(ReaderTest, Zip64RecordRightBeforeTheLocatorWithDataBeforeTheArchive) {
   std::vector<CentralEntry> entries = ThreeEntries();
   entries[1].LocalHeaderOffset = 3;
   UseArchive(stub + Zip64DirectoryArchive(entries, local));
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_TRUE(zipdir::Location.Zip64InEffect);
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  EXPECT_TRUE(Opened.Directory.Zip64);
   const int64_t directorySize = static_cast<int64_t>(DirectoryBytes(entries).size());
-  EXPECT_EQ(zipdir::Location.Zip64EndRecordPosition,
+  EXPECT_EQ(Opened.Location.Zip64EndRecordPosition,
             static_cast<int64_t>(stub.size() + local.size()) + directorySize);
-  EXPECT_EQ(zipdir::Location.BytesBeforeArchive, static_cast<int64_t>(stub.size()));
-  EXPECT_EQ(zipdir::CentralStart, static_cast<int64_t>(stub.size() + local.size()));
-  EXPECT_EQ(zipdir::Location.Zip64EndRec.CentralOffset, local.size());  // as stored
+  EXPECT_EQ(Opened.Location.BytesBeforeArchive, static_cast<int64_t>(stub.size()));
+  EXPECT_EQ(Opened.CentralStart, static_cast<int64_t>(stub.size() + local.size()));
+  EXPECT_EQ(Opened.Location.Zip64EndRec.CentralOffset, local.size());  // as stored
   EntryRecord entry;
-  ASSERT_EQ(ReadNextEntry(entry), 0);
-  ASSERT_EQ(ReadNextEntry(entry), 0);
+  ASSERT_EQ(ReadNextEntry(Opened, entry), 0);
+  ASSERT_EQ(ReadNextEntry(Opened, entry), 0);
   EXPECT_EQ(entry.Name.View(), "second");
   EXPECT_EQ(entry.LocalHeaderOffset, 3 + stub.size());
   EXPECT_EQ(entry.Header.LocalHeaderOffset, 3u);
-  ASSERT_EQ(ReadNextEntry(entry), 0);
-  EXPECT_EQ(ReadNextEntry(entry), 1);
+  ASSERT_EQ(ReadNextEntry(Opened, entry), 0);
+  EXPECT_EQ(ReadNextEntry(Opened, entry), 1);
 }
 
 TEST_F(ReaderTest, DataBeforeAClassicArchive) {
@@ -259,11 +259,11 @@ TEST_F(ReaderTest, DataBeforeAClassicArchive) {
   const std::vector<CentralEntry> entries = ThreeEntries();
   const std::string archive = DirectoryArchive(entries, "local data");
   UseArchive(stub + archive);
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_EQ(zipdir::Location.BytesBeforeArchive, 777);
-  EXPECT_EQ(zipdir::CentralStart, 777 + 10);
-  EXPECT_EQ(zipdir::EndRec.CentralOffset, 10u);
-  EXPECT_EQ(WalkNames(3), (std::vector<std::string>{"first", "second", "third"}));
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  EXPECT_EQ(Opened.Location.BytesBeforeArchive, 777);
+  EXPECT_EQ(Opened.CentralStart, 777 + 10);
+  EXPECT_EQ(Opened.EndRec.CentralOffset, 10u);
+  EXPECT_EQ(WalkNames(Opened, 3), (std::vector<std::string>{"first", "second", "third"}));
 }
 
 // The data before the archive is looked for only where the directory's start
@@ -293,9 +293,9 @@ TEST_F(ReaderTest, NoDataBeforeTheArchiveWhereTheDirectoryIsFound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Label);
     UseArchive(c.Contents);
-    ASSERT_EQ(zipdir::OpenArchive(), c.Status);
-    EXPECT_EQ(zipdir::Location.BytesBeforeArchive, 0);
-    EXPECT_EQ(zipdir::CentralStart, static_cast<int64_t>(zipdir::EndRec.CentralOffset));
+    ASSERT_EQ(zipdir::OpenArchive(Opened), c.Status);
+    EXPECT_EQ(Opened.Location.BytesBeforeArchive, 0);
+    EXPECT_EQ(Opened.CentralStart, static_cast<int64_t>(Opened.EndRec.CentralOffset));
   }
 }
 
@@ -321,9 +321,9 @@ TEST_F(ReaderTest, Zip64ExtraBlockGivesTheSaturatedFields) {
       entry.Extra = afterAnother ? ExtraBlock(0x5455, std::string(5, 't')) + block : block;
       entry.Comment = "after";
       UseArchive(DirectoryArchive({entry}));
-      ASSERT_EQ(zipdir::OpenArchive(), 0);
+      ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
       EntryRecord record;
-      ASSERT_EQ(ReadNextEntry(record), 0);
+      ASSERT_EQ(ReadNextEntry(Opened, record), 0);
       EXPECT_EQ(record.UncompressedSize, (mask & 1) ? usize : 1000u);
       EXPECT_EQ(record.CompressedSize, (mask & 2) ? csize : 500u);
       EXPECT_EQ(record.LocalHeaderOffset, (mask & 4) ? offset : 7u);
@@ -359,12 +359,12 @@ TEST_F(ReaderTest, ShortOrMissingZip64ExtraBlockLeavesTheStoredValues) {
     entry.UncompressedSize = entry.CompressedSize = 0xFFFFFFFF;
     entry.Extra = c.Extra;
     UseArchive(DirectoryArchive({entry, NamedEntry("next")}));
-    ASSERT_EQ(zipdir::OpenArchive(), 0);
+    ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
     EntryRecord record;
-    ASSERT_EQ(ReadNextEntry(record), 0);
+    ASSERT_EQ(ReadNextEntry(Opened, record), 0);
     EXPECT_EQ(record.UncompressedSize, c.Uncompressed);
     EXPECT_EQ(record.CompressedSize, c.Compressed);
-    ASSERT_EQ(ReadNextEntry(record), 0);
+    ASSERT_EQ(ReadNextEntry(Opened, record), 0);
     EXPECT_EQ(record.Name.View(), "next");
     EXPECT_EQ(record.UncompressedSize, 0u);
   }
@@ -375,14 +375,14 @@ TEST_F(ReaderTest, SeventyThousandEntries) {
   std::vector<CentralEntry> entries;
   for (int k = 0; k < 70000; ++k) entries.push_back(NamedEntry("f" + std::to_string(k)));
   UseArchive(Zip64DirectoryArchive(entries));
-  ASSERT_EQ(zipdir::OpenArchive(), 0);
-  EXPECT_EQ(zipdir::Location.DirectoryEntries, 70000u);
+  ASSERT_EQ(zipdir::OpenArchive(Opened), 0);
+  EXPECT_EQ(Opened.Directory.Entries, 70000u);
   EntryRecord record;
   for (int k = 0; k < 70000; ++k) {
-    ASSERT_EQ(ReadNextEntry(record), 0) << k;
+    ASSERT_EQ(ReadNextEntry(Opened, record), 0) << k;
   }
   EXPECT_EQ(record.Name.View(), "f69999");
-  EXPECT_EQ(ReadNextEntry(record), 1);
+  EXPECT_EQ(ReadNextEntry(Opened, record), 1);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+// --check: what a careful reader sees wrong with an archive before anyone
+// extracts it. The checks run over what the opening found (the end records,
+// the directory's start, the data before the archive) and read the directory,
+// the local headers and the bytes between them again through windows of
+// their own, by the source's counted reads; the archive they are given is
+// const, its walk's cursor and read-ahead untouched, so the checks may run
+// beside the walk on another thread.
+#pragma once
+
+#include <vector>
+
+#include "checks/findings.h"
+#include "zipdir/archive.h"
+
+namespace checks {
+
+// Watches the checks of a large archive: GoesOn is called with Context once
+// per read of the checks' windows and once per 4,096 entries of each pass.
+// When it returns false the checks stop there, and CheckArchive returns the
+// findings made so far. Without a watcher (GoesOn null) the checks run to
+// their end.
+struct CheckWatcher {
+  bool (*GoesOn)(void* context) = nullptr;
+  void* Context = nullptr;
+};
+
+// Every check, on an archive OpenArchive accepted: the archive's findings
+// first, then those of the entries in directory order, for each entry in
+// the order of CheckId. Of each check at most FindingsKeptPerCheck findings
+// are kept; one more of that check then says how many are not listed. A
+// failed read is the I/O stop under "CheckArchive".
+std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher = {});
+
+}  // namespace checks

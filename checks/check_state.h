@@ -1,0 +1,95 @@
+// What the checks keep while they run: the archive they check, 48 bytes per
+// entry (where its local header and central header stand, its span's end,
+// two name hashes, what became of its local header), the findings so far,
+// and the two windows through which they read.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "checks/archive_checks.h"
+#include "checks/byte_window.h"
+#include "checks/findings.h"
+#include "checks/header_reads.h"
+#include "checks/name_checks.h"
+#include "checks/record_memory.h"
+#include "zipdir/archive.h"
+
+namespace checks {
+
+// What became of an entry's local header.
+enum class LocalHeaderState : uint8_t {
+  Waiting,   // not read yet: its offset lies below one the walk has read
+  Missing,   // no signature, or an offset the file or the directory rules out
+  CutShort,  // the signature, but the file ends inside the header
+  Read,      // read whole and compared with the central header
+};
+
+struct EntryCheckRecord {
+  uint64_t LocalOffset = 0;      // moved by the data before the archive
+  uint64_t CentralPosition = 0;  // where the entry's central header stands
+  uint64_t SpanEnd = 0;          // set once the local header is read; 0 without one
+                                 // (it and LocalOffset serve the duplicate check as marks after)
+  uint64_t NameHash = 0;         // KeyedHash of the name as shown
+  uint64_t FoldedHash = 0;       // KeyedHash of FoldedName of it
+  uint32_t Index = 0;            // 0-based, in central directory order
+  LocalHeaderState Local = LocalHeaderState::Waiting;
+};
+static_assert(sizeof(EntryCheckRecord) <= 48);
+using EntryCheckRecords = std::vector<EntryCheckRecord, RecordAllocator<EntryCheckRecord>>;
+
+// Where the directory and the end records stand, as the opening found them.
+struct DirectoryBounds {
+  int64_t FileSize = 0;
+  int64_t Start = 0;  // the walk's start: CentralStart
+  int64_t End = 0;    // Start plus the directory's size
+  int64_t EndRecord = 0;
+  int64_t RecordsStart = 0;  // the Zip64 end record, its locator or the end record, whichever comes first
+};
+
+struct CheckState {
+  const zipdir::Archive& Opened;
+  CheckWatcher Watcher{};
+  EntryCheckRecords Entries{};
+  std::vector<Finding> Findings{};
+  std::array<std::size_t, CheckCount> Dropped{};  // findings not kept, per check
+  std::array<std::size_t, CheckCount> Kept{};
+  DirectoryBounds Bounds{};
+  int64_t WalkEnd = 0;  // where the walk of the counted entries ended
+  bool WalkComplete = false;
+  uint64_t LocalReadUpTo = 0;  // the highest local header offset the walk has read
+  bool LocalWaiting = false;   // some entry's local header waits for the pass in offset order
+  ByteWindow Central{};  // central headers, read again
+  ByteWindow Local{};    // local headers and the bytes between spans, in rising order
+  LocalRead LocalHeader{};  // the local header last read through Local
+  FoldScratch Folding{};    // the name folding's buffer, kept from name to name
+};
+
+// Keeps finding, or counts it once FindingsKeptPerCheck of its check are kept.
+void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries, std::vector<ByteRange> ranges,
+                std::string message);
+
+// Thrown where the checks' watcher says to stop; CheckArchive catches it.
+struct ChecksStopped {};
+
+// Asks the watcher, if there is one, whether the checks go on; throws
+// ChecksStopped when not. Called per window read and per 4,096 entries.
+void WatchChecks(const CheckWatcher& watcher);
+inline void WatchEntry(const CheckState& state, std::size_t done) {
+  if ((done & 4095) == 4095) WatchChecks(state.Watcher);
+}
+
+// The operation the I/O stop names for a failed read of the checks.
+inline constexpr const char* CheckOperation = "CheckArchive";
+
+// "a", "a and b", "a, b and c": the fields a finding names.
+std::string Joined(const std::vector<std::string>& parts);
+
+// Decimal and hexadecimal texts for the findings' sentences.
+std::string Decimal(uint64_t value);
+std::string Hex32(uint32_t value);
+
+}  // namespace checks

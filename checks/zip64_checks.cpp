@@ -1,0 +1,105 @@
+#include "checks/zip64_checks.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zipdir/format.h"
+#include "zipdir/records.h"
+
+namespace checks {
+
+namespace {
+
+using zipdir::Saturated16;
+using zipdir::Saturated32;
+using zipdir::Zip64EndRecord;
+using zipdir::Zip64EndRecordSize;
+using zipdir::Zip64Locator;
+using zipdir::Zip64LocatorSize;
+
+bool ReadLocator(CheckState& state, int64_t position, Zip64Locator& locator) {
+  const std::string_view bytes = WindowBytes(state.Central, position, Zip64LocatorSize);
+  if (bytes.size() < Zip64LocatorSize) return false;
+  uint8_t fixed[Zip64LocatorSize];
+  std::memcpy(fixed, bytes.data(), Zip64LocatorSize);
+  locator = zipdir::DecodeZip64Locator(fixed);
+  return locator.Signature == zipdir::Zip64LocatorSignature;
+}
+
+bool ReadRecord(CheckState& state, int64_t position, Zip64EndRecord& record) {
+  if (position < 0) return false;
+  const std::string_view bytes = WindowBytes(state.Central, position, Zip64EndRecordSize);
+  if (bytes.size() < Zip64EndRecordSize) return false;
+  uint8_t fixed[Zip64EndRecordSize];
+  std::memcpy(fixed, bytes.data(), Zip64EndRecordSize);
+  record = zipdir::DecodeZip64EndRecord(fixed);
+  return record.Signature == zipdir::Zip64EndSignature;
+}
+
+// A field of the classic record that is not saturated and differs.
+template <typename Classic>
+void CompareField(std::vector<std::string>& fields, const char* name, Classic classic, uint64_t zip64,
+                  Classic saturated) {
+  if (classic != saturated && classic != zip64) {
+    fields.push_back(std::string(name) + " (" + Decimal(zip64) + ", classic " + Decimal(classic) + ")");
+  }
+}
+
+}  // namespace
+
+void CheckZip64Records(CheckState& state) {
+  const zipdir::Archive& opened = state.Opened;
+  const int64_t locatorPosition = opened.Location.EndRecordPosition - static_cast<int64_t>(Zip64LocatorSize);
+  Zip64Locator locator;
+  if (locatorPosition < 0 || !ReadLocator(state, locatorPosition, locator)) return;
+  const ByteRange locatorRange{static_cast<uint64_t>(locatorPosition),
+                               static_cast<uint64_t>(locatorPosition) + Zip64LocatorSize};
+  // Where the Zip64 end record stands: where the opening took it from, else
+  // at the locator's offset, that offset moved by the data before the
+  // archive, or right before the locator.
+  int64_t position = opened.Directory.Zip64 ? opened.Location.Zip64EndRecordPosition : -1;
+  Zip64EndRecord record;
+  if (opened.Directory.Zip64) {
+    record = opened.Location.Zip64EndRec;
+  } else {
+    const int64_t stated = locator.Zip64EndOffset > static_cast<uint64_t>(zipdir::FarPosition)
+                               ? zipdir::FarPosition
+                               : static_cast<int64_t>(locator.Zip64EndOffset);
+    for (const int64_t candidate : {stated, stated + opened.Location.BytesBeforeArchive,
+                                    locatorPosition - static_cast<int64_t>(Zip64EndRecordSize)}) {
+      if (ReadRecord(state, candidate, record)) {
+        position = candidate;
+        break;
+      }
+    }
+  }
+  if (position < 0) {
+    AddFinding(state, CheckId::Zip64Mismatch, {}, {locatorRange},
+               "The Zip64 end record locator points at " + Decimal(locator.Zip64EndOffset) +
+                   ", where no Zip64 end record stands.");
+    return;
+  }
+  const auto actual = static_cast<uint64_t>(position);
+  if (locator.Zip64EndOffset != actual && locator.Zip64EndOffset + static_cast<uint64_t>(opened.Location.BytesBeforeArchive) != actual) {
+    AddFinding(state, CheckId::Zip64Mismatch, {}, {locatorRange},
+               "The Zip64 end record locator points at " + Decimal(locator.Zip64EndOffset) +
+                   ", but the Zip64 end record stands at " + Decimal(actual) + ".");
+  }
+  std::vector<std::string> fields;
+  const zipdir::EndRecord& end = opened.EndRec;
+  CompareField<uint16_t>(fields, "disk number", end.DiskNumber, record.DiskNumber, Saturated16);
+  CompareField<uint16_t>(fields, "start disk", end.StartDisk, record.StartDisk, Saturated16);
+  CompareField<uint16_t>(fields, "entries on this disk", end.DiskEntries, record.DiskEntries, Saturated16);
+  CompareField<uint16_t>(fields, "total entries", end.TotalEntries, record.TotalEntries, Saturated16);
+  CompareField<uint32_t>(fields, "directory size", end.CentralSize, record.CentralSize, Saturated32);
+  CompareField<uint32_t>(fields, "directory offset", end.CentralOffset, record.CentralOffset, Saturated32);
+  if (fields.empty()) return;
+  const auto classic = static_cast<uint64_t>(opened.Location.EndRecordPosition);
+  AddFinding(state, CheckId::Zip64Mismatch, {},
+             {ByteRange{actual, actual + Zip64EndRecordSize}, ByteRange{classic, classic + zipdir::EndRecordSize}},
+             "The Zip64 end record differs from the classic one in " + Joined(fields) +
+                 ": readers that follow the Zip64 record and readers that don't see different directories.");
+}
+
+}  // namespace checks

@@ -1,0 +1,64 @@
+#include "frame/endings.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace frame {
+
+namespace {
+
+constexpr PerViewer<std::string_view> SuccessMessage{"No Errors", "End of demo.. no errors"};
+constexpr PerViewer<std::string_view> UserStopMessage{"IO error.", "User request: program termintaion.."};
+
+}  // namespace
+
+std::string_view OutcomeMessage(zipdir::ZipStatus status, Viewer viewer) {
+  switch (status) {
+    case zipdir::StatusOk:
+      return SuccessMessage.For(viewer);
+    case zipdir::StatusBadSignature:
+      return "Signature indicates there is an error.";
+    case zipdir::StatusShortRecord:
+      return "Block read error.";
+    case zipdir::StatusCannotOpen:
+      return "Sorry file not found...";
+    case zipdir::StatusUserStop:
+      // An I/O error number 4 passed through from the reader reads the same.
+      return UserStopMessage.For(viewer);
+    default:
+      return "IO error.";
+  }
+}
+
+int WriteWhole(int descriptor, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(descriptor, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+void WriteToStandardError(std::string_view text) { WriteWhole(STDERR_FILENO, text); }
+
+std::string IoStopMessage(const zipdir::IoStop& stop, std::string_view lineEnd) {
+  char message[160];
+  const int length = std::snprintf(message, sizeof message, "Runtime error %03d at %s.", stop.ErrorNumber,
+                                   stop.Routine ? stop.Routine : "unknown");
+  if (length <= 0) return std::string(lineEnd);
+  const std::size_t size =
+      static_cast<std::size_t>(length) < sizeof message ? static_cast<std::size_t>(length) : sizeof message - 1;
+  return std::string(message, size) + std::string(lineEnd);
+}
+
+void NoteArchiveEnd(RunStatus& run, int exitStatus, bool succeeded) {
+  if (run.Failed || succeeded) return;
+  run.Failed = true;
+  run.Status = exitStatus;
+}
+
+}  // namespace frame

@@ -1,0 +1,311 @@
+// Several archives in one run: on the screens each archive's run in turn
+// from its prompt on, the banner once; with --json each archive's records in
+// the order named, every record carrying its archive's place, whatever the
+// number of threads; the names of --files-from lists; the exit status of the
+// first archive that did not end with success.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/viewer_run.h"
+#include "tests/support/zip_fixture.h"
+
+namespace viewertest {
+namespace {
+
+using testsupport::DirectoryArchive;
+using testsupport::NamedEntry;
+using testsupport::TempFile;
+
+// A folder of archives: archive.zip and the others written beside it.
+struct Folder {
+  Folder();
+  void Add(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Base.Directory + "/" + name, std::ios::binary) << bytes;
+  }
+  TempFile Base;
+  const std::string& Path() const { return Base.Directory; }
+};
+
+// One entry; two entries; a name that runs past the end of the file, whose
+// walk is the I/O stop 100; a file without an end record.
+const std::string OneEntry = DirectoryArchive({NamedEntry("one.txt")});
+const std::string TwoEntries = DirectoryArchive({NamedEntry("first.txt"), NamedEntry("second.txt")});
+
+std::string NamePastTheEnd() {
+  std::string bytes = DirectoryArchive({NamedEntry("a.txt")});
+  bytes[28] = static_cast<char>(0x90);  // the name length: 400 bytes, past the end
+  bytes[29] = 0x01;
+  return bytes;
+}
+
+// The archives the tests name: one.zip, two.zip, past.zip, and plain.txt
+// without an end record.
+Folder::Folder() : Base(DirectoryArchive({NamedEntry("a.txt")})) {
+  Add("one.zip", OneEntry);
+  Add("two.zip", TwoEntries);
+  Add("past.zip", NamePastTheEnd());
+  Add("plain.txt", "no end record here");
+}
+
+// The keys of one archive's run after its prompt: the summary's pause, and in
+// marlune one pause per entry.
+std::string KeysAfterPrompt(Program which, int entries) {
+  return which == Program::Velnor ? " " : std::string(1 + static_cast<std::size_t>(entries), ' ');
+}
+
+// The output from the prompt on.
+std::string FromPrompt(const std::string& output) {
+  const std::size_t prompt = output.find(NamePrompt);
+  return prompt == std::string::npos ? output : output.substr(prompt);
+}
+
+// On the screens, the run of two archives is the run of the first and then
+// that of the second from its prompt on: the banner comes once, and every
+// byte after it is a single run's.
+TEST(SeveralArchives, ScreensOneAfterTheOther) {
+  const Folder folder;
+  for (Program which : BothPrograms) {
+    SCOPED_TRACE(NameOf(which));
+    const PipedResult one =
+        RunPipedWithArguments(which, folder.Path(), " " + KeysAfterPrompt(which, 1), {"one.zip"});
+    const PipedResult two =
+        RunPipedWithArguments(which, folder.Path(), " " + KeysAfterPrompt(which, 2), {"two.zip"});
+    const PipedResult both = RunPipedWithArguments(
+        which, folder.Path(), " " + KeysAfterPrompt(which, 1) + KeysAfterPrompt(which, 2), {"one.zip", "two.zip"});
+    EXPECT_EQ(both.Output, one.Output + FromPrompt(two.Output));
+    EXPECT_EQ(both.ExitStatus, which == Program::Velnor ? 0 : 1);
+    EXPECT_EQ(both.Errors, "");
+    EXPECT_EQ(one.Output.find("Press any key"), both.Output.find("Press any key"));
+  }
+}
+
+// The exit status of the first archive, in the order named, that did not end
+// with success, else that of success; an I/O stop of one archive shows its
+// message where the outcome's would stand, and the next archive goes on.
+TEST(SeveralArchives, StatusOfTheFirstThatDidNotSucceed) {
+  const Folder folder;
+  struct Case {
+    std::vector<std::string> Names;
+    int VelnorStatus, MarluneStatus;
+    std::vector<std::string> Shown;  // in this order in the output
+  };
+  const Case cases[] = {
+      {{"one.zip", "missing.zip", "two.zip"}, 3, 1,
+       {"For file: one.zip", "Sorry file not found...", "For file: two.zip"}},
+      {{"plain.txt", "missing.zip"}, 1, 1,
+       {"Signature indicates there is an error.", "Sorry file not found..."}},
+      {{"one.zip", "past.zip", "two.zip", "plain.txt"}, 100, 100,
+       {"For file: past.zip", "Runtime error 100 at ReadNextEntry.", "For file: two.zip",
+        "Signature indicates there is an error."}},
+      {{"two.zip", "one.zip"}, 0, 1, {"For file: two.zip", "For file: one.zip"}},
+  };
+  for (Program which : BothPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(NameOf(which)) + " " + c.Names[0] + " " + c.Names[1]);
+      const PipedResult result = RunPipedWithArguments(which, folder.Path(), std::string(20, ' '), c.Names);
+      EXPECT_EQ(result.ExitStatus, which == Program::Velnor ? c.VelnorStatus : c.MarluneStatus) << result.Errors;
+      std::size_t at = 0;
+      for (const std::string& text : c.Shown) {
+        at = result.Output.find(text, at);
+        ASSERT_NE(at, std::string::npos) << text << "\n" << result.Output;
+      }
+      // The stop's message is the screen's, not standard error's.
+      EXPECT_EQ(result.Errors, "");
+    }
+  }
+}
+
+// Esc at a pause ends the whole run, as it ends the run of one archive.
+TEST(SeveralArchives, EscAtAPauseEndsTheWholeRun) {
+  const Folder folder;
+  for (Program which : BothPrograms) {
+    SCOPED_TRACE(NameOf(which));
+    const PipedResult result =
+        RunPipedWithArguments(which, folder.Path(), " " + KeysAfterPrompt(which, 1) + "\x1b", {"one.zip", "two.zip"});
+    EXPECT_EQ(result.ExitStatus, which == Program::Velnor ? 4 : 0);
+    EXPECT_NE(result.Output.find("For file: two.zip"), std::string::npos);
+    EXPECT_EQ(result.Output.find("first.txt"), std::string::npos);
+    if (which == Program::Velnor) {
+      EXPECT_NE(result.Output.find("User request: program termintaion.."), std::string::npos);
+    }
+  }
+}
+
+// A terminal: the second archive's summary, its listing, the end.
+TEST(SeveralArchives, InATerminal) {
+  const Folder folder;
+  TerminalRun run(Program::Velnor, folder.Path(), 25, {"one.zip", "two.zip"});
+  ASSERT_TRUE(run.AtBanner());
+  run.Session.SendKeys(" ");
+  ASSERT_TRUE(run.Session.WaitForText("For file: one.zip"));
+  ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
+  run.Session.Settle(30);
+  run.Session.SendKeys(" ");
+  ASSERT_TRUE(run.Session.WaitForText("For file: two.zip"));
+  ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
+  run.Session.Settle(30);
+  EXPECT_EQ(run.Session.ScreenText().find("VELNOR"), std::string::npos);
+  run.Session.SendKeys(" ");
+  EXPECT_TRUE(run.EndsWith("End of demo.. no errors", 0));
+  EXPECT_NE(run.Session.ScreenText().find("second.txt"), std::string::npos);
+}
+
+// The names of a list, one a line, stand where the list stands among the
+// names; an empty line names nothing.
+TEST(SeveralArchives, FilesFromAList) {
+  const Folder folder;
+  folder.Add("list", "two.zip\n\none.zip\n");
+  for (Program which : BothPrograms) {
+    SCOPED_TRACE(NameOf(which));
+    const std::string keys(20, ' ');
+    const PipedResult named = RunPipedWithArguments(which, folder.Path(), keys, {"one.zip", "two.zip", "one.zip"});
+    const PipedResult listed =
+        RunPipedWithArguments(which, folder.Path(), keys, {"one.zip", "--files-from", "list"});
+    EXPECT_EQ(listed.Output, named.Output);
+    EXPECT_EQ(listed.ExitStatus, named.ExitStatus);
+  }
+}
+
+// The lists that cannot serve: their problem and status.
+TEST(SeveralArchives, ListsThatCannotServe) {
+  const Folder folder;
+  folder.Add("empty", "\n\n");
+  folder.Add("long", "one.zip\n" + std::string(256, 'n') + "\n");
+  folder.Add("nul", std::string("one.zip\0two.zip\n", 16));
+  struct Case {
+    std::vector<std::string> Arguments;
+    int Status;
+    std::string Problem;
+  };
+  const Case cases[] = {
+      {{"--files-from", "missing"}, 66, "cannot read the list 'missing': No such file or directory"},
+      {{"--files-from", "."}, 66, "cannot read the list '.': Is a directory"},
+      {{"--files-from", "empty"}, 64, "the lists name no archive"},
+      {{"--json", "--files-from", "long"}, 64, "line 2 of 'long': the archive name is longer than 255 bytes"},
+      {{"--json", "--files-from", "nul"}, 64, "line 1 of 'nul': the archive name holds a NUL byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Problem);
+    const PipedResult result = RunPipedWithArguments(Program::Velnor, folder.Path(), "", c.Arguments);
+    EXPECT_EQ(result.ExitStatus, c.Status);
+    EXPECT_EQ(result.Output, "");
+    EXPECT_EQ(result.Errors.rfind("velnor: " + c.Problem + "\n", 0), 0u) << result.Errors;
+  }
+}
+
+// The lines of output, each ending in a line feed.
+std::vector<std::string> Lines(const std::string& output) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(output.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The records of an archive run alone, with its place after each type.
+std::string Numbered(const std::string& output, int archive) {
+  std::string numbered;
+  for (const std::string& line : Lines(output)) {
+    const std::size_t type = line.find("\",") + 2;  // after {"type":"..."
+    numbered += line.substr(0, type) + "\"archive\":" + std::to_string(archive) + "," + line.substr(type) + "\n";
+  }
+  return numbered;
+}
+
+// --json: each archive's records in the order named, each record with its
+// archive's place; the same bytes on one thread or many, and by a list on
+// standard input. A run of one archive, named or listed, has no place in its
+// records.
+TEST(SeveralArchives, JsonRecordsInTheOrderNamed) {
+  const Folder folder;
+  // Archives whose records are many megabytes, beyond what an archive whose
+  // turn has not come may hold, between small ones.
+  std::vector<testsupport::CentralEntry> entries;
+  for (int k = 0; k < 20000; ++k) entries.push_back(NamedEntry("file" + std::to_string(k) + ".txt"));
+  folder.Add("large.zip", DirectoryArchive(entries));
+  const std::vector<std::string> names = {"large.zip", "one.zip", "missing.zip", "large.zip", "past.zip",
+                                          "two.zip",   "large.zip", "plain.txt"};
+  std::string expected;
+  std::string errors;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const PipedResult alone = RunPipedWithArguments(Program::Velnor, folder.Path(), "", {"--json", names[k]});
+    expected += Numbered(alone.Output, static_cast<int>(k + 1));
+    errors += alone.Errors;
+  }
+  EXPECT_EQ(errors, "Runtime error 100 at ReadNextEntry.\n");
+  std::string list;
+  for (const std::string& name : names) list += name + "\n";
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--jobs", "1"}, {"--jobs", "3"}, {"--jobs", "8"}, {}}) {
+    std::vector<std::string> arguments = {"--json"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    SCOPED_TRACE(options.empty() ? "one thread per core" : options[1] + " threads");
+    const PipedResult result = RunPipedWithArguments(Program::Velnor, folder.Path(), "", arguments);
+    EXPECT_EQ(result.ExitStatus, 3);
+    EXPECT_TRUE(result.Output == expected) << "the records differ";
+    EXPECT_EQ(result.Errors, "Runtime error 100 at ReadNextEntry.\n");
+  }
+  const PipedResult listed =
+      RunPipedWithArguments(Program::Marlune, folder.Path(), list, {"--json", "--jobs", "4", "--files-from", "-"});
+  EXPECT_TRUE(listed.Output == expected) << "the records of the list differ";
+  EXPECT_EQ(listed.ExitStatus, 3);
+
+  const PipedResult alone = RunPipedWithArguments(Program::Velnor, folder.Path(), "", {"--json", "two.zip"});
+  EXPECT_EQ(alone.Output.find("\"archive\":"), std::string::npos);
+  const PipedResult one =
+      RunPipedWithArguments(Program::Velnor, folder.Path(), "two.zip\n", {"--json", "--files-from", "-"});
+  EXPECT_EQ(one.Output, alone.Output);
+}
+
+// --check --json of several archives: each archive's findings before its end
+// record; an error finding among them gives 65, unless an archive before it
+// failed otherwise.
+TEST(SeveralArchives, JsonChecksOfEachArchive) {
+  const Folder folder;
+  const std::string hostile = ReadWholeFile(EXAMPLES_DIR "/hostile.zip");
+  ASSERT_FALSE(hostile.empty());
+  folder.Add("hostile.zip", hostile);
+  const std::vector<std::string> names = {"one.zip", "hostile.zip", "two.zip"};
+  std::string expected;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const PipedResult alone =
+        RunPipedWithArguments(Program::Velnor, folder.Path(), "", {"--json", "--check", names[k]});
+    expected += Numbered(alone.Output, static_cast<int>(k + 1));
+  }
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const PipedResult result = RunPipedWithArguments(
+        Program::Velnor, folder.Path(), "", {"--json", "--check", "--jobs", jobs, "one.zip", "hostile.zip", "two.zip"});
+    EXPECT_EQ(result.ExitStatus, 65);
+    EXPECT_EQ(result.Output, expected);
+    const PipedResult failedBefore = RunPipedWithArguments(Program::Velnor, folder.Path(), "",
+                                                           {"--json", "--check", "--jobs", jobs, "plain.txt", "hostile.zip"});
+    EXPECT_EQ(failedBefore.ExitStatus, 1);
+  }
+}
+
+// Output that cannot be written ends a run of several archives at once, with
+// one report, whatever the number of threads.
+TEST(SeveralArchives, JsonOutputThatCannotBeWritten) {
+  const Folder folder;
+  std::vector<std::string> arguments = {"--json"};
+  for (int k = 0; k < 50; ++k) arguments.push_back(k % 2 == 0 ? "one.zip" : "two.zip");
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    std::vector<std::string> withJobs = arguments;
+    withJobs.insert(withJobs.begin() + 1, {"--jobs", jobs});
+    testsupport::PipedOptions options;
+    options.Directory = folder.Path();
+    options.ClosedOutput = true;
+    const PipedResult closed = testsupport::RunPiped(PathOf(Program::Velnor), withJobs, "", options);
+    EXPECT_EQ(closed.ExitStatus, 32);
+    EXPECT_EQ(closed.Errors, "Runtime error 032 at WriteJson.\n");
+  }
+}
+
+}  // namespace
+}  // namespace viewertest
