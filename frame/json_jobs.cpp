@@ -1,16 +1,22 @@
 // The threads of a --json run of several archives and their ordered output.
 //
 // The archive whose turn it is writes its output to standard output as it
-// goes. The others hold theirs; when one ends, the thread of the archive
-// whose turn it was writes the held output of every ended archive after it,
-// and hands the turn to the first archive that has not ended. Only the
-// holder of the turn writes, so the records never mix.
+// goes. The others hold theirs; when the archive whose turn it is ends, its
+// thread writes the held output of every ended archive after it, and hands
+// the turn to the first archive that has not ended. Only one thread writes
+// at a time, and only the output whose turn it is, so the records never mix.
+//
+// Each thread reads its archives through one writer and one archive value,
+// whose buffers it keeps from archive to archive, and each place in the
+// window keeps its buffer of held output: a run of many small archives
+// allocates nothing per archive in the steady state. A thread ends an
+// archive and takes the next in one hold of the lock, and wakes another only
+// where that one waits.
 #include "frame/json_jobs.h"
 
 #include <unistd.h>
 
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -26,43 +32,42 @@ namespace {
 
 // One archive's place in the window of archives being read or waiting.
 struct HeldOutput {
-  std::vector<std::string> Chunks;  // the output that has not had its turn
-  std::size_t Bytes = 0;
+  std::string Bytes;  // the output that has not had its turn; its room kept
   bool Ended = false;
+  bool Waiting = false;  // its thread waits for the turn, holding too much
   int ExitStatus = 0;
   std::string Errors;  // for standard error, after the output
+  std::condition_variable TurnCame{};
 };
 
 struct OrderedOutput {
   const RunOptions& Options;
   ChecksPlace Checks;
-  std::size_t Window;  // archives read or waiting at once: the threads
+  std::size_t Window;  // archives read or waiting at once
+  std::size_t HeldBudget;  // the bytes all of them may hold
+  std::vector<HeldOutput> Slots;  // archive i in Slots[i % Window]
   std::mutex Lock{};
-  std::condition_variable Changed{};  // the turn moved, or the run stopped
-  std::size_t Turn = 0;             // the archive whose output goes out now
-  std::size_t Next = 0;             // the next archive to be read
-  std::vector<HeldOutput> Slots{};  // archive i in Slots[i % Window]
-  int OutputError = 0;              // a failed write: the run stops
+  std::condition_variable Room{};  // the window has room for another archive, or the run stopped
+  std::size_t Turn = 0;            // the archive whose output goes out now
+  std::size_t Next = 0;            // the next archive to be read
+  std::size_t Takers = 0;          // threads that wait for room
+  std::size_t Held = 0;            // the bytes the archives whose turn has not come hold
+  int OutputError = 0;             // a failed write: the run stops
   RunStatus Status{0};
 };
+
+using Hold = std::unique_lock<std::mutex>;
+
+HeldOutput& SlotOf(OrderedOutput& run, std::size_t index) { return run.Slots[index % run.Window]; }
 
 // The bytes to standard output: 0 or the error number.
 int Emit(std::string_view bytes) { return WriteWhole(STDOUT_FILENO, bytes); }
 
-int EmitAll(std::vector<std::string>& chunks) {
-  for (const std::string& chunk : chunks) {
-    if (const int error = Emit(chunk); error != 0) return error;
-  }
-  chunks.clear();
-  return 0;
-}
-
-// Records a failed write; the run stops.
-int Failed(OrderedOutput& run, int error) {
-  std::lock_guard<std::mutex> hold(run.Lock);
+// Every thread that waits is woken: the run stops.
+void StopRun(OrderedOutput& run, int error) {
   if (run.OutputError == 0) run.OutputError = error;
-  run.Changed.notify_all();
-  return error;
+  run.Room.notify_all();
+  for (HeldOutput& slot : run.Slots) slot.TurnCame.notify_all();
 }
 
 // The sink of archive index's writer.
@@ -72,91 +77,133 @@ struct ArchiveSink {
 };
 
 // A full buffer of archive index: out at once when its turn has come, else
-// held; beyond HeldOutputLimit held, its thread waits for the turn.
+// held; beyond HeldOutputLimit held by it, or the budget by all, its thread
+// waits for the turn.
 int Deliver(void* context, std::string_view bytes) {
   const ArchiveSink& sink = *static_cast<const ArchiveSink*>(context);
   OrderedOutput& run = *sink.Run;
-  std::unique_lock<std::mutex> hold(run.Lock);
-  HeldOutput& slot = run.Slots[sink.Index % run.Window];
+  Hold hold(run.Lock);
+  HeldOutput& slot = SlotOf(run, sink.Index);
   if (run.OutputError != 0) return run.OutputError;
   if (run.Turn != sink.Index) {
-    slot.Chunks.emplace_back(bytes);
-    slot.Bytes += bytes.size();
-    run.Changed.wait(hold, [&] {
-      return slot.Bytes <= HeldOutputLimit || run.Turn == sink.Index || run.OutputError != 0;
-    });
+    slot.Bytes.append(bytes);
+    run.Held += bytes.size();
+    if (slot.Bytes.size() <= HeldOutputLimit && run.Held <= run.HeldBudget) return 0;
+    slot.Waiting = true;
+    slot.TurnCame.wait(hold, [&] { return run.Turn == sink.Index || run.OutputError != 0; });
+    slot.Waiting = false;
     if (run.OutputError != 0) return run.OutputError;
-    if (run.Turn != sink.Index) return 0;
     bytes = {};
   }
-  // The turn is this archive's: what it holds goes first, then the rest.
-  std::vector<std::string> held = std::move(slot.Chunks);
-  slot.Chunks.clear();
-  slot.Bytes = 0;
+  // The turn is this archive's: what it holds goes first, then the rest. The
+  // held bytes are this thread's alone while its archive has the turn.
+  run.Held -= slot.Bytes.size();
   hold.unlock();
-  int error = EmitAll(held);
+  int error = Emit(slot.Bytes);
+  slot.Bytes.clear();
   if (error == 0) error = Emit(bytes);
-  return error != 0 ? Failed(run, error) : 0;
-}
-
-// Archive index has ended. When its turn has come, its held output goes out,
-// then that of every ended archive after it; the turn passes to the first
-// that has not ended.
-void EndArchive(OrderedOutput& run, std::size_t index, int exitStatus, std::string errors) {
-  std::unique_lock<std::mutex> hold(run.Lock);
-  HeldOutput& slot = run.Slots[index % run.Window];
-  slot.Ended = true;
-  slot.ExitStatus = exitStatus;
-  slot.Errors = std::move(errors);
-  const std::size_t count = run.Options.Archives.size();
-  while (run.Turn < count && run.OutputError == 0) {
-    HeldOutput& turn = run.Slots[run.Turn % run.Window];
-    if (!turn.Ended) break;
-    std::vector<std::string> held = std::move(turn.Chunks);
-    const std::string messages = std::move(turn.Errors);
-    NoteArchiveEnd(run.Status, turn.ExitStatus, turn.ExitStatus == 0);
-    turn = HeldOutput{};
-    hold.unlock();
-    const int error = EmitAll(held);
-    if (error == 0) WriteToStandardError(messages);
+  if (error != 0) {
     hold.lock();
-    if (error != 0 && run.OutputError == 0) run.OutputError = error;
-    ++run.Turn;
+    StopRun(run, error);
   }
-  run.Changed.notify_all();
+  return error;
 }
 
 // Takes the next archive when the window has room for it: its index, or the
 // count when none is left or the run stopped.
-std::size_t TakeArchive(OrderedOutput& run) {
-  std::unique_lock<std::mutex> hold(run.Lock);
+std::size_t TakeArchive(OrderedOutput& run, Hold& hold) {
   const std::size_t count = run.Options.Archives.size();
-  run.Changed.wait(hold, [&] { return run.Next >= count || run.Next < run.Turn + run.Window || run.OutputError != 0; });
+  if (run.Next < count && run.Next >= run.Turn + run.Window && run.OutputError == 0) {
+    ++run.Takers;
+    run.Room.wait(hold, [&] { return run.Next >= count || run.Next < run.Turn + run.Window || run.OutputError != 0; });
+    --run.Takers;
+  }
   if (run.Next >= count || run.OutputError != 0) return count;
   return run.Next++;
 }
 
-// One thread's work: archive after archive, one writer for them all.
-void ReadArchives(OrderedOutput& run) {
-  JsonWriter out;
-  ArchiveSink sink{&run, 0};
-  out.Sink = JsonSink{Deliver, &sink};
+// Writes, outside the lock, the output of the archive whose turn it is, which
+// has ended, then passes the turn on to the next.
+void WriteTurn(OrderedOutput& run, Hold& hold, HeldOutput& slot, std::string_view rest) {
+  NoteArchiveEnd(run.Status, slot.ExitStatus, slot.ExitStatus == 0);
+  run.Held -= slot.Bytes.size();
+  hold.unlock();
+  int error = Emit(slot.Bytes);
+  if (error == 0) error = Emit(rest);
+  if (error == 0) WriteToStandardError(slot.Errors);
+  hold.lock();
+  slot.Bytes.clear();
+  slot.Errors.clear();
+  slot.Ended = false;
+  if (error != 0) StopRun(run, error);
+  ++run.Turn;
+}
+
+// Archive index has ended with rest of its output in its writer. When its
+// turn has come, its output goes out, then that of every ended archive after
+// it, and the turn passes to the first that has not ended, whose thread is
+// woken if it waits for it; else it is held. As many threads as places came
+// free may then take an archive (all, once none is left). Returns the next
+// archive this thread takes, or the count when none is left or the run
+// stopped.
+std::size_t EndArchive(OrderedOutput& run, std::size_t index, int exitStatus, std::string& errors,
+                       std::string_view rest) {
+  Hold hold(run.Lock);
   const std::size_t count = run.Options.Archives.size();
-  for (std::size_t index; (index = TakeArchive(run)) < count;) {
+  HeldOutput& ended = SlotOf(run, index);
+  ended.Ended = true;
+  ended.ExitStatus = exitStatus;
+  ended.Errors.swap(errors);
+  const std::size_t turnBefore = run.Turn;
+  if (run.Turn == index && run.OutputError == 0) {
+    WriteTurn(run, hold, ended, rest);
+    while (run.Turn < count && run.OutputError == 0) {
+      HeldOutput& turn = SlotOf(run, run.Turn);
+      if (!turn.Ended) {
+        if (turn.Waiting) turn.TurnCame.notify_one();
+        break;
+      }
+      WriteTurn(run, hold, turn, {});
+    }
+  } else {
+    ended.Bytes.append(rest);
+    run.Held += rest.size();
+  }
+  const std::size_t freed = run.Turn - turnBefore;
+  if (freed >= run.Takers || run.Next >= count) {
+    run.Room.notify_all();
+  } else {
+    for (std::size_t k = 0; k < freed; ++k) run.Room.notify_one();
+  }
+  return TakeArchive(run, hold);
+}
+
+// One thread's work: archive after archive, one writer and one archive value
+// for them all.
+void ReadArchives(OrderedOutput& run) {
+  ArchiveSink sink{&run, 0};
+  JsonWriter out(JsonSink{Deliver, &sink});
+  zipdir::Archive archive;
+  std::string errors;
+  const std::size_t count = run.Options.Archives.size();
+  std::size_t index;
+  {
+    Hold hold(run.Lock);
+    index = TakeArchive(run, hold);
+  }
+  while (index < count) {
     sink.Index = index;
     out.ArchiveNumber = index + 1;
     DiscardJson(out);
-    std::string errors;
-    int status;
+    errors.clear();
+    int status = 0;
     try {
-      status = WriteArchiveRecords(out, run.Options.Archives[index], run.Checks, errors);
-      FlushJson(out);
+      status = WriteArchiveRecords(out, archive, run.Options.Archives[index], run.Checks, errors);
     } catch (const zipdir::IoStop&) {
       // The output failed: OutputError holds it, and the run stops.
-      EndArchive(run, index, 0, "");
-      return;
+      DiscardJson(out);
     }
-    EndArchive(run, index, status, std::move(errors));
+    index = EndArchive(run, index, status, errors, std::string_view(out.Buffer.get(), out.Used));
   }
 }
 
@@ -168,8 +215,8 @@ int RunJsonArchives(const RunOptions& options) {
   // archive; with several, the archives keep the threads busy, and each
   // thread checks its archive after its entries.
   const ChecksPlace checks = !options.Check ? ChecksPlace::None : jobs > 1 ? ChecksPlace::After : ChecksPlace::Beside;
-  OrderedOutput run{options, checks, jobs};
-  run.Slots.resize(jobs);
+  OrderedOutput run{options, checks, ArchivesPerThread * jobs, jobs * HeldOutputLimit,
+                    std::vector<HeldOutput>(ArchivesPerThread * jobs)};
   std::vector<std::thread> threads;
   for (unsigned made = 1; made < jobs; ++made) {
     try {

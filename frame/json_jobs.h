@@ -1,9 +1,14 @@
 // A --json run of several archives: they are read on several threads, one
 // archive a thread at a time, and their records go to standard output in the
-// order named. Memory stays bounded: a thread takes an archive only while
-// fewer archives than threads are read or wait for their turn, and an archive
-// whose output has not had its turn holds at most HeldOutputLimit bytes of it
-// before its thread waits.
+// order named. Memory stays bounded, whatever the number of archives and
+// their sizes: the output held at once, by the archives whose turn has not
+// come, is at most HeldOutputLimit bytes an archive and that much a thread
+// in all (N threads hold no more than N archives of HeldOutputLimit bytes of
+// records), beyond which a thread waits for its archive's turn; and a thread
+// takes an archive only while fewer than ArchivesPerThread archives a thread
+// are read or wait. The threads of a folder of small archives would wait for
+// one another all the time if no more archives than threads could wait: each
+// archive's turn would hang on the slowest of them.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +19,7 @@
 namespace frame {
 
 inline constexpr std::size_t HeldOutputLimit = 4 * JsonBufferSize;
+inline constexpr std::size_t ArchivesPerThread = 4;
 
 // The records of every archive of options, each carrying "archive": its place
 // in the order named, from 1. Returns the exit status: that of the first

@@ -35,7 +35,7 @@ bool IsOutputStop(const zipdir::IoStop& stop) {
 struct ArchiveRecords {
   JsonWriter& Out;
   ArchiveFacts Facts;
-  zipdir::Archive Archive;
+  zipdir::Archive& Archive;
   std::vector<uint8_t> Comment;
   bool ArchiveWritten = false;
   bool Opened = false;  // OpenArchive accepted the end record: the checks can run
@@ -44,12 +44,13 @@ struct ArchiveRecords {
 // The archive record and the entries; returns the status the run ends with.
 zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checksPlace, ChecksBeside& checks) {
   std::unique_ptr<zipdir::ByteSource> source;
-  if (zipdir::OpenLocalFile(std::string(run.Facts.Path), source) != 0) {
+  const int error = zipdir::OpenLocalFile(std::string(run.Facts.Path), source);
+  zipdir::ReuseArchive(run.Archive, std::move(source));
+  if (error != 0) {
     WriteArchiveJson(run.Out, run.Facts, run.Archive);
     run.ArchiveWritten = true;
     return zipdir::StatusCannotOpen;
   }
-  run.Archive.Source = std::move(source);
   run.Facts.Size = run.Archive.Source->Size(Routine);
   const zipdir::ZipStatus status = zipdir::OpenArchive(run.Archive);
   run.Facts.EndRecordRead = run.Archive.Location.EndRecordPosition >= 0;
@@ -86,8 +87,9 @@ int EndAfterIoStop(ArchiveRecords& run, const zipdir::IoStop& stop, std::string&
 
 }  // namespace
 
-int WriteArchiveRecords(JsonWriter& out, const std::string& name, ChecksPlace checksPlace, std::string& errors) {
-  ArchiveRecords run{out, {}, {}, {}, false, false};
+int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, ChecksPlace checksPlace,
+                        std::string& errors) {
+  ArchiveRecords run{out, {}, archive, {}, false, false};
   run.Facts.Path = name;
   // The checks of --check beside the entries; a run that stops on an I/O stop
   // or a full heap stops them and writes no findings.
@@ -116,9 +118,10 @@ int RunJson(const RunOptions& options) {
   std::signal(SIGPIPE, SIG_IGN);
   if (options.Archives.size() > 1) return RunJsonArchives(options);
   JsonWriter out;
+  zipdir::Archive archive;
   std::string errors;
   try {
-    const int status = WriteArchiveRecords(out, options.Archives.front(),
+    const int status = WriteArchiveRecords(out, archive, options.Archives.front(),
                                            options.Check ? ChecksPlace::Beside : ChecksPlace::None, errors);
     FlushJson(out);
     WriteToStandardError(errors);

@@ -7,6 +7,7 @@
 
 #include "frame/json_output.h"
 #include "frame/run_options.h"
+#include "zipdir/archive.h"
 
 namespace frame {
 
@@ -17,7 +18,9 @@ enum class ChecksPlace {
   After,   // after the entries, on the thread that wrote them
 };
 
-// Opens the archive named name, finds its end records, writes the archive
+// Opens the archive named name as archive (whose buffers it keeps, so that a
+// thread reading archive after archive allocates them once), finds its end
+// records, writes the archive
 // record, an entry record per central header, the findings of its checks
 // and the end record into out, and returns the exit status: the listing
 // viewer's for both programs (0, 1, 2, 3, 65, or the I/O error number). An
@@ -25,7 +28,8 @@ enum class ChecksPlace {
 // far as it was read) and an end record, and its message is appended to
 // errors, for standard error. A failed write of out is the I/O stop under
 // JsonWriteRoutine, which the caller takes.
-int WriteArchiveRecords(JsonWriter& out, const std::string& name, ChecksPlace checks, std::string& errors);
+int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, ChecksPlace checks,
+                        std::string& errors);
 
 // The whole run: the archives of options in the order named, the records of
 // each carrying "archive": N when there are several. A failed write of the

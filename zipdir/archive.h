@@ -105,4 +105,9 @@ struct Archive {
 // An archive over source, not yet opened: OpenArchive comes next.
 Archive ArchiveOver(std::shared_ptr<ByteSource> source);
 
+// Makes archive one over source, not yet opened, as ArchiveOver does, but
+// keeps the buffers of its walk (the read-ahead and the entry): a run of many
+// archives allocates them once.
+void ReuseArchive(Archive& archive, std::shared_ptr<ByteSource> source);
+
 }  // namespace zipdir

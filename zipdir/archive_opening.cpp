@@ -75,6 +75,16 @@ Archive ArchiveOver(std::shared_ptr<ByteSource> source) {
   return archive;
 }
 
+void ReuseArchive(Archive& archive, std::shared_ptr<ByteSource> source) {
+  ReadAhead reader = std::move(archive.Reader);
+  std::unique_ptr<EntryBytes> walked = std::move(archive.Walked);
+  archive = Archive{};
+  archive.Source = std::move(source);
+  archive.Reader = std::move(reader);
+  ResetReadAhead(archive.Reader);
+  archive.Walked = std::move(walked);
+}
+
 ZipStatus OpenArchive(Archive& archive, ScanWatcher watcher) {
   archive.Directory = EffectiveDirectory{};
   DirectoryLocation location;

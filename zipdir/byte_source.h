@@ -53,10 +53,10 @@ struct ByteSource {
   virtual int64_t DataEndBefore(int64_t end) { return end; }
 
   // Opens the source anew, as the end-record scan and the comment reader do
-  // before they read: the local file takes a duplicate of its descriptor, so
-  // that the file it opened is read whatever became of its name. A source
-  // with nothing to open anew does nothing. The I/O stop, under operation,
-  // when it fails.
+  // before they read. The local file keeps the descriptor it was opened with,
+  // so that the file it opened is read whatever became of its name; a source
+  // whose connection may have gone (a server's file) opens it again here. The
+  // I/O stop, under operation, when it fails.
   virtual void Reopen(const char* operation) { (void)operation; }
 
   // How many bytes the walk's read-ahead asks for at once.

@@ -100,14 +100,12 @@ struct LocalFile final : ByteSource {
     return 0;
   }
 
-  // A duplicate of the descriptor opens the same file, whatever has become of
-  // its name since, with the same read-only access.
-  void Reopen(const char* operation) override {
-    const int duplicate = fcntl(Descriptor, F_DUPFD_CLOEXEC, 0);
-    if (duplicate < 0) RaiseIoStop(errno, operation);
-    close(Descriptor);
-    Descriptor = duplicate;
-  }
+  // The file is opened once, by its name, and its descriptor stays: opened
+  // anew from it, it would be the same file with the same access, so there is
+  // nothing to open, and a file renamed over the name meanwhile is never
+  // read. (A duplicate per archive costs two turns of the descriptor table's
+  // lock, which the threads of a run of many archives contend for.)
+  void Reopen(const char*) override {}
 
   int Descriptor;
 };

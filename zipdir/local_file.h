@@ -13,9 +13,9 @@ namespace zipdir {
 // Opens name for reading only: 0 and the source, or the platform's error
 // number and no source. Only a regular file opens (a directory gives EISDIR,
 // anything else ENODEV), and the open never blocks, also on a FIFO. The file
-// is opened once, by its name: the source's Reopen takes a duplicate of the
-// descriptor, never the name again, so a file renamed over the archive's name
-// meanwhile is not read.
+// is opened once, by its name, and read through that descriptor for the
+// source's life (its Reopen keeps it): never by the name again, so a file
+// renamed over the archive's name meanwhile is not read.
 int OpenLocalFile(const std::string& name, std::unique_ptr<ByteSource>& source);
 
 }  // namespace zipdir

@@ -261,6 +261,29 @@ TEST(SeveralArchives, JsonRecordsInTheOrderNamed) {
   EXPECT_EQ(one.Output, alone.Output);
 }
 
+// Many small archives on many threads, whose turns pass all the time: the
+// same bytes as on one thread.
+TEST(SeveralArchives, JsonOfManySmallArchivesOnManyThreads) {
+  const Folder folder;
+  std::vector<std::string> arguments = {"--json"};
+  for (int k = 0; k < 300; ++k) {
+    const std::string name = "small" + std::to_string(k) + ".zip";
+    folder.Add(name, DirectoryArchive({NamedEntry("entry" + std::to_string(k)), NamedEntry("more.txt")}));
+    arguments.push_back(k % 7 == 3 ? "missing.zip" : name);
+  }
+  std::vector<std::string> oneThread = arguments;
+  oneThread.insert(oneThread.begin() + 1, {"--jobs", "1"});
+  const PipedResult expected = RunPipedWithArguments(Program::Velnor, folder.Path(), "", oneThread);
+  ASSERT_EQ(expected.ExitStatus, 3);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::string> manyThreads = arguments;
+    manyThreads.insert(manyThreads.begin() + 1, {"--jobs", "12"});
+    const PipedResult result = RunPipedWithArguments(Program::Velnor, folder.Path(), "", manyThreads);
+    EXPECT_EQ(result.ExitStatus, 3);
+    ASSERT_TRUE(result.Output == expected.Output) << "round " << round << ": the records differ";
+  }
+}
+
 // --check --json of several archives: each archive's findings before its end
 // record; an error finding among them gives 65, unless an archive before it
 // failed otherwise.

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,8 +133,8 @@ TEST(OpenFileTest, ReopenStartsAtZeroAndKeepsTheFileItOpened) {
   uint8_t bytes[100];
   handle.ReadWhole(bytes, sizeof bytes);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), sizeof bytes), Pattern(100));
-  // The duplicate replaced the descriptor: one on the file opened,
-  // read-only, closed on exec.
+  // One descriptor on the file opened, read-only, closed on exec: the one it
+  // was opened with.
   std::vector<int> descriptors;
   for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd")) {
     struct stat status {};
@@ -154,29 +153,10 @@ TEST(OpenFileTest, ReopenStartsAtZeroAndKeepsTheFileItOpened) {
   EXPECT_EQ(byte, static_cast<uint8_t>(Pattern(1)[0]));
 }
 
-// A stop names the operation that called the source or the reader.
+// A stop names the operation that called the reader.
 TEST(OpenFileTest, StopsCarryTheCallingOperation) {
   TempFile file(Pattern(3));
   OpenHandle handle(file.Path);
-  // No descriptor left for the duplicate of the re-open. (One re-open first,
-  // while descriptors are left for whatever checks the call itself.)
-  handle.Reopen();
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  const int lowestFree = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-  ASSERT_GE(lowestFree, 0);
-  close(lowestFree);
-  const rlimit none{static_cast<rlim_t>(lowestFree), limit.rlim_max};
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-  try {
-    handle.Reopen();
-    setrlimit(RLIMIT_NOFILE, &limit);
-    FAIL() << "a re-open without a descriptor to take succeeded";
-  } catch (const IoStop& stop) {
-    setrlimit(RLIMIT_NOFILE, &limit);
-    EXPECT_EQ(stop.ErrorNumber, EMFILE);
-    EXPECT_STREQ(stop.Routine, Caller);
-  }
   uint8_t bytes[4];
   try {
     handle.ReadWhole(bytes, 4);
