@@ -21,7 +21,12 @@ with the page cache warm:
   * system calls of velnor, counted with `strace -c -f`;
   * peak resident size of both viewers on every input, and of velnor --json
     on the 1,000,000 entries, from `/usr/bin/time -v`;
-  * write calls per marlune detail screen in a pseudo-terminal, from strace.
+  * write calls per marlune detail screen in a pseudo-terminal, from strace;
+  * a folder of 10,000 archives of 20 entries each, as one run: `velnor --json
+    --files-from LIST` and `velnor --check --json --files-from LIST` beside one
+    `unzip -l '*.zip'` over them, one Python process that opens each with
+    zipfile and reads its infolist(), and a shell loop of `unzip -l` (fewer
+    runs: it takes seconds); and velnor's peak resident size there.
 
 usage: bench/compare.py [--velnor PATH] [--marlune PATH] [--baseline PATH]
                         [--rounds N] [--runs N] [--markdown FILE] [--keep]
@@ -89,6 +94,13 @@ CHECK_INPUTS = ("a", "f")
 CHECK_RATIO_LIMITS = {"a": 0.4, "f": 0.5}
 CHECK_RSS_LIMIT_KIB = 64 * 1024
 CHECK_JSON_RATIO_LIMIT = 1.5  # velnor --check --json against velnor --json, on (f)
+# The folder of 10,000 archives (m): velnor --json --files-from against the peers,
+# velnor --check --json --files-from against unzip -l '*.zip', and velnor's peak memory.
+MANY_UNZIP_RATIO_LIMIT = 0.2
+MANY_PYTHON_RATIO_LIMIT = 0.1
+MANY_LOOP_RATIO_LIMIT = 0.02
+MANY_CHECK_RATIO_LIMIT = 0.5
+MANY_RSS_LIMIT_KIB = 32 * 1024
 
 
 def fail(message):
@@ -537,6 +549,71 @@ def measure_check_memory(velnor, at, work):
     return rss
 
 
+def many_archive_commands(velnor, folder):
+    """The commands over the folder of 10,000 archives (m), each started in it."""
+    into = "cd %s && " % shlex.quote(folder)
+    listing = "../archives.list"
+    infolist = ("import sys, zipfile\n"
+                "for name in open(sys.argv[1]).read().split():\n"
+                "    zipfile.ZipFile(name).infolist()\n")
+    return [
+        ("velnor --json --files-from", into + "%s --json --files-from %s > /dev/null" % (shlex.quote(velnor), listing)),
+        ("velnor --check --json --files-from",
+         into + "%s --check --json --files-from %s > /dev/null" % (shlex.quote(velnor), listing)),
+        ("unzip -l '*.zip'", into + "unzip -l '*.zip' > /dev/null"),
+        ("python3 zipfile infolist()", into + "python3 -c %s %s > /dev/null" % (shlex.quote(infolist), listing)),
+    ]
+
+
+def time_many_archives(arguments, velnor, at, work, medians, table):
+    folder = at("archives")
+    print("\nTiming (m) archives/: 10,000 archives of 20 entries each, as one run")
+    commands = many_archive_commands(velnor, folder)
+    times = time_commands(commands, arguments.rounds, arguments.runs, work)
+    loop = [("a shell loop of unzip -l", "cd %s && while read f; do unzip -l \"$f\"; done < ../archives.list > /dev/null"
+             % shlex.quote(folder))]
+    times.update(time_commands(loop, 1, 2, work))
+    for label, _ in commands + loop:
+        medians[("m", label)] = statistics.median(times[label])
+    for label, _ in commands + loop:
+        ratio = medians[("m", "velnor --json --files-from")] / medians[("m", label)]
+        table.append(("(m) archives/", label, milliseconds(medians[("m", label)]), "%.3f" % ratio))
+        print("  %-36s %10s ms   velnor / this %.3f   (%d runs)"
+              % (label, milliseconds(medians[("m", label)]), ratio, len(times[label])))
+    rss = {}
+    report = os.path.join(work, "time-v-many.txt")
+    for options in ([], ["--check"]):
+        subprocess.run(["/usr/bin/time", "-v", "-o", report, velnor, "--json", *options, "--files-from",
+                        "../archives.list"], cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        with open(report) as text:
+            found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
+        rss[" ".join(options)] = int(found.group(1)) if found else None
+    print("  peak resident size: velnor --json %s KiB, velnor --check --json %s KiB" % (rss[""], rss["--check"]))
+    return rss
+
+
+def many_archive_targets(medians, many_rss):
+    targets = []
+    velnor = medians.get(("m", "velnor --json --files-from"))
+    checked = medians.get(("m", "velnor --check --json --files-from"))
+    for label, peer, limit in (("velnor --json --files-from", "unzip -l '*.zip'", MANY_UNZIP_RATIO_LIMIT),
+                               ("velnor --json --files-from", "python3 zipfile infolist()", MANY_PYTHON_RATIO_LIMIT),
+                               ("velnor --json --files-from", "a shell loop of unzip -l", MANY_LOOP_RATIO_LIMIT),
+                               ("velnor --check --json --files-from", "unzip -l '*.zip'", MANY_CHECK_RATIO_LIMIT)):
+        mine = checked if "--check" in label else velnor
+        other = medians.get(("m", peer))
+        what = "%s on (m) / %s <= %.2f" % (label, peer, limit)
+        if mine is None or other is None:
+            targets.append((what, "not measured", "MISSED"))
+        else:
+            targets.append((what, "%.3f" % (mine / other), verdict(mine / other <= limit)))
+    peak = max((value for value in many_rss.values() if value is not None), default=None)
+    targets.append(("peak RSS of velnor [--check] --json on (m) <= 32 MiB", "%s KiB" % peak,
+                    verdict(peak is not None and peak <= MANY_RSS_LIMIT_KIB)))
+    return targets
+
+
 def check_targets(medians, check_rss):
     targets = []
     for letter in CHECK_INPUTS:
@@ -671,6 +748,7 @@ def measure(arguments, velnor, marlune, work):
     medians, table = time_inputs(arguments, velnor, marlune, baseline, at, work)
     time_terminal_listing(arguments, velnor, baseline, at, medians, table)
     time_holes(arguments, velnor, marlune, at, work, medians, table)
+    many_rss = time_many_archives(arguments, velnor, at, work, medians, table)
     io_calls = count_calls(velnor, at, work)
     rss = measure_memory(velnor, marlune, at, work)
     check_rss = measure_check_memory(velnor, at, work)
@@ -678,6 +756,7 @@ def measure(arguments, velnor, marlune, work):
     per_screen = measure_screen_writes(marlune, at, work)
     targets = timing_targets(medians) + resource_targets(io_calls, rss, per_screen) + holes_targets(medians)
     targets += json_targets(medians, json_rss) + check_targets(medians, check_rss)
+    targets += many_archive_targets(medians, many_rss)
     print("\nTargets:")
     for name, value, outcome in targets:
         print("  %-58s %-24s %s" % (name, value, outcome))

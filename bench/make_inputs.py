@@ -13,6 +13,8 @@
   random.bin    1 GiB of random bytes holding no end record signature
   comment.zip   a few entries and an archive comment of 65,535 bytes
   sparse.zip    a Zip64 archive of 4.25 GiB, sparse, with its directory at the end
+  archives/     10,000 archives of 20 stored entries each, by zipfile, and
+  archives.list their names, one a line (relative to archives/)
   *.keys        the keys velnor reads on standard input in a piped run, and
   *.marlune.keys  those of marlune, through every entry
 
@@ -44,6 +46,24 @@ def stored_entries_zip(path, count, digits=5, patterns=ASCII_NAMES):
             info = zipfile.ZipInfo(pattern % (digits, number), STAMP)
             info.external_attr = 0o100644 << 16 | 0x20
             archive.writestr(info, b"x")
+
+
+def archives_folder(folder, list_path, count=10000, entries=20):
+    """count small archives of entries each, as a folder of downloads, JARs or
+    wheels holds them; names of ASCII and of Latin and CJK letters by turns."""
+    os.makedirs(folder, exist_ok=True)
+    names = []
+    for number in range(count):
+        name = "a%05d.zip" % number
+        with zipfile.ZipFile(os.path.join(folder, name), "w", zipfile.ZIP_STORED) as archive:
+            for entry in range(entries):
+                pattern = MIXED_NAMES[entry % len(MIXED_NAMES)]
+                info = zipfile.ZipInfo("dir%d/" % (entry % 3) + pattern % (2, entry), STAMP)
+                info.external_attr = 0o100644 << 16 | 0x20
+                archive.writestr(info, b"entry %d of archive %d\n" % (entry, number))
+        names.append(name)
+    with open(list_path, "w") as listing:
+        listing.write("".join(name + "\n" for name in names))
 
 
 def random_file(path, size):
@@ -147,6 +167,7 @@ def main():
     stored_entries_zip(at("hundred.zip"), 100, patterns=MIXED_NAMES)
     stored_entries_zip(at("million.zip"), 1000000, digits=7)
     comment_zip(at("comment.zip"))
+    archives_folder(at("archives"), at("archives.list"))
     central_offset = sparse_zip(at("sparse.zip"), (4 << 30) + (256 << 20))
     print("sparse.zip: directory at %d (0x%X), classic end record says 0xFFFFFFFF"
           % (central_offset, central_offset))
