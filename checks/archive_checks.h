@@ -9,20 +9,11 @@
 
 #include <vector>
 
+#include "checks/check_watch.h"
 #include "checks/findings.h"
 #include "zipdir/archive.h"
 
 namespace checks {
-
-// Watches the checks of a large archive: GoesOn is called with Context once
-// per read of the checks' windows and once per 4,096 entries of each pass.
-// When it returns false the checks stop there, and CheckArchive returns the
-// findings made so far. Without a watcher (GoesOn null) the checks run to
-// their end.
-struct CheckWatcher {
-  bool (*GoesOn)(void* context) = nullptr;
-  void* Context = nullptr;
-};
 
 // Every check, on an archive OpenArchive accepted: the archive's findings
 // first, then those of the entries in directory order, for each entry in

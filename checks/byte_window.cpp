@@ -1,6 +1,5 @@
 #include "checks/byte_window.h"
 
-#include "checks/check_state.h"
 #include "zipdir/byte_order.h"
 #include "zipdir/io_stop.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "checks/archive_checks.h"
+#include "checks/check_watch.h"
 #include "zipdir/byte_source.h"
 
 namespace checks {

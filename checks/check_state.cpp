@@ -4,10 +4,6 @@
 
 namespace checks {
 
-void WatchChecks(const CheckWatcher& watcher) {
-  if (watcher.GoesOn != nullptr && !watcher.GoesOn(watcher.Context)) throw ChecksStopped{};
-}
-
 void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries, std::vector<ByteRange> ranges,
                 std::string message) {
   const auto slot = static_cast<std::size_t>(check);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "checks/archive_checks.h"
 #include "checks/byte_window.h"
+#include "checks/check_watch.h"
 #include "checks/findings.h"
 #include "checks/header_reads.h"
 #include "checks/name_checks.h"
@@ -72,18 +72,10 @@ struct CheckState {
 void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries, std::vector<ByteRange> ranges,
                 std::string message);
 
-// Thrown where the checks' watcher says to stop; CheckArchive catches it.
-struct ChecksStopped {};
-
-// Asks the watcher, if there is one, whether the checks go on; throws
-// ChecksStopped when not. Called per window read and per 4,096 entries.
-void WatchChecks(const CheckWatcher& watcher);
+// Asks the watcher once per 4,096 entries of a pass.
 inline void WatchEntry(const CheckState& state, std::size_t done) {
   if ((done & 4095) == 4095) WatchChecks(state.Watcher);
 }
-
-// The operation the I/O stop names for a failed read of the checks.
-inline constexpr const char* CheckOperation = "CheckArchive";
 
 // "a", "a and b", "a, b and c": the fields a finding names.
 std::string Joined(const std::vector<std::string>& parts);

@@ -4,7 +4,6 @@
 #include <type_traits>
 
 #include "zipdir/format.h"
-#include "zipdir/records.h"
 #include "zipdir/utf8_text.h"
 
 namespace zipdir {
@@ -25,8 +24,9 @@ ExtraFacts ReadExtraFacts(std::string_view field) {
   return facts;
 }
 
-Zip64Values TakeZip64Values(std::string_view data, const CentralHeader& header) {
-  Zip64Values values{header.UncompressedSize, header.CompressedSize, header.LocalHeaderOffset, header.DiskStart};
+Zip64Values TakeZip64Values(std::string_view data, const Zip64Values& stored) {
+  Zip64Values values = stored;
+  if (data.empty()) return values;
   std::size_t at = 0;
   auto take = [&](bool saturated, std::size_t width, auto& value) {
     if (!saturated) return;
@@ -38,10 +38,10 @@ Zip64Values TakeZip64Values(std::string_view data, const CentralHeader& header) 
     value = static_cast<std::remove_reference_t<decltype(value)>>(read);
     at += width;
   };
-  take(header.UncompressedSize == Saturated32, 8, values.UncompressedSize);
-  take(header.CompressedSize == Saturated32, 8, values.CompressedSize);
-  take(header.LocalHeaderOffset == Saturated32, 8, values.LocalHeaderOffset);
-  take(header.DiskStart == Saturated16, 4, values.DiskStart);
+  take(stored.UncompressedSize == Saturated32, 8, values.UncompressedSize);
+  take(stored.CompressedSize == Saturated32, 8, values.CompressedSize);
+  take(stored.LocalHeaderOffset == Saturated32, 8, values.LocalHeaderOffset);
+  take(stored.DiskStart == Saturated16, 4, values.DiskStart);
   return values;
 }
 

@@ -13,8 +13,6 @@
 
 namespace zipdir {
 
-struct CentralHeader;
-
 // One block of an extra field: its header id, the data size it declares, and
 // its data, as far as the field holds it (a block may declare more than is
 // left).
@@ -54,9 +52,9 @@ struct ExtraFacts {
 ExtraFacts ReadExtraFacts(std::string_view field);
 
 // The values of a central header's fields that its Zip64 extra block's data
-// gives: for the fields that are saturated, in this order, the uncompressed
+// gives: for the fields stored saturated, in this order, the uncompressed
 // size, the compressed size, the local header offset (8 bytes each) and the
-// start disk (4 bytes). A field the block is too short for keeps the header's
+// start disk (4 bytes). A field the block is too short for keeps its stored
 // value, and so do the fields after it; empty data keeps them all.
 struct Zip64Values {
   uint64_t UncompressedSize;
@@ -64,7 +62,7 @@ struct Zip64Values {
   uint64_t LocalHeaderOffset;
   uint32_t DiskStart;
 };
-Zip64Values TakeZip64Values(std::string_view data, const CentralHeader& header);
+Zip64Values TakeZip64Values(std::string_view data, const Zip64Values& stored);
 
 // A local header's Zip64 block: both sizes, the uncompressed one first,
 // whichever of them the header saturates; none when the block is shorter.

@@ -104,8 +104,13 @@ void DecodeCentralEntry(CentralEntry& entry, int64_t bytesBefore) {
   entry.End = entry.Position + static_cast<int64_t>(CentralHeaderSize + std::size_t{header.NameLength} +
                                                     header.ExtraLength + header.CommentLength);
   // Most entries of a large directory have no extra field: nothing to walk.
-  entry.Extra = entry.ExtraField.empty() ? ExtraFacts{} : ReadExtraFacts(entry.ExtraField);
-  const Zip64Values values = TakeZip64Values(entry.Extra.Zip64Data, header);
+  if (!entry.ExtraField.empty()) {
+    entry.Extra = ReadExtraFacts(entry.ExtraField);
+  } else if (entry.Extra.Zip64Blocks != 0 || entry.Extra.HasUnicodePath || entry.Extra.HasUnicodeComment) {
+    entry.Extra = ExtraFacts{};
+  }
+  const Zip64Values values = TakeZip64Values(
+      entry.Extra.Zip64Data, {header.UncompressedSize, header.CompressedSize, header.LocalHeaderOffset, header.DiskStart});
   entry.CompressedSize = values.CompressedSize;
   entry.UncompressedSize = values.UncompressedSize;
   entry.LocalHeaderOffset = values.LocalHeaderOffset + static_cast<uint64_t>(bytesBefore);
