@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -142,7 +143,8 @@ void WriteTurn(OrderedOutput& run, Hold& hold, HeldOutput& slot, std::string_vie
 // Archive index has ended with rest of its output in its writer. When its
 // turn has come, its output goes out, then that of every ended archive after
 // it, and the turn passes to the first that has not ended, whose thread is
-// woken if it waits for it; else it is held. As many threads as places came
+// woken if it waits for it; else it is held, or, beyond the budget, its
+// thread waits for the turn. As many threads as places came
 // free may then take an archive (all, once none is left). Returns the next
 // archive this thread takes, or the count when none is left or the run
 // stopped.
@@ -151,9 +153,16 @@ std::size_t EndArchive(OrderedOutput& run, std::size_t index, int exitStatus, st
   Hold hold(run.Lock);
   const std::size_t count = run.Options.Archives.size();
   HeldOutput& ended = SlotOf(run, index);
-  ended.Ended = true;
   ended.ExitStatus = exitStatus;
   ended.Errors.swap(errors);
+  // Rest beyond the budget: this thread waits for its archive's turn and
+  // writes it itself.
+  if (run.Turn != index && run.Held + rest.size() > run.HeldBudget) {
+    ended.Waiting = true;
+    ended.TurnCame.wait(hold, [&] { return run.Turn == index || run.OutputError != 0; });
+    ended.Waiting = false;
+  }
+  ended.Ended = true;
   const std::size_t turnBefore = run.Turn;
   if (run.Turn == index && run.OutputError == 0) {
     WriteTurn(run, hold, ended, rest);
@@ -207,8 +216,7 @@ void ReadArchives(OrderedOutput& run) {
   }
 }
 
-}  // namespace
-
+// The records of every archive of options on the threads, in the order named.
 int RunJsonArchives(const RunOptions& options) {
   const unsigned jobs = JobsFor(options);
   // With one thread the checks run beside each archive's entries, as for one
@@ -232,6 +240,28 @@ int RunJsonArchives(const RunOptions& options) {
     return run.OutputError;
   }
   return run.Status.Status;
+}
+
+}  // namespace
+
+int RunJson(const RunOptions& options) {
+  // A closed output pipe is error 32, as on the console, not the end by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (options.Archives.size() > 1) return RunJsonArchives(options);
+  JsonWriter out;
+  zipdir::Archive archive;
+  std::string errors;
+  try {
+    const int status = WriteArchiveRecords(out, archive, options.Archives.front(),
+                                           options.Check ? ChecksPlace::Beside : ChecksPlace::None, errors);
+    FlushJson(out);
+    WriteToStandardError(errors);
+    return status;
+  } catch (const zipdir::IoStop& stop) {
+    DiscardJson(out);
+    WriteToStandardError(IoStopMessage(stop, "\n"));
+    return stop.ErrorNumber;
+  }
 }
 
 }  // namespace frame

@@ -4,7 +4,6 @@
 // reader always finds the output at the end of a whole record.
 #include "frame/json_run.h"
 
-#include <csignal>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "frame/checks_beside.h"
 #include "frame/endings.h"
 #include "frame/json_findings.h"
-#include "frame/json_jobs.h"
 #include "frame/json_records.h"
 #include "zipdir/archive_comment.h"
 #include "zipdir/archive_opening.h"
@@ -110,26 +108,6 @@ int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::st
     return EndAfterIoStop(run, stop, errors);
   } catch (const std::bad_alloc&) {
     return EndAfterIoStop(run, zipdir::IoStop{zipdir::HeapExhaustedError, Routine}, errors);
-  }
-}
-
-int RunJson(const RunOptions& options) {
-  // A closed output pipe is error 32, as on the console, not the end by SIGPIPE.
-  std::signal(SIGPIPE, SIG_IGN);
-  if (options.Archives.size() > 1) return RunJsonArchives(options);
-  JsonWriter out;
-  zipdir::Archive archive;
-  std::string errors;
-  try {
-    const int status = WriteArchiveRecords(out, archive, options.Archives.front(),
-                                           options.Check ? ChecksPlace::Beside : ChecksPlace::None, errors);
-    FlushJson(out);
-    WriteToStandardError(errors);
-    return status;
-  } catch (const zipdir::IoStop& stop) {
-    DiscardJson(out);
-    WriteToStandardError(IoStopMessage(stop, "\n"));
-    return stop.ErrorNumber;
   }
 }
 

@@ -1,12 +1,11 @@
-// The run of --json: each archive's directory as JSON Lines on standard
-// output, without the console. No banner, pause or prompt, no key read, the
-// terminal's modes untouched, so it runs with standard input closed.
+// One archive's records in a run of --json: its directory as JSON Lines,
+// without the console. (The run itself, of one archive or several, is
+// frame/json_jobs.h.)
 #pragma once
 
 #include <string>
 
 #include "frame/json_output.h"
-#include "frame/run_options.h"
 #include "zipdir/archive.h"
 
 namespace frame {
@@ -30,11 +29,5 @@ enum class ChecksPlace {
 // JsonWriteRoutine, which the caller takes.
 int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, ChecksPlace checks,
                         std::string& errors);
-
-// The whole run: the archives of options in the order named, the records of
-// each carrying "archive": N when there are several. A failed write of the
-// output ends the run with its report on standard error. Returns the exit
-// status.
-int RunJson(const RunOptions& options);
 
 }  // namespace frame

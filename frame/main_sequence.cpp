@@ -6,7 +6,7 @@
 
 #include "frame/command_line.h"
 #include "frame/endings.h"
-#include "frame/json_run.h"
+#include "frame/json_jobs.h"
 
 namespace frame {
 
