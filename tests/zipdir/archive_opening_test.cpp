@@ -11,6 +11,7 @@
 
 #include "tests/support/test_sources.h"
 #include "tests/zipdir/reader_fixture.h"
+#include "zipdir/central_directory.h"
 #include "zipdir/end_record_scan.h"
 
 namespace {
@@ -263,6 +264,29 @@ TEST_F(ReaderTest, ReopenLeavesTheArchiveReadOnly) {
   const std::vector<int> descriptors = testsupport::DescriptorsOn(File->Path);
   EXPECT_EQ(descriptors.size(), 1u);
   for (const int descriptor : descriptors) EXPECT_EQ(fcntl(descriptor, F_GETFL) & O_ACCMODE, O_RDONLY);
+}
+
+// What the reader asks of its source: an archive smaller than the walk's
+// read-ahead is read once, for the scan, the records and the walk together;
+// a larger one costs the scan's block, the end record's read, and a read per
+// read-ahead's worth of the directory (3,000 entries: 165 KiB, three).
+TEST_F(ReaderTest, ReadsOfTheSource) {
+  struct Case {
+    int Entries;
+    std::size_t Reads;
+  };
+  for (const Case& c : {Case{20, 1}, Case{3000, 5}}) {
+    SCOPED_TRACE(c.Entries);
+    std::vector<CentralEntry> entries;
+    for (int k = 0; k < c.Entries; ++k) entries.push_back(NamedEntry("entry" + std::to_string(k)));
+    UseArchive(DirectoryArchive(entries, std::string(3000, 'd')));
+    const auto counting = std::make_shared<testsupport::CountingSource>(Opened.Source);
+    Opened.Source = counting;
+    ASSERT_EQ(OpenArchive(Opened), 0);
+    zipdir::EntryRecord entry;
+    for (int k = 0; k < c.Entries; ++k) ASSERT_EQ(zipdir::ReadNextEntry(Opened, entry), 0);
+    EXPECT_EQ(counting->Reads, c.Reads);
+  }
 }
 
 // The block-wise scan examines the same positions in the same order as the
