@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/screen_model.h"
 #include "frame/field_formatting.h"
 #include "zipdir/listing_record.h"
 
@@ -97,11 +98,26 @@ char* PutShortText(char* out, std::string_view text) {
   return out + length;
 }
 
-bool IsPrintableAscii(std::string_view text) {
-  for (const char byte : text)
-    if (byte < 0x20 || byte > 0x7E) return false;
-  return true;
+// A row whose name of 14 to 65 bytes reaches the method's column: the name's
+// first 13 bytes, the method over the next ones, the name's bytes from the
+// method's end up to column 25 (blanks where it is shorter), then the fields
+// over the rest of it. The name's first 25 bytes by two copies of 16 that
+// overlap, or of 8 for a name of 14 or 15 bytes.
+char* PutRowOverName(char* out, std::string_view name, const zipdir::ListingRecord& row) {
+  std::memset(out, ' ', 32);
+  const std::size_t length = std::min<std::size_t>(name.size(), FieldsColumn - 1);
+  if (length >= 16) {
+    std::memcpy(out, name.data(), 16);
+    std::memcpy(out + length - 16, name.data() + length - 16, 16);
+  } else {
+    std::memcpy(out, name.data(), 8);
+    std::memcpy(out + length - 8, name.data() + length - 8, 8);
+  }
+  frame::PutMethodName(out + MethodColumn - 1, row.Method);
+  return PutRowFields(out + FieldsColumn - 1, row);
 }
+
+bool IsPrintableAscii(std::string_view text) { return console::PrintableAsciiPrefix(text) == text.size(); }
 
 void WriteBuffer(const char* start, const char* end) {
   console::WriteText(std::string_view(start, static_cast<std::size_t>(end - start)));
@@ -114,14 +130,17 @@ void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& lis
   const std::string_view name = listed.Name.View();
   char text[FieldsColumn + 96];
   // On a row that holds nothing yet, the columns the moves below would skip
-  // hold blanks, and are written as blanks: a short name of printable ASCII
-  // and the rest of the row are one text, another short name and the rest
-  // two.
+  // hold blanks. A name of printable ASCII that ends before the last column
+  // takes a column a byte and leaves the cursor on its row: the row then
+  // shows the name with the method written over it from column 14 and the
+  // fields from column 26, which go out as one text.
   const int row = console::CursorRow();
   const bool fresh =
       console::CursorColumn() == 1 && console::CursorRowIsBlank() && console::WindowColumns() >= FieldsColumn;
-  if (fresh && name.size() < MethodColumn && IsPrintableAscii(name)) {
-    return WriteBuffer(text, PutRowFrom(PutShortText(text, name), static_cast<int>(name.size()) + 1, listed));
+  if (fresh && static_cast<int>(name.size()) < console::WindowColumns() && IsPrintableAscii(name)) {
+    if (name.size() < MethodColumn)
+      return WriteBuffer(text, PutRowFrom(PutShortText(text, name), static_cast<int>(name.size()) + 1, listed));
+    return WriteBuffer(text, PutRowOverName(text, name, listed));
   }
   // The name is written whole, byte for byte; the move back to column 14 lets
   // the method name overwrite a name longer than 13 characters, and the move to
