@@ -10,6 +10,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/code_page_437.h"
 #include "frame/program_frame.h"
 #include "zipdir/io_stop.h"
@@ -40,6 +44,13 @@ void Put(std::string_view text) {
 }
 
 constexpr char LowerHex[] = "0123456789abcdef";
+
+// The two lower-case hexadecimal digits of each byte: one look-up a byte.
+constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t byte = 0; byte < pairs.size(); ++byte) pairs[byte] = {LowerHex[byte >> 4], LowerHex[byte & 0xF]};
+  return pairs;
+}();
 
 // What a byte needs in a string: nothing, an escape, or decoding (above 127).
 enum ByteKind : uint8_t { Plain, Escape, Decode };
@@ -139,11 +150,43 @@ std::size_t PutDecoded(char*& out, const uint8_t* at, const uint8_t* end, JsonTe
   return static_cast<std::size_t>(length);
 }
 
+// Copies the bytes from at that need nothing, 16 at a time while a whole
+// block of 16 before pieceEnd does (SSE2, which every x86-64 processor has;
+// as signed bytes, a byte that needs nothing is above 0x1F and below 0x7F, and
+// neither '"' nor '\\'), and moves at and out past them. Each block is stored
+// whole before it is looked at: the piece has room for it.
+void PutPlainBlocks(const uint8_t*& at, const uint8_t* pieceEnd, char*& out) {
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x20), above = _mm_set1_epi8(0x7E);
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  while (pieceEnd - at >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(block, below), _mm_cmpgt_epi8(block, above)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) {
+      const auto plain = static_cast<std::ptrdiff_t>(__builtin_ctz(mask));
+      at += plain;
+      out += plain;
+      return;
+    }
+    at += 16;
+    out += 16;
+  }
+#else
+  (void)at;
+  (void)pieceEnd;
+  (void)out;
+#endif
+}
+
 // Escapes the bytes from at up to at least pieceEnd (a character that
 // crosses it is taken whole) into the buffer, which has room for them.
 const uint8_t* PutPiece(const uint8_t* at, const uint8_t* pieceEnd, const uint8_t* end, JsonText encoding) {
   char* out = Buffer + Used;
   while (at < pieceEnd) {
+    PutPlainBlocks(at, pieceEnd, out);
     const uint8_t* run = at;
     while (at < pieceEnd && ByteKinds[*at] == Plain) ++at;
     std::memcpy(out, run, static_cast<std::size_t>(at - run));
@@ -255,19 +298,26 @@ void JsonString(std::string_view name, std::string_view text, JsonText encoding)
   AppendJsonString(text, encoding);
 }
 
+char* JsonRoom(std::size_t room) {
+  Ensure(room);
+  return Buffer + Used;
+}
+
+void JsonPutEnd(const char* end) { Used = static_cast<std::size_t>(end - Buffer); }
+
 void JsonHex(std::string_view name, std::string_view bytes) {
   JsonKey(name);
+  AppendJsonHex(bytes);
+}
+
+void AppendJsonHex(std::string_view bytes) {
   Ensure(1);
   Put('"');
   while (!bytes.empty()) {
     Ensure(2);
     const std::size_t part = std::min(bytes.size(), (BufferSize - Used) / 2);
     char* out = Buffer + Used;
-    for (std::size_t k = 0; k < part; ++k) {
-      const auto byte = static_cast<uint8_t>(bytes[k]);
-      out[2 * k] = LowerHex[byte >> 4];
-      out[2 * k + 1] = LowerHex[byte & 0xF];
-    }
+    for (std::size_t k = 0; k < part; ++k) std::memcpy(out + 2 * k, HexPairs[static_cast<uint8_t>(bytes[k])].data(), 2);
     Used += 2 * part;
     bytes.remove_prefix(part);
   }

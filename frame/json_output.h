@@ -14,6 +14,8 @@
 // written this way, with the same escaping of every string.
 #pragma once
 
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -53,6 +55,38 @@ void EndJsonArray();
 // appended as they are, after JsonKey("name").
 void JsonKey(std::string_view name);
 void AppendJsonString(std::string_view text, JsonText encoding);
+void AppendJsonHex(std::string_view bytes);
 void AppendJsonRaw(std::string_view text);
+
+// A record whose keys are known is written as its constant text with the
+// values put in between, straight into the buffer: JsonRoom makes room for
+// room bytes (at most JsonRoomLimit) and returns where they go, the JsonPut
+// functions write there without looking at the room, and JsonPutEnd says
+// where they ended. Strings of any length go between a JsonPutEnd and the
+// next JsonRoom, through AppendJsonString and AppendJsonHex. Such a record
+// writes its own braces and commas: the fields above see it as a whole.
+inline constexpr std::size_t JsonRoomLimit = 4096;
+char* JsonRoom(std::size_t room);
+void JsonPutEnd(const char* end);
+// The text of a string literal, its length known where it is written.
+template <std::size_t Size>
+char* JsonPutLiteral(char* out, const char (&text)[Size]) {
+  __builtin_memcpy(out, text, Size - 1);
+  return out + Size - 1;
+}
+// Up to 20 digits; the one and two digits of most fields of an entry without
+// a call.
+inline char* JsonPutNumber(char* out, uint64_t value) {
+  if (value < 10) {
+    *out = static_cast<char>('0' + value);
+    return out + 1;
+  }
+  if (value < 100) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+  }
+  return std::to_chars(out, out + 20, value).ptr;
+}
 
 }  // namespace frame

@@ -68,33 +68,10 @@ unsigned DaysInMonth(unsigned year, unsigned month) {
   return month == 2 && IsLeapYear(year) ? 29 : Days[month - 1];
 }
 
-// A text that needs no escaping, as a string field.
-void JsonPlain(std::string_view name, const char* text, std::size_t length) {
-  JsonKey(name);
-  char quoted[64];
-  quoted[0] = '"';
-  std::memcpy(quoted + 1, text, length);
-  quoted[length + 1] = '"';
-  AppendJsonRaw(std::string_view(quoted, length + 2));
-}
-
-void JsonTime(std::string_view name, const zipdir::ExtraTime& time) {
-  if (!time.Present) return;
-  char text[40];
-  JsonPlain(name, text, UtcIso(time.UnixSeconds, time.Ticks, text));
-}
-
 // The whole name EntryRecord's mark stands for: a Unicode Path block's, or the
 // stored one.
 std::string_view WholeName(const zipdir::EntryBytes& bytes) {
   return bytes.UnicodeName ? *bytes.UnicodeName : bytes.Name();
-}
-
-void WriteEntryName(const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes) {
-  JsonString("name", WholeName(bytes), entry.NameIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
-  JsonString("name_encoding", entry.NameIsUtf8 ? "utf-8" : "cp437");
-  JsonHex("name_hex", bytes.Name());
-  JsonBool("unicode_path", bytes.UnicodeName.has_value());
 }
 
 // The whole comment: a Unicode Comment block's where the mark comes from it,
@@ -103,106 +80,191 @@ std::string_view WholeComment(const zipdir::EntryRecord& entry, const zipdir::En
   return entry.CommentIsUtf8 && bytes.UnicodeComment ? *bytes.UnicodeComment : bytes.Comment();
 }
 
-void WriteHeaderFields(const zipdir::EntryRecord& entry) {
+// The entry record is its constant text with the values put in between
+// (frame/json_output.h): between two strings of any length, at most this
+// many bytes.
+constexpr std::size_t EntryFieldsRoom = 2048;
+
+// A text that needs no escaping, between quotes; at most 64 bytes.
+char* PutQuoted(char* out, std::string_view text) {
+  *out++ = '"';
+  std::memcpy(out, text.data(), text.size());
+  out += text.size();
+  *out++ = '"';
+  return out;
+}
+
+char* PutBool(char* out, bool value) {
+  return value ? JsonPutLiteral(out, "true") : JsonPutLiteral(out, "false");
+}
+
+// A string of any length at out: the room is made anew after it.
+char* PutString(char* out, std::string_view text, JsonText encoding) {
+  JsonPutEnd(out);
+  AppendJsonString(text, encoding);
+  return JsonRoom(EntryFieldsRoom);
+}
+
+char* PutEntryName(char* out, const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes) {
+  out = JsonPutLiteral(out, ",\"name\":");
+  out = PutString(out, WholeName(bytes), entry.NameIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
+  out = entry.NameIsUtf8 ? JsonPutLiteral(out, ",\"name_encoding\":\"utf-8\",\"name_hex\":")
+                         : JsonPutLiteral(out, ",\"name_encoding\":\"cp437\",\"name_hex\":");
+  JsonPutEnd(out);
+  AppendJsonHex(bytes.Name());
+  out = JsonRoom(EntryFieldsRoom);
+  out = JsonPutLiteral(out, ",\"unicode_path\":");
+  return PutBool(out, bytes.UnicodeName.has_value());
+}
+
+char* PutHeaderFields(char* out, const zipdir::EntryRecord& entry) {
   const zipdir::CentralHeader& header = entry.Header;
   const auto host = static_cast<uint8_t>(header.VersionMadeBy >> 8);
-  JsonNumber("version_made_by", header.VersionMadeBy);
-  JsonNumber("host", host);
-  JsonString("host_name", HostName(host));
-  JsonNumber("version_needed", header.VersionNeeded);
-  JsonNumber("flags", header.Flags);
-  JsonNumber("method", header.Method);
-  char method[LongestMethodName];
-  JsonString("method_name", std::string_view(method, PutMethodName(method, header.Method) - method));
-  JsonNumber("dos_time", header.Time);
-  JsonNumber("dos_date", header.Date);
-  char crc[8];
-  for (int k = 0; k < 8; ++k) crc[k] = "0123456789abcdef"[(header.Crc32 >> (28 - 4 * k)) & 0xF];
-  JsonPlain("crc32", crc, sizeof crc);
-  JsonNumber("compressed_size", entry.CompressedSize);
-  JsonNumber("uncompressed_size", entry.UncompressedSize);
-  JsonNumber("disk_start", entry.DiskStart);
-  JsonNumber("internal_attributes", header.InternalAttr);
-  JsonNumber("external_attributes", header.ExternalAttr);
+  out = JsonPutLiteral(out, ",\"version_made_by\":");
+  out = JsonPutNumber(out, header.VersionMadeBy);
+  out = JsonPutLiteral(out, ",\"host\":");
+  out = JsonPutNumber(out, host);
+  out = JsonPutLiteral(out, ",\"host_name\":");
+  out = PutQuoted(out, HostName(host));
+  out = JsonPutLiteral(out, ",\"version_needed\":");
+  out = JsonPutNumber(out, header.VersionNeeded);
+  out = JsonPutLiteral(out, ",\"flags\":");
+  out = JsonPutNumber(out, header.Flags);
+  out = JsonPutLiteral(out, ",\"method\":");
+  out = JsonPutNumber(out, header.Method);
+  out = JsonPutLiteral(out, ",\"method_name\":\"");
+  out = PutMethodName(out, header.Method);
+  out = JsonPutLiteral(out, "\",\"dos_time\":");
+  out = JsonPutNumber(out, header.Time);
+  out = JsonPutLiteral(out, ",\"dos_date\":");
+  out = JsonPutNumber(out, header.Date);
+  out = JsonPutLiteral(out, ",\"crc32\":\"");
+  for (int k = 0; k < 8; ++k) *out++ = "0123456789abcdef"[(header.Crc32 >> (28 - 4 * k)) & 0xF];
+  out = JsonPutLiteral(out, "\",\"compressed_size\":");
+  out = JsonPutNumber(out, entry.CompressedSize);
+  out = JsonPutLiteral(out, ",\"uncompressed_size\":");
+  out = JsonPutNumber(out, entry.UncompressedSize);
+  out = JsonPutLiteral(out, ",\"disk_start\":");
+  out = JsonPutNumber(out, entry.DiskStart);
+  out = JsonPutLiteral(out, ",\"internal_attributes\":");
+  out = JsonPutNumber(out, header.InternalAttr);
+  out = JsonPutLiteral(out, ",\"external_attributes\":");
+  out = JsonPutNumber(out, header.ExternalAttr);
   // The reader's offset is moved by the data before the archive; the field as
   // stored is the offset less that.
   const auto bytesBefore = static_cast<uint64_t>(zipdir::Location.BytesBeforeArchive);
-  JsonNumber("local_header_offset", entry.LocalHeaderOffset - bytesBefore);
-  JsonNumber("local_header_position", entry.LocalHeaderOffset);
+  out = JsonPutLiteral(out, ",\"local_header_offset\":");
+  out = JsonPutNumber(out, entry.LocalHeaderOffset - bytesBefore);
+  out = JsonPutLiteral(out, ",\"local_header_position\":");
+  return JsonPutNumber(out, entry.LocalHeaderOffset);
 }
 
-void WriteEntryTimes(const zipdir::EntryRecord& entry, const zipdir::EntryExtras& extras) {
+// ,"name":"time" when the block gave the time.
+template <std::size_t Size>
+char* PutTime(char* out, const char (&key)[Size], const zipdir::ExtraTime& time) {
+  if (!time.Present) return out;
+  out = JsonPutLiteral(out, key);
+  *out++ = '"';
+  out += UtcIso(time.UnixSeconds, time.Ticks, out);
+  *out++ = '"';
+  return out;
+}
+
+char* PutEntryTimes(char* out, const zipdir::EntryRecord& entry, const zipdir::EntryExtras& extras) {
+  out = JsonPutLiteral(out, ",\"modified\":");
   char text[20];
   std::size_t length = 0;
   if (DosStampIso(entry.Header.Date, entry.Header.Time, text, length)) {
-    JsonPlain("modified", text, length);
+    out = PutQuoted(out, std::string_view(text, length));
   } else {
-    JsonNull("modified");
+    out = JsonPutLiteral(out, "null");
   }
-  JsonTime("mtime", extras.Modified);
-  JsonTime("atime", extras.Accessed);
-  JsonTime("ctime", extras.Created);
-  if (extras.ModifiedSource == zipdir::TimeSource::ExtendedTimestamp) JsonString("time_source", "extended-timestamp");
-  if (extras.ModifiedSource == zipdir::TimeSource::Ntfs) JsonString("time_source", "ntfs");
+  out = PutTime(out, ",\"mtime\":", extras.Modified);
+  out = PutTime(out, ",\"atime\":", extras.Accessed);
+  out = PutTime(out, ",\"ctime\":", extras.Created);
+  if (extras.ModifiedSource == zipdir::TimeSource::ExtendedTimestamp)
+    out = JsonPutLiteral(out, ",\"time_source\":\"extended-timestamp\"");
+  if (extras.ModifiedSource == zipdir::TimeSource::Ntfs) out = JsonPutLiteral(out, ",\"time_source\":\"ntfs\"");
+  return out;
 }
 
-void WriteEntryAttributes(const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes,
-                          const zipdir::EntryExtras& extras) {
+char* PutEntryAttributes(char* out, const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes,
+                         const zipdir::EntryExtras& extras) {
   const zipdir::CentralHeader& header = entry.Header;
-  char letters[4];
-  const char* lettersEnd = PutAttrLetters(letters, header.ExternalAttr, LetterSet::Listing);
-  JsonString("dos_attributes", std::string_view(letters, lettersEnd - letters));
+  out = JsonPutLiteral(out, ",\"dos_attributes\":\"");
+  out = PutAttrLetters(out, header.ExternalAttr, LetterSet::Listing);
+  *out++ = '"';
   const bool hasMode = zipdir::HostKeepsUnixMode(static_cast<uint8_t>(header.VersionMadeBy >> 8));
   const uint16_t mode = zipdir::UnixModeOf(header.ExternalAttr);
   if (hasMode) {
     // Six octal digits, as git writes modes: "100644", "040755".
-    char octal[6];
-    for (int k = 0; k < 6; ++k) octal[k] = static_cast<char>('0' + ((mode >> (3 * (5 - k))) & 7));
-    JsonPlain("unix_mode", octal, sizeof octal);
+    out = JsonPutLiteral(out, ",\"unix_mode\":\"");
+    for (int k = 0; k < 6; ++k) *out++ = static_cast<char>('0' + ((mode >> (3 * (5 - k))) & 7));
+    out = JsonPutLiteral(out, "\",\"unix_mode_text\":\"");
     char text[10];
     UnixModeText(mode, text);
-    JsonPlain("unix_mode_text", text, sizeof text);
+    std::memcpy(out, text, sizeof text);
+    out += sizeof text;
+    *out++ = '"';
   }
   const std::string_view name = WholeName(bytes);
   const bool slash = !name.empty() && name.back() == '/';
-  JsonBool("is_directory", slash || (header.ExternalAttr & DosDirectoryAttribute) != 0);
-  JsonBool("is_symlink", hasMode && (mode & zipdir::UnixTypeMask) == zipdir::UnixSymlinkType);
+  out = JsonPutLiteral(out, ",\"is_directory\":");
+  out = PutBool(out, slash || (header.ExternalAttr & DosDirectoryAttribute) != 0);
+  out = JsonPutLiteral(out, ",\"is_symlink\":");
+  out = PutBool(out, hasMode && (mode & zipdir::UnixTypeMask) == zipdir::UnixSymlinkType);
   if (extras.HasOwner) {
-    JsonNumber("uid", extras.Uid);
-    JsonNumber("gid", extras.Gid);
+    out = JsonPutLiteral(out, ",\"uid\":");
+    out = JsonPutNumber(out, extras.Uid);
+    out = JsonPutLiteral(out, ",\"gid\":");
+    out = JsonPutNumber(out, extras.Gid);
   }
+  return out;
 }
 
-void WriteEncryption(const zipdir::EntryRecord& entry, const zipdir::EntryExtras& extras) {
+char* PutEncryption(char* out, const zipdir::EntryRecord& entry, const zipdir::EntryExtras& extras) {
   const uint16_t flags = entry.Header.Flags;
   constexpr std::string_view AesNames[] = {"aes", "aes-128", "aes-192", "aes-256"};
+  out = JsonPutLiteral(out, ",\"encryption\":");
   if ((flags & StrongEncryptionFlag) != 0) {
-    JsonString("encryption", "strong");
+    out = PutQuoted(out, "strong");
   } else if ((flags & EncryptedFlag) == 0) {
-    JsonNull("encryption");
+    out = JsonPutLiteral(out, "null");
   } else if (extras.HasAes) {
-    JsonString("encryption", AesNames[extras.AesStrength <= 3 ? extras.AesStrength : 0]);
+    out = PutQuoted(out, AesNames[extras.AesStrength <= 3 ? extras.AesStrength : 0]);
   } else {
-    JsonString("encryption", "zipcrypto");
+    out = PutQuoted(out, "zipcrypto");
   }
   if (extras.HasAes) {
-    JsonNumber("actual_method", extras.AesMethod);
-    char method[LongestMethodName];
-    JsonString("actual_method_name", std::string_view(method, PutMethodName(method, extras.AesMethod) - method));
+    out = JsonPutLiteral(out, ",\"actual_method\":");
+    out = JsonPutNumber(out, extras.AesMethod);
+    out = JsonPutLiteral(out, ",\"actual_method_name\":\"");
+    out = PutMethodName(out, extras.AesMethod);
+    *out++ = '"';
   }
-  JsonBool("data_descriptor", (flags & DataDescriptorFlag) != 0);
+  out = JsonPutLiteral(out, ",\"data_descriptor\":");
+  return PutBool(out, (flags & DataDescriptorFlag) != 0);
 }
 
-void WriteExtraBlocks(std::string_view field) {
-  BeginJsonArray("extra");
-  zipdir::ForEachExtraBlock(field, [](zipdir::ExtraBlockView block) {
-    BeginJsonObject("");
-    JsonNumber("id", block.HeaderId);
-    JsonString("name", zipdir::ExtraIdName(block.HeaderId));
-    JsonNumber("size", block.DeclaredSize);
-    EndJsonObject();
+// Each block's few bytes with room made anew: a field of 65,535 bytes holds
+// up to 16,383 blocks.
+char* PutExtraBlocks(char* out, std::string_view field) {
+  out = JsonPutLiteral(out, ",\"extra\":[");
+  bool first = true;
+  zipdir::ForEachExtraBlock(field, [&](zipdir::ExtraBlockView block) {
+    JsonPutEnd(out);
+    out = JsonRoom(EntryFieldsRoom);
+    out = first ? JsonPutLiteral(out, "{\"id\":") : JsonPutLiteral(out, ",{\"id\":");
+    first = false;
+    out = JsonPutNumber(out, block.HeaderId);
+    out = JsonPutLiteral(out, ",\"name\":");
+    out = PutQuoted(out, zipdir::ExtraIdName(block.HeaderId));
+    out = JsonPutLiteral(out, ",\"size\":");
+    out = JsonPutNumber(out, block.DeclaredSize);
+    *out++ = '}';
   });
-  EndJsonArray();
+  *out++ = ']';
+  return out;
 }
 
 void WriteEndRecordFields() {
@@ -358,17 +420,20 @@ void UnixModeText(uint16_t mode, char (&text)[10]) {
 
 void WriteEntryJson(uint64_t index, const zipdir::EntryRecord& entry, const zipdir::EntryBytes& bytes) {
   const zipdir::EntryExtras extras = zipdir::ReadEntryExtras(bytes.ExtraField());
-  BeginJsonRecord("entry");
-  JsonNumber("index", index);
-  WriteEntryName(entry, bytes);
-  WriteHeaderFields(entry);
-  WriteEntryTimes(entry, extras);
-  WriteEntryAttributes(entry, bytes, extras);
-  WriteEncryption(entry, extras);
-  WriteExtraBlocks(bytes.ExtraField());
-  JsonString("comment", WholeComment(entry, bytes), entry.CommentIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
-  JsonString("comment_encoding", entry.CommentIsUtf8 ? "utf-8" : "cp437");
-  EndJsonRecord();
+  char* out = JsonRoom(EntryFieldsRoom);
+  out = JsonPutLiteral(out, "{\"type\":\"entry\",\"index\":");
+  out = JsonPutNumber(out, index);
+  out = PutEntryName(out, entry, bytes);
+  out = PutHeaderFields(out, entry);
+  out = PutEntryTimes(out, entry, extras);
+  out = PutEntryAttributes(out, entry, bytes, extras);
+  out = PutEncryption(out, entry, extras);
+  out = PutExtraBlocks(out, bytes.ExtraField());
+  out = JsonPutLiteral(out, ",\"comment\":");
+  out = PutString(out, WholeComment(entry, bytes), entry.CommentIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
+  out = entry.CommentIsUtf8 ? JsonPutLiteral(out, ",\"comment_encoding\":\"utf-8\"}\n")
+                            : JsonPutLiteral(out, ",\"comment_encoding\":\"cp437\"}\n");
+  JsonPutEnd(out);
 }
 
 }  // namespace frame
