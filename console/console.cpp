@@ -189,28 +189,23 @@ int StraightCursorRow() {
   return row < static_cast<uint64_t>(Console.Model.Rows) ? static_cast<int>(row) : Console.Model.Rows;
 }
 
-// Writes text straight to the output when it is such a row and a run may go
-// on or begin here (as WriteText would at this moment); false otherwise, with
-// nothing done.
-bool WriteStraight(std::string_view text) {
+// Whether text is a row of printable ASCII and its line end.
+bool IsAsciiRow(std::string_view text) {
+  return text.size() >= 3 && text[text.size() - 2] == '\r' && text.back() == '\n' &&
+         IsPrintableAscii(text.substr(0, text.size() - 2));
+}
+
+// Writes row, a row of printable ASCII and its line end, straight to the
+// output when a run may go on or begin here (as WriteText would at this
+// moment); false otherwise, with nothing done.
+bool WriteStraight(std::string_view row) {
   if (!Console.Started || Console.OutputFailed || BreakRequested || WindowChanged || Resumed || Progress.Shown)
     return false;
   ScreenModel& model = Console.Model;
-  if (text.size() < 3 || text[text.size() - 2] != '\r' || text.back() != '\n') return false;
-  const std::size_t length = text.size() - 2;
+  const std::size_t length = row.size() - 2;
   if (length >= static_cast<std::size_t>(model.Columns)) return false;
-  if (!Straight.Active && !StraightRunMayBegin()) return false;
-  // The bytes are looked at once they are in the output, where they are read
-  // back as they were copied.
-  std::string& out = Console.Output;
-  const std::size_t start = out.size();
-  out.append(text.data(), text.size());
-  const char* written = out.data() + start;
-  if (PrintableAsciiPrefix(std::string_view(written, length)) != length) {
-    out.resize(start);
-    return false;
-  }
   if (!Straight.Active) {
+    if (!StraightRunMayBegin()) return false;
     Straight.Active = true;
     Straight.Count = 0;
     Straight.StartRow = model.CursorRow;
@@ -220,14 +215,16 @@ bool WriteStraight(std::string_view text) {
   }
   Console.Routine = "WriteText";
   const std::size_t slot = Straight.Count % static_cast<uint64_t>(model.Rows);
-  std::memcpy(Straight.Texts.data() + slot * (static_cast<std::size_t>(model.Columns) + 1), written, text.size());
-  Straight.Lengths[slot] = static_cast<uint16_t>(text.size());
+  std::memcpy(Straight.Texts.data() + slot * (static_cast<std::size_t>(model.Columns) + 1), row.data(), row.size());
+  Straight.Lengths[slot] = static_cast<uint16_t>(row.size());
   ++Straight.Count;
-  if (written[length - 1] == ' ') {
+  if (row[length - 1] != ' ') {
+    Console.Output.append(row.data(), row.size());
+  } else {
     std::size_t shown = length;
-    while (shown > 0 && written[shown - 1] == ' ') --shown;
-    out.resize(start + shown);
-    out.append("\r\n", 2);
+    while (shown > 0 && row[shown - 1] == ' ') --shown;
+    Console.Output.append(row.data(), shown);
+    Console.Output.append("\r\n", 2);
   }
   EndOutput();
   return true;
@@ -524,9 +521,17 @@ void NormalText() {
 // ---- Text and numbers ----
 
 void WriteText(std::string_view text, int width) {
-  if (width <= static_cast<int>(text.size()) && WriteStraight(text)) return;
+  if (width <= static_cast<int>(text.size()) && IsAsciiRow(text) && WriteStraight(text)) return;
   BeginOperation("WriteText");
   WriteOwnBytes(text, width);
+}
+
+bool WriteAsciiRow(std::string_view row) {
+  if (!IsAsciiRow(row)) return false;
+  if (WriteStraight(row)) return true;
+  BeginOperation("WriteText");
+  WriteOwnBytes(row, 0);
+  return true;
 }
 
 void WriteOutsideText(std::string_view text, TextEncoding encoding, int width) {

@@ -445,6 +445,24 @@ std::size_t PrintableAsciiPrefix(std::string_view text) {
   return length;
 }
 
+// A text of 16 bytes or more in blocks of 16, the last one overlapping the
+// one before it, with one test at the end: a row of a listing is five blocks.
+bool IsPrintableAscii(std::string_view text) {
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    const __m128i last = _mm_set1_epi8(0x1F), first = _mm_set1_epi8(0x7F);  // before 0x20, after 0x7E
+    auto printable = [&](std::size_t at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      return _mm_and_si128(_mm_cmpgt_epi8(block, last), _mm_cmplt_epi8(block, first));
+    };
+    __m128i all = printable(text.size() - 16);
+    for (std::size_t at = 0; at + 16 <= text.size(); at += 16) all = _mm_and_si128(all, printable(at));
+    return _mm_movemask_epi8(all) == 0xFFFF;
+  }
+#endif
+  return PrintableAsciiPrefix(text) == text.size();
+}
+
 namespace {
 
 // A whole line of the programs' own text at once: printable ASCII, then CR
@@ -460,7 +478,7 @@ bool PutAsciiLine(ScreenModel& model, std::string_view bytes) {
     return false;
   const int row = model.CursorRow;
   const auto stored = static_cast<std::size_t>(model.StoredRow(row));
-  if (model.RowBlank[stored] == 0 || PrintableAsciiPrefix(bytes.substr(0, count)) != count) return false;
+  if (model.RowBlank[stored] == 0 || !IsPrintableAscii(bytes.substr(0, count))) return false;
   StoredCell* cells = model.RowCells(row);
   const StoredCell attribute = StoreCell(0, model.Attribute, 1);
   for (std::size_t k = 0; k < count; ++k) cells[k] = static_cast<uint8_t>(bytes[k]) | attribute;

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/screen_model.h"
 #include "frame/field_formatting.h"
 #include "zipdir/listing_record.h"
 
@@ -35,7 +34,7 @@ char* PutBlanks(char* out, std::ptrdiff_t count) {
   return out + count;
 }
 
-// Text of at most 20 bytes right-aligned in width columns (at most 16):
+// Text of at most 16 bytes right-aligned in width columns (at most 16):
 // blanks before it when it is shorter; a longer text stays whole. Returns the
 // end. Byte by byte: the texts are a few bytes long.
 char* PutRightAligned(char* out, const char* text, const char* textEnd, std::ptrdiff_t width) {
@@ -45,22 +44,34 @@ char* PutRightAligned(char* out, const char* text, const char* textEnd, std::ptr
   return out;
 }
 
+// A size right-aligned in its 10 columns, its digits put from the right over
+// a fixed store of blanks; a size of more than 10 digits is written whole.
+char* PutSize(char* out, uint64_t value) {
+  if (value >= 10000000000u) return frame::PutDecimal(out, value);
+  std::memset(out, ' ', 16);
+  char* digit = out + 10;
+  do {
+    *--digit = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return out + 10;
+}
+
 // The fields from column 26 on: the sizes, stamp, CRC-32 and attribute
 // letters, each right-aligned in its columns, one blank between them, and the
 // line end. At most 20 + 1 + 20 + 1 + 15 + 1 + 10 + 1 + 5 + 2 bytes.
 char* PutRowFields(char* out, const zipdir::ListingRecord& row) {
-  char text[24];
-  // A size wider than its 10 columns is written whole.
-  out = PutRightAligned(out, text, frame::PutDecimal(text, row.UncompressedSize), 10);
+  out = PutSize(out, row.UncompressedSize);
   *out++ = ' ';
-  out = PutRightAligned(out, text, frame::PutDecimal(text, row.CompressedSize), 10);
+  out = PutSize(out, row.CompressedSize);
   // The stamp's 14 characters in 15 columns, the CRC-32's 8 in 10.
   out = PutBlanks(out, 2);
   out = frame::PutDosStamp(out, row.Stamp);
   out = PutBlanks(out, 3);
   out = frame::PutHexLong(out, row.Crc32);
   *out++ = ' ';
-  out = PutRightAligned(out, text, frame::PutAttrLetters(text, row.ExternalAttr, frame::LetterSet::Listing), 5);
+  char letters[4];
+  out = PutRightAligned(out, letters, frame::PutAttrLetters(letters, row.ExternalAttr, frame::LetterSet::Listing), 5);
   // The line end, as WriteLineEnd writes it.
   *out++ = '\r';
   *out++ = '\n';
@@ -117,8 +128,6 @@ char* PutRowOverName(char* out, std::string_view name, const zipdir::ListingReco
   return PutRowFields(out + FieldsColumn - 1, row);
 }
 
-bool IsPrintableAscii(std::string_view text) { return console::PrintableAsciiPrefix(text) == text.size(); }
-
 void WriteBuffer(const char* start, const char* end) {
   console::WriteText(std::string_view(start, static_cast<std::size_t>(end - start)));
 }
@@ -137,10 +146,13 @@ void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& lis
   const int row = console::CursorRow();
   const bool fresh =
       console::CursorColumn() == 1 && console::CursorRowIsBlank() && console::WindowColumns() >= FieldsColumn;
-  if (fresh && static_cast<int>(name.size()) < console::WindowColumns() && IsPrintableAscii(name)) {
-    if (name.size() < MethodColumn)
-      return WriteBuffer(text, PutRowFrom(PutShortText(text, name), static_cast<int>(name.size()) + 1, listed));
-    return WriteBuffer(text, PutRowOverName(text, name, listed));
+  if (fresh && static_cast<int>(name.size()) < console::WindowColumns()) {
+    const char* end = name.size() < MethodColumn
+                          ? PutRowFrom(PutShortText(text, name), static_cast<int>(name.size()) + 1, listed)
+                          : PutRowOverName(text, name, listed);
+    // Composed so, the row is what the screen shows when the name is printable
+    // ASCII, a column a byte; the console looks at every byte of it.
+    if (console::WriteAsciiRow(std::string_view(text, static_cast<std::size_t>(end - text)))) return;
   }
   // The name is written whole, byte for byte; the move back to column 14 lets
   // the method name overwrite a name longer than 13 characters, and the move to
