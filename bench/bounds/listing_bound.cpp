@@ -2,8 +2,8 @@
 // entry of the archive named on the command line, byte for byte as the
 // listing writes them piped, and nothing else (no banner, summary or rules).
 // The row as the screen shows it: the name from column 1, the method over it
-// from column 14, the sizes, stamp, CRC-32 and attribute letters over it from
-// column 26, trailing blanks left out, CR LF.
+// from column 14, the sizes, stamp, CRC-32 and attribute letters (and the
+// blanks between them) over it from column 26, trailing blanks left out, CR LF.
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -25,6 +25,11 @@ char* PutRight(char* out, uint64_t value, int width) {
   return out + length;
 }
 
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
 char* PutTwo(char* out, unsigned value) {
   value %= 100;
   out[0] = static_cast<char>('0' + value / 10);
@@ -43,7 +48,7 @@ char* PutRow(char* row, const bound::Entry& entry) {
   out = PutRight(out, entry.UncompressedSize, 10);
   *out++ = ' ';
   out = PutRight(out, entry.CompressedSize, 10);
-  out += 2;
+  out = Put(out, "  ");
   out = PutTwo(out, (entry.Date >> 5) & 0x0F);
   *out++ = '-';
   out = PutTwo(out, entry.Date & 0x1F);
@@ -53,7 +58,7 @@ char* PutRow(char* row, const bound::Entry& entry) {
   out = PutTwo(out, entry.Time >> 11);
   *out++ = ':';
   out = PutTwo(out, (entry.Time >> 5) & 0x3F);
-  out += 3;
+  out = Put(out, "   ");
   for (int k = 7; k >= 0; --k) out[7 - k] = "0123456789ABCDEF"[(entry.Crc32 >> (4 * k)) & 0xF];
   out += 8;
   *out++ = ' ';
@@ -63,7 +68,7 @@ char* PutRow(char* row, const bound::Entry& entry) {
   if (entry.ExternalAttr & 0x02) letters[count++] = 'h';
   if (entry.ExternalAttr & 0x01) letters[count++] = 'r';
   if (entry.ExternalAttr & 0x04) letters[count++] = 's';
-  out += 5 - count;
+  for (int k = count; k < 5; ++k) *out++ = ' ';
   std::memcpy(out, letters, static_cast<std::size_t>(count));
   out += count;
   if (out - row >= 80) bound::Refuse("a row that would wrap");
