@@ -649,7 +649,7 @@ def time_inputs(arguments, velnor, marlune, baseline, at, work):
 def time_terminal_listing(arguments, velnor, baseline, at, medians, table):
     print("\nTiming the listing of (g) in an 80x25 pseudo-terminal, its output read and discarded")
     programs = [("velnor", velnor)] + ([("velnor " + BASELINE_COMMIT, baseline)] if baseline else [])
-    found = terminal_listing_medians(programs, at("ascii.zip"), max(3, arguments.rounds))
+    found = terminal_listing_medians(programs, at("ascii.zip"), max(3, 2 * arguments.rounds))
     for label, _ in programs:
         medians[("pty", label)] = found[label]
         print("  %-24s %10s ms" % (label, milliseconds(found[label])))
