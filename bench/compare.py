@@ -189,14 +189,30 @@ def count_syscalls(program, keys, work):
     return calls
 
 
-def peak_rss_kib(program, keys, work):
+# The peak resident size moves by a few hundred KiB from run to run with the
+# state of the page cache (how many of the program's own pages a fault maps):
+# each figure is the median of three runs.
+RSS_RUNS = 3
+
+
+def peak_rss(command, stdin_path, work):
+    """Peak resident size of command in KiB, stdin from stdin_path, output to
+    /dev/null: the median of RSS_RUNS runs (None when time -v said nothing)."""
     report = os.path.join(work, "time-v.txt")
-    with open(keys, "rb") as stdin:
-        subprocess.run(["/usr/bin/time", "-v", "-o", report, program], stdin=stdin,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    with open(report) as text:
-        found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
-    return int(found.group(1)) if found else None
+    found = []
+    for _ in range(RSS_RUNS):
+        with open(stdin_path, "rb") as stdin:
+            subprocess.run(["/usr/bin/time", "-v", "-o", report, *command], stdin=stdin,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(report) as text:
+            match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
+        if match:
+            found.append(int(match.group(1)))
+    return statistics.median(found) if found else None
+
+
+def peak_rss_kib(program, keys, work):
+    return peak_rss([program], keys, work)
 
 
 def read_chunk(master, wait):
@@ -471,16 +487,10 @@ def floor_memory(velnor, at, work):
     """Peak resident size, KiB, of velnor piped and of velnor --json on the
     inputs near the floor."""
     rss = {}
-    report = os.path.join(work, "time-v-floor.txt")
     for letter, name, _ in FLOOR_INPUTS:
         for label, command, stdin in (("velnor", [velnor], at(name + ".keys")),
                                       ("velnor --json", [velnor, "--json", at(name)], os.devnull)):
-            with open(stdin, "rb") as keys:
-                subprocess.run(["/usr/bin/time", "-v", "-o", report, *command], stdin=keys,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            with open(report) as text:
-                found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
-            rss[(letter, label)] = int(found.group(1)) if found else None
+            rss[(letter, label)] = peak_rss(command, stdin, work)
             print("  (%s) %-14s %-14s %6s KiB" % (letter, name, label, rss[(letter, label)]))
     return rss
 
@@ -618,8 +628,10 @@ def commands_for(letter, name, velnor, baseline, at):
 def time_inputs(arguments, velnor, marlune, baseline, at, work):
     # zipinfo reads all of (b) in about a second a run, and the peers take
     # seconds on (f): fewer, but not too few.
-    rounds_for = {"b": max(2, arguments.rounds * 3 // 5), "f": max(2, arguments.rounds * 3 // 5)}
-    runs_for = {"b": max(2, arguments.runs * 4 // 5), "f": max(2, arguments.runs * 3 // 5)}
+    # (b) against cat is the closest of the targets: as many runs as the
+    # short inputs.
+    rounds_for = {"f": max(2, arguments.rounds * 3 // 5)}
+    runs_for = {"f": max(2, arguments.runs * 3 // 5)}
     medians = {}
     table = []
     for letter, name, description in INPUTS:
@@ -683,16 +695,10 @@ def measure_memory(velnor, marlune, at, work):
 def measure_check_memory(velnor, at, work):
     """Peak resident size of velnor --check, KiB, on the inputs it is timed on."""
     rss = {}
-    report = os.path.join(work, "time-v.txt")
     for letter, name, _ in INPUTS:
         if letter not in CHECK_INPUTS:
             continue
-        with open(at(name + ".keys"), "rb") as stdin:
-            subprocess.run(["/usr/bin/time", "-v", "-o", report, velnor, "--check"], stdin=stdin,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        with open(report) as text:
-            found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
-        rss[letter] = int(found.group(1)) if found else None
+        rss[letter] = peak_rss([velnor, "--check"], at(name + ".keys"), work)
         print("  (%s) %-12s velnor --check %6s" % (letter, name, rss[letter]))
     return rss
 
@@ -720,12 +726,7 @@ def check_targets(medians, check_rss):
 
 def json_peak_rss_kib(velnor, archive, work):
     """Peak resident size of velnor --json ARCHIVE, output to /dev/null."""
-    report = os.path.join(work, "time-v-json.txt")
-    subprocess.run(["/usr/bin/time", "-v", "-o", report, velnor, "--json", archive],
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    with open(report) as text:
-        found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
-    rss = int(found.group(1)) if found else None
+    rss = peak_rss([velnor, "--json", archive], os.devnull, work)
     print("  (f) %-12s velnor --json %6s" % ("million.zip", rss))
     return rss
 
