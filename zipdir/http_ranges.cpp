@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "zipdir/byte_ranges.h"
+#include "zipdir/http_text.h"
 #include "zipdir/http_transfer.h"
 
 namespace zipdir {
@@ -38,15 +39,7 @@ RangeRequest RequestOf(HttpSource& source, Asked kind, ByteSpan span = {}) {
 // some 150 bytes from common servers.
 constexpr std::size_t PartOverhead = 512;
 
-bool IsIdentity(std::string_view encoding) {
-  if (encoding.empty()) return true;
-  if (encoding.size() != 8) return false;
-  for (std::size_t i = 0; i < 8; ++i) {
-    const char c = encoding[i] >= 'A' && encoding[i] <= 'Z' ? static_cast<char>(encoding[i] - 'A' + 'a') : encoding[i];
-    if (c != "identity"[i]) return false;
-  }
-  return true;
-}
+bool IsIdentity(std::string_view encoding) { return encoding.empty() || EqualsIgnoringCase(encoding, "identity"); }
 
 // Whether the answer may be of the file the opening saw: no validator it
 // gives differs from the opening's.

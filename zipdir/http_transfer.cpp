@@ -9,6 +9,8 @@
 #include <mutex>
 #include <new>
 
+#include "zipdir/http_text.h"
+
 namespace zipdir {
 
 namespace {
@@ -22,24 +24,6 @@ CURLcode InitializeCurl() {
   static CURLcode result = CURLE_OK;
   std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
   return result;
-}
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
-std::string_view TrimmedSpaces(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 bool Cancelled(const HttpOptions& options) { return options.Cancel != nullptr && options.Cancel(options.CancelContext); }
@@ -72,7 +56,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* cont
   HttpExchange& exchange = *static_cast<HttpExchange*>(context);
   const std::size_t length = size * count;
   const std::string_view line = TrimmedSpaces(std::string_view(data, length));
-  if (line.size() >= 5 && EqualsIgnoringCase(line.substr(0, 5), "http/")) {
+  if (StartsWithIgnoringCase(line, "http/")) {
     exchange.Answer = {};
     const std::size_t space = line.find(' ');
     if (space != std::string_view::npos) exchange.Answer.Status = DecimalOf(line.substr(space + 1, 3));
@@ -224,7 +208,7 @@ HttpOutcome CurlFailure(const HttpTransfer& transfer, const HttpExchange& exchan
   // A request sent means the connection was made: a timeout after it is a stall.
   const HttpError error = ErrorOfCurl(code, exchange.Requests > 0);
   if (code == CURLE_UNSUPPORTED_PROTOCOL && !exchange.Location.empty()) {
-    const bool toHttp = exchange.Location.size() >= 7 && EqualsIgnoringCase(exchange.Location.substr(0, 7), "http://");
+    const bool toHttp = StartsWithIgnoringCase(exchange.Location, "http://");
     const HttpError refused = transfer.FromHttps && toHttp ? HttpError::InsecureRedirect : HttpError::BadUrl;
     return Failure(refused, 0, "a redirect to " + ShownUrl(exchange.Location));
   }
@@ -278,7 +262,7 @@ HttpOutcome StartTransfer(HttpSource& source) {
   for (const char* proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"}) {
     if (const char* value = std::getenv(proxy)) AddSecret(transfer, PasswordOf(value));
   }
-  transfer.FromHttps = source.Url.size() >= 8 && EqualsIgnoringCase(source.Url.substr(0, 8), "https://");
+  transfer.FromHttps = StartsWithIgnoringCase(source.Url, "https://");
   CURL* easy = transfer.Easy;
   const HttpOptions& options = source.Options;
   const bool set =

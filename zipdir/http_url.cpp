@@ -4,21 +4,12 @@
 #include <string_view>
 
 #include "zipdir/http_ranges.h"
+#include "zipdir/http_text.h"
 #include "zipdir/http_transfer.h"
 
 namespace zipdir {
 
 namespace {
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // Where a URL's user information lies: from UserStart up to At, the '@'
 // before the host. The last '@' of the authority counts, so that no part of

@@ -89,24 +89,20 @@ struct SilentListener {
   ~SilentListener() { close(Descriptor); }
 };
 
-TEST(Timeouts, ATlsHandshakeThatNeverEndsIsAConnectTimeout) {
+// Over TLS the handshake never ends: a connect timeout. Over TCP the request
+// is sent and nothing answers: a stall.
+TEST(Timeouts, EndASilentServersTransfer) {
   httptest::ClearNetworkEnvironment();
   SilentListener listener;
   ASSERT_GT(listener.Port, 0);
   HttpOptions options;
   options.ConnectTimeoutMilliseconds = 300;
-  const HttpOutcome outcome = Open("https://127.0.0.1:" + std::to_string(listener.Port) + "/a.zip", options);
-  EXPECT_EQ(outcome.Error, HttpError::ConnectTimeout) << outcome.Message;
-}
-
-TEST(Timeouts, ARequestWithoutAnAnswerIsAStall) {
-  httptest::ClearNetworkEnvironment();
-  SilentListener listener;
-  ASSERT_GT(listener.Port, 0);
-  HttpOptions options;
   options.StallSeconds = 1;
-  const HttpOutcome outcome = Open("http://127.0.0.1:" + std::to_string(listener.Port) + "/a.zip", options);
-  EXPECT_EQ(outcome.Error, HttpError::Stalled) << outcome.Message;
+  for (const auto& [scheme, error] : {std::pair{"https", HttpError::ConnectTimeout}, {"http", HttpError::Stalled}}) {
+    const HttpOutcome outcome = Open(std::string(scheme) + "://127.0.0.1:" + std::to_string(listener.Port) + "/a.zip",
+                                     options);
+    EXPECT_EQ(outcome.Error, error) << scheme << ": " << outcome.Message;
+  }
 }
 
 class Stalls : public HttpTest {};
