@@ -38,6 +38,9 @@ after=N applies the faults of the query from request N+1 for the same path
 and query on, so that an opening succeeds and a later fetch meets the fault. delay=MS (or
 --delay) waits before each answer.
 
+A request in proxy form, "GET http://host/path", is served from the folder
+as well: the server forwards nothing, and never connects anywhere.
+
 Each request is logged to --log before its body is sent, one line of tab-
 separated fields: method, path, Range, If-Range, status, body bytes planned,
 1 when it came through as a proxy request. The port goes to --port-file
