@@ -172,8 +172,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(404, {}, b"not found\n")
         with open(path, "rb") as f:
             data = f.read()
+        version = self.server.next_version(parts.path)
         changing = "change" in faults or "grow" in faults
-        self.serve(Served(data, self.server.next_version(parts.path) if changing else 0, faults))
+        self.serve(Served(data, version if changing else 0, faults))
 
     def redirect(self, parts, query, faults):
         if "redirect-to" in faults:
