@@ -65,6 +65,8 @@ BOUNDARY = "RANGE_BOUNDARY_3d2f"
 ENDLESS_LIMIT = 256 * 1024 * 1024
 STALL_LIMIT = 120.0
 MTIME = 1700000000
+INVERTED = bytes(range(255, -1, -1))
+WHOLE_BLOCK = 1024 * 1024
 
 
 def make_certificates(directory):
@@ -89,15 +91,16 @@ def make_certificates(directory):
 
 
 class Served:
-    """The file at a path as a request sees it: its bytes and validators, after any change."""
+    """The file at a path as a request sees it: its size, bytes and validators,
+    after any change. Its bytes are read from the file as a range asks for
+    them, so a large file costs what is asked of it."""
 
-    def __init__(self, data, version, faults):
-        if version > 0 and "change" in faults:
-            data = data.translate(bytes(range(255, -1, -1)))
-        if version > 0 and "grow" in faults:
-            data = data + bytes(1024)
-        self.data = data
-        self.etag = '"%x-%x"' % (len(data), version)
+    def __init__(self, path, version, faults):
+        self.path = path
+        self.stored = os.path.getsize(path)
+        self.inverted = version > 0 and "change" in faults
+        self.size = self.stored + (1024 if version > 0 and "grow" in faults else 0)
+        self.etag = '"%x-%x"' % (self.size, version)
         if "weak-etag" in faults:
             self.etag = "W/" + self.etag
         self.last_modified = email.utils.formatdate(MTIME + 100 * version, usegmt=True)
@@ -105,6 +108,14 @@ class Served:
             self.etag = None
         if "no-validators" in faults:
             self.last_modified = None
+
+    def read(self, first, last):
+        """Bytes first to last, both included; a grown file's added bytes are zeros."""
+        with open(self.path, "rb") as f:
+            f.seek(first)
+            data = f.read(max(0, min(last, self.stored - 1) - first + 1))
+        data += bytes(last - first + 1 - len(data))
+        return data.translate(INVERTED) if self.inverted else data
 
 
 def parse_ranges(header, size):
@@ -138,6 +149,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def setup(self):
         context = self.server.tls_context
         self.request.settimeout(STALL_LIMIT)
+        # Headers and body go out as two writes: without this, the body waits
+        # for the client's delayed acknowledgement of the headers, 40 ms.
+        self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         if context is not None:
             self.request = context.wrap_socket(self.request, server_side=True)
         super().setup()
@@ -170,11 +184,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = os.path.join(self.server.root, name)
         if name.startswith("..") or not os.path.isfile(path):
             return self.answer(404, {}, b"not found\n")
-        with open(path, "rb") as f:
-            data = f.read()
         version = self.server.next_version(parts.path)
         changing = "change" in faults or "grow" in faults
-        self.serve(Served(data, version if changing else 0, faults))
+        self.serve(Served(path, version if changing else 0, faults))
 
     def redirect(self, parts, query, faults):
         if "redirect-to" in faults:
@@ -194,7 +206,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return True
 
     def serve(self, served):
-        faults, data, size = self.faults, served.data, len(served.data)
+        faults, size = self.faults, served.size
         headers = {"Accept-Ranges": "bytes", "Content-Type": "application/zip"}
         if served.etag:
             headers["ETag"] = served.etag
@@ -210,17 +222,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if ranges is not None and len(ranges) > 1 and "coalesce" in faults:
             ranges = [(min(r[0] for r in ranges), max(r[1] for r in ranges))]
         if ranges is None:
-            return self.answer(200, headers, data)
+            return self.whole(headers, served)
         if not ranges:
             headers["Content-Range"] = "bytes */%d" % size
             return self.answer(416, headers, b"")
         if len(ranges) == 1:
-            return self.serve_one(headers, data, size, *ranges[0])
-        return self.serve_several(headers, data, size, ranges)
+            return self.serve_one(headers, served, *ranges[0])
+        return self.serve_several(headers, served, ranges)
 
-    def serve_one(self, headers, data, size, first, last):
-        faults = self.faults
-        body = data[first:last + 1]
+    def whole(self, headers, served):
+        """200 and the whole file, sent a block at a time."""
+        headers = dict(headers)
+        headers["Content-Length"] = str(served.size)
+        self.send_head(200, headers, served.size)
+        for first in range(0, served.size, WHOLE_BLOCK):
+            self.send_body(served.read(first, min(served.size, first + WHOLE_BLOCK) - 1))
+            if self.close_connection:
+                return
+
+    def serve_one(self, headers, served, first, last):
+        faults, size = self.faults, served.size
+        body = served.read(first, last)
         shift = 1 if "bad-content-range" in faults else 0
         if "no-content-range" not in faults:
             headers["Content-Range"] = "bytes %d-%d/%d" % (first + shift, last + shift, size)
@@ -242,14 +264,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.answer(206, headers, body)
 
-    def serve_several(self, headers, data, size, ranges):
-        faults = self.faults
+    def serve_several(self, headers, served, ranges):
+        faults, size = self.faults, served.size
         parts = []
         for first, last in ranges:
             part_headers = "Content-Type: application/zip\r\n"
             if "bad-part" not in faults or parts:
                 part_headers += "Content-Range: bytes %d-%d/%d\r\n" % (first, last, size)
-            piece = data[first:last + 1]
+            piece = served.read(first, last)
             if "part-short" in faults and not parts:
                 piece = piece[:-1]
             parts.append(b"\r\n--" + BOUNDARY.encode() + b"\r\n" + part_headers.encode() + b"\r\n" + piece)
