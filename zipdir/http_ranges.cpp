@@ -74,20 +74,20 @@ HttpOutcome CheckPartial(HttpExchange& exchange, RangeRequest& request) {
   if (!ParseContentRange(answer.ContentRange, range) || range.First < 0) {
     return Failure(HttpError::BadContentRange, 206);
   }
-  if (range.Total < 0) return Failure(HttpError::BadContentRange, 0, "the server does not tell the file's size");
+  if (range.Total < 0) return Failure(HttpError::BadContentRange, 206, "the server does not tell the file's size");
   if (request.Kind == Asked::Tail) {
     if (range.First != std::max<int64_t>(0, range.Total - request.Span.Length) || range.Last != range.Total - 1) {
       return Failure(HttpError::BadContentRange, 206);
     }
   } else {
-    if (range.Total != source.Size) return Failure(HttpError::Changed, 0, "its size is no longer the same");
+    if (range.Total != source.Size) return Failure(HttpError::Changed, 206, "its size is no longer the same");
     if (range.First != request.Span.Offset || range.Last != request.Span.Offset + request.Span.Length - 1) {
       return Failure(HttpError::BadContentRange, 206);
     }
   }
   const int64_t length = range.Last - range.First + 1;
   if (answer.ContentLength > length) {
-    return Failure(HttpError::LongResponse, 0,
+    return Failure(HttpError::LongResponse, 206,
                    "Content-Length " + std::to_string(answer.ContentLength) + " for " + std::to_string(length));
   }
   request.Served = range;
@@ -132,7 +132,7 @@ HttpOutcome CheckUnsatisfiable(HttpExchange& exchange, RangeRequest& request) {
     return {};
   }
   if (request.Kind != Asked::Tail && sized && range.Total != request.Source->Size) {
-    return Failure(HttpError::Changed, 0, "its size is no longer the same");
+    return Failure(HttpError::Changed, 416, "its size is no longer the same");
   }
   return Failure(HttpError::UnexpectedStatus, 416);
 }
@@ -176,7 +176,7 @@ HttpOutcome FetchSpan(HttpSource& source, const RangePlan& plan, const PlannedSp
   HttpOutcome outcome = SendRequest(source, exchange);
   if (outcome.Error != HttpError::None) return outcome;
   if (exchange.Received != exchange.Capacity) {
-    return Failure(HttpError::ShortResponse, 0, Counted(exchange.Received, exchange.Capacity));
+    return Failure(HttpError::ShortResponse, exchange.Answer.Status, Counted(exchange.Received, exchange.Capacity));
   }
   DeliverSpan(plan, span, destination);
   return {};
@@ -187,18 +187,18 @@ HttpOutcome FetchSpan(HttpSource& source, const RangePlan& plan, const PlannedSp
 HttpOutcome DeliverParts(const HttpSource& source, const RangePlan& plan, std::span<const PlannedSpan> spans,
                          const std::vector<BytePart>& parts) {
   for (const BytePart& part : parts) {
-    if (part.Range.Total < 0) return Failure(HttpError::BadContentRange, 0, "the server does not tell the file's size");
-    if (part.Range.Total != source.Size) return Failure(HttpError::Changed, 0, "its size is no longer the same");
+    if (part.Range.Total < 0) return Failure(HttpError::BadContentRange, 206, "the server does not tell the file's size");
+    if (part.Range.Total != source.Size) return Failure(HttpError::Changed, 206, "its size is no longer the same");
     const bool asked = std::any_of(spans.begin(), spans.end(), [&part](const PlannedSpan& span) {
       return span.Span.Offset <= part.Range.Last && span.Span.Offset + span.Span.Length > part.Range.First;
     });
-    if (!asked) return Failure(HttpError::BadContentRange, 0, "a part holds a range not asked for");
+    if (!asked) return Failure(HttpError::BadContentRange, 206, "a part holds a range not asked for");
   }
   for (const PlannedSpan& span : spans) {
     const auto holder = std::find_if(parts.begin(), parts.end(), [&span](const BytePart& part) {
       return part.Range.First <= span.Span.Offset && part.Range.Last >= span.Span.Offset + span.Span.Length - 1;
     });
-    if (holder == parts.end()) return Failure(HttpError::ShortResponse, 0, "a range asked for is missing");
+    if (holder == parts.end()) return Failure(HttpError::ShortResponse, 206, "a range asked for is missing");
     DeliverSpan(plan, span,
                 reinterpret_cast<const uint8_t*>(holder->Data.data()) + (span.Span.Offset - holder->Range.First));
   }
@@ -310,7 +310,7 @@ HttpOutcome OpenHttp(HttpSource& source, const std::string& url, const HttpOptio
   exchange.Capacity = source.Tail.size();
   HttpOutcome outcome = SendRequest(source, exchange);
   if (outcome.Error == HttpError::None && exchange.Received != exchange.Capacity) {
-    outcome = Failure(HttpError::ShortResponse, 0, Counted(exchange.Received, exchange.Capacity));
+    outcome = Failure(HttpError::ShortResponse, exchange.Answer.Status, Counted(exchange.Received, exchange.Capacity));
   }
   if (outcome.Error != HttpError::None) {
     source.Tail.clear();

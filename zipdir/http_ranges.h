@@ -65,9 +65,11 @@ enum class HttpError : uint8_t {
 // the server while it was read".
 const char* HttpErrorText(HttpError error);
 
-// The outcome of an opening or a fetch. Message is HttpErrorText(Error), and
-// for a status error " (HTTP 404)", or ": " and libcurl's own words for
-// the failure (with any password of the URL taken out); empty on success.
+// The outcome of an opening or a fetch. Message is HttpErrorText(Error),
+// then ": " and what was wrong ("2048 of 4096 bytes", or libcurl's own
+// words, with any password of the URL or of a proxy taken out and any byte
+// that is not printable ASCII shown as '?'), or else " (HTTP 404)", the
+// status of the answer at fault; empty on success.
 struct HttpOutcome {
   HttpError Error = HttpError::None;
   long Status = 0;  // the HTTP status of the answer at fault; 0 when none came

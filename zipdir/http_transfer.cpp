@@ -89,7 +89,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* contex
     if (exchange.Fault.Error != HttpError::None || exchange.Stop) return CURL_WRITEFUNC_ERROR;
   }
   if (length > exchange.Capacity - exchange.Received) {
-    exchange.Fault = Failure(HttpError::LongResponse, 0,
+    exchange.Fault = Failure(HttpError::LongResponse, exchange.Answer.Status,
                              "the transfer was cut off after " + std::to_string(exchange.Capacity) + " bytes");
     return CURL_WRITEFUNC_ERROR;
   }
