@@ -97,7 +97,7 @@ struct HttpOptions {
 // Whether the server has served several ranges in one request.
 enum class MultipartSupport : uint8_t { Unknown, Yes, No };
 
-struct HttpTransfer;  // the libcurl handles, kept in http_ranges.cpp
+struct HttpTransfer;  // the libcurl handles, in http_transfer.h
 
 struct HttpSource {
   HttpSource();
