@@ -27,8 +27,17 @@ with the page cache warm:
     `unzip -l '*.zip'` over them, one Python process that opens each with
     zipfile and reads its infolist(), and a shell loop of `unzip -l` (fewer
     runs: it takes seconds); and velnor's peak resident size there.
+  * near the floor: velnor piped and velnor --json on 1,000,000 entries with
+    names of 17 and of 40 bytes, beside the same commands of the build of
+    commit 719429b (its sources from the project's history, built in Release
+    here) and beside the lower bounds of bench/bounds (a lister and a JSON
+    writer that read the same directory and write the same rows and entry
+    records with the least work), marlune piped through the 65,535 entries
+    beside the 719429b build, a 20-entry archive start to end beside it, and
+    the peak resident size of those runs.
 
 usage: bench/compare.py [--velnor PATH] [--marlune PATH] [--baseline PATH]
+                        [--floor-baseline DIR] [--floor-only]
                         [--rounds N] [--runs N] [--markdown FILE] [--keep]
 
 Without --velnor/--marlune it uses build-bench/ of the repository, configuring
@@ -71,7 +80,7 @@ RSS_LIMIT_KIB = 8 * 1024
 SYSCALL_LIMIT = 300
 LISTING_RATIO_LIMIT = 0.25
 UTF8_LISTING_RATIO_LIMIT = 0.3
-SCAN_RATIO_LIMIT = 1.5
+SCAN_RATIO_LIMIT = 1.2
 # The listing of 65,535 ASCII names (g), against unzip -l and against the
 # listing as it was built before the character model.
 ASCII_LISTING_RATIO_LIMIT = 0.25
@@ -101,6 +110,17 @@ MANY_PYTHON_RATIO_LIMIT = 0.1
 MANY_LOOP_RATIO_LIMIT = 0.02
 MANY_CHECK_RATIO_LIMIT = 0.5
 MANY_RSS_LIMIT_KIB = 32 * 1024
+# Near the floor: the build of this commit, the lower bounds, and the limits
+# of each target against them.
+FLOOR_COMMIT = "719429b"
+FLOOR_INPUTS = [("m17", "million17.zip", "1,000,000 entries, names of 17 bytes"),
+                ("m40", "million40.zip", "1,000,000 entries, names of 40 bytes")]
+LISTING_BOUND_LIMIT = 2.0
+JSON_BOUND_LIMIT = 1.5
+FLOOR_LISTING_LIMIT = 0.5  # listing and --json against the FLOOR_COMMIT build
+MARLUNE_FLOOR_LIMIT = 0.4
+TWENTY_FLOOR_LIMIT = 0.9
+FLOOR_RSS_LIMIT_KIB = 4 * 1024
 
 
 def fail(message):
@@ -124,10 +144,7 @@ def find_programs(arguments):
     marlune = marlune or os.path.join(build, "marlune", "marlune")
     if not (os.access(velnor, os.X_OK) and os.access(marlune, os.X_OK)):
         print("Building velnor and marlune (Release) in %s" % build)
-        generator = ["-G", "Ninja"] if shutil.which("ninja") else []
-        subprocess.run(["cmake", "-S", REPOSITORY, "-B", build, *generator,
-                        "-DCMAKE_BUILD_TYPE=Release", "-DVIEWERS_TESTS=OFF"], check=True,
-                       stdout=subprocess.DEVNULL)
+        configure(REPOSITORY, build)
         subprocess.run(["cmake", "--build", build, "-j4", "--target", "velnor", "marlune"],
                        check=True, stdout=subprocess.DEVNULL)
     return velnor, marlune
@@ -184,14 +201,30 @@ def count_syscalls(program, keys, work):
     return calls
 
 
-def peak_rss_kib(program, keys, work):
+# The peak resident size moves by a few hundred KiB from run to run with the
+# state of the page cache (how many of the program's own pages a fault maps):
+# each figure is the median of three runs.
+RSS_RUNS = 3
+
+
+def peak_rss(command, stdin_path, work):
+    """Peak resident size of command in KiB, stdin from stdin_path, output to
+    /dev/null: the median of RSS_RUNS runs (None when time -v said nothing)."""
     report = os.path.join(work, "time-v.txt")
-    with open(keys, "rb") as stdin:
-        subprocess.run(["/usr/bin/time", "-v", "-o", report, program], stdin=stdin,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    with open(report) as text:
-        found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
-    return int(found.group(1)) if found else None
+    found = []
+    for _ in range(RSS_RUNS):
+        with open(stdin_path, "rb") as stdin:
+            subprocess.run(["/usr/bin/time", "-v", "-o", report, *command], stdin=stdin,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(report) as text:
+            match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
+        if match:
+            found.append(int(match.group(1)))
+    return statistics.median(found) if found else None
+
+
+def peak_rss_kib(program, keys, work):
+    return peak_rss([program], keys, work)
 
 
 def read_chunk(master, wait):
@@ -317,26 +350,48 @@ def holes_targets(medians):
     return targets
 
 
-def build_baseline(commit, work):
-    """The listing viewer as it was at commit, before the character model: its
-    sources taken from the project's history with `git archive`, built in
-    Release in the work directory. None when git or the commit is missing."""
-    source = os.path.join(work, "baseline-source")
-    build = os.path.join(work, "baseline-build")
+def build_from_history(commit, work, targets):
+    """The programs (targets) as they were at commit: its sources taken from
+    the project's history with `git archive`, built in Release in the work
+    directory. The build's directory, or None when git or the commit is
+    missing."""
+    source = os.path.join(work, "source-" + commit)
+    build = os.path.join(work, "build-" + commit)
     os.makedirs(source)
     archived = subprocess.run(["git", "-C", REPOSITORY, "archive", commit],
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     if archived.returncode != 0:
-        print("compare: no commit %s in %s; the baseline is not measured" % (commit, REPOSITORY))
+        print("compare: no commit %s in %s; its build is not measured" % (commit, REPOSITORY))
         return None
     subprocess.run(["tar", "-x", "-C", source], input=archived.stdout, check=True)
-    print("Building velnor of commit %s (Release) in %s" % (commit, build))
+    print("Building %s of commit %s (Release) in %s" % (" and ".join(targets), commit, build))
+    configure(source, build)
+    subprocess.run(["cmake", "--build", build, "-j4", "--target", *targets], check=True,
+                   stdout=subprocess.DEVNULL)
+    return build
+
+
+def configure(source, build, *options):
     generator = ["-G", "Ninja"] if shutil.which("ninja") else []
     subprocess.run(["cmake", "-S", source, "-B", build, *generator, "-DCMAKE_BUILD_TYPE=Release",
-                    "-DVIEWERS_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "-j4", "--target", "velnor"], check=True,
-                   stdout=subprocess.DEVNULL)
-    return os.path.join(build, "velnor", "velnor")
+                    "-DVIEWERS_TESTS=OFF", *options], check=True, stdout=subprocess.DEVNULL)
+
+
+def build_baseline(commit, work):
+    """The listing viewer as it was at commit, before the character model, or
+    None."""
+    build = build_from_history(commit, work, ["velnor"])
+    return os.path.join(build, "velnor", "velnor") if build else None
+
+
+def build_bounds(work):
+    """The lower bounds of bench/bounds, built in Release in the work directory:
+    (listing bound, JSON bound)."""
+    build = os.path.join(work, "bounds-build")
+    print("Building the lower bounds (Release) in %s" % build)
+    configure(os.path.join(HERE, "bounds"), build)
+    subprocess.run(["cmake", "--build", build, "-j4"], check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build, "listing_bound"), os.path.join(build, "json_bound")
 
 
 def read_until(master, text, limit=60.0):
@@ -392,6 +447,117 @@ def terminal_listing_medians(programs, archive, rounds):
     return {label: statistics.median(found) if found else None for label, found in times.items()}
 
 
+def floor_programs(arguments, work):
+    """The build of FLOOR_COMMIT (velnor, marlune) and the lower bounds."""
+    build = arguments.floor_baseline or build_from_history(FLOOR_COMMIT, work, ["velnor", "marlune"])
+    if build is None:
+        fail("the build of %s is needed for the targets near the floor" % FLOOR_COMMIT)
+    listing_bound, json_bound = build_bounds(work)
+    return {"velnor": os.path.join(build, "velnor", "velnor"), "marlune": os.path.join(build, "marlune", "marlune"),
+            "listing bound": listing_bound, "json bound": json_bound}
+
+
+def floor_commands(velnor, old, at, name):
+    """The six commands of an input near the floor: the listing and --json of
+    velnor, of the FLOOR_COMMIT build and of the bounds."""
+    path = shlex.quote(at(name))
+    json = lambda program: "%s --json %s > /dev/null" % (shlex.quote(program), path)
+    return [("velnor", piped(velnor, at(name + ".keys"))),
+            ("velnor " + FLOOR_COMMIT, piped(old["velnor"], at(name + ".keys"))),
+            ("listing bound", "%s %s > /dev/null" % (shlex.quote(old["listing bound"]), path)),
+            ("velnor --json", json(velnor)),
+            ("velnor --json " + FLOOR_COMMIT, json(old["velnor"])),
+            ("json bound", "%s %s > /dev/null" % (shlex.quote(old["json bound"]), path))]
+
+
+def time_floor(arguments, velnor, marlune, old, at, work, medians, table):
+    """Near the floor: the 1,000,000-entry listings and --json against the
+    FLOOR_COMMIT build and the bounds, marlune through the 65,535 entries of
+    (a) and the 20-entry archive against the FLOOR_COMMIT build."""
+    runs = [(letter, name, description, floor_commands(velnor, old, at, name),
+             max(2, arguments.rounds * 3 // 5), max(2, arguments.runs * 3 // 5))
+            for letter, name, description in FLOOR_INPUTS]
+    runs.append(("a", "many.zip", "marlune through the 65,535 entries of (a)",
+                 [("marlune", piped(marlune, at("many.zip.marlune.keys"))),
+                  ("marlune " + FLOOR_COMMIT, piped(old["marlune"], at("many.zip.marlune.keys")))],
+                 max(2, arguments.rounds // 2), max(2, arguments.runs // 2)))
+    # A run of about a millisecond: many runs, so that the medians hold still.
+    runs.append(("t", "twenty.zip", "20 entries, start to end",
+                 [("velnor", piped(velnor, at("twenty.zip.keys"))),
+                  ("velnor " + FLOOR_COMMIT, piped(old["velnor"], at("twenty.zip.keys")))],
+                 arguments.rounds, 20 * arguments.runs))
+    for letter, name, description, commands, rounds, count in runs:
+        print("\nTiming (%s) %s: %s" % (letter, name, description))
+        times = time_commands(commands, rounds, count, work)
+        for label, _ in commands:
+            medians[(letter, label)] = statistics.median(times[label])
+            table.append(("(%s) %s" % (letter, name), label, milliseconds(medians[(letter, label)]), ""))
+            print("  %-24s %10s ms   (%d runs)" % (label, milliseconds(medians[(letter, label)]), len(times[label])))
+
+
+def floor_memory(velnor, at, work):
+    """Peak resident size, KiB, of velnor piped and of velnor --json on the
+    inputs near the floor."""
+    rss = {}
+    for letter, name, _ in FLOOR_INPUTS:
+        for label, command, stdin in (("velnor", [velnor], at(name + ".keys")),
+                                      ("velnor --json", [velnor, "--json", at(name)], os.devnull)):
+            rss[(letter, label)] = peak_rss(command, stdin, work)
+            print("  (%s) %-14s %-14s %6s KiB" % (letter, name, label, rss[(letter, label)]))
+    return rss
+
+
+def floor_targets(medians, rss):
+    """Each target near the floor with its ratio: to the lower bound, to the
+    FLOOR_COMMIT build, to cat."""
+    def ratio(letter, label, other, limit, what):
+        mine, theirs = medians.get((letter, label)), medians.get((letter, other))
+        if mine is None or theirs is None:
+            return (what, "not measured", "MISSED")
+        return (what, "%.3f" % (mine / theirs), verdict(mine / theirs <= limit))
+    targets = []
+    for letter, name, _ in FLOOR_INPUTS:
+        for label, bound, limit in (("velnor", "listing bound", LISTING_BOUND_LIMIT),
+                                    ("velnor --json", "json bound", JSON_BOUND_LIMIT)):
+            targets.append(ratio(letter, label, bound, limit, "%s on (%s) / %s <= %.1f" % (label, letter, bound, limit)))
+            targets.append(ratio(letter, label, label + " " + FLOOR_COMMIT, FLOOR_LISTING_LIMIT,
+                                 "%s on (%s) / %s %s <= %.1f" % (label, letter, label, FLOOR_COMMIT, FLOOR_LISTING_LIMIT)))
+    targets.append(ratio("a", "marlune", "marlune " + FLOOR_COMMIT, MARLUNE_FLOOR_LIMIT,
+                         "marlune on (a) / marlune %s <= %.1f" % (FLOOR_COMMIT, MARLUNE_FLOOR_LIMIT)))
+    targets.append(ratio("t", "velnor", "velnor " + FLOOR_COMMIT, TWENTY_FLOOR_LIMIT,
+                         "velnor on (t) / velnor %s <= %.1f" % (FLOOR_COMMIT, TWENTY_FLOOR_LIMIT)))
+    worst = max((value for value in rss.values() if value is not None), default=None)
+    targets.append(("peak RSS of velnor and velnor --json on (m17), (m40) <= 4 MiB", "max %s KiB" % worst,
+                    verdict(worst is not None and worst <= FLOOR_RSS_LIMIT_KIB and None not in rss.values())))
+    return targets
+
+
+def floor_scan(arguments, velnor, at, work, medians, table):
+    """The scan of (b) beside cat, for a run of the floor's targets alone."""
+    path = shlex.quote(at("random.bin"))
+    commands = [("velnor", piped(velnor, at("random.bin.keys"))), ("cat", "cat %s > /dev/null" % path)]
+    print("\nTiming (b) random.bin: 1 GiB random, no end record")
+    times = time_commands(commands, max(2, arguments.rounds * 3 // 5), max(2, arguments.runs * 4 // 5), work)
+    for label, _ in commands:
+        medians[("b", label)] = statistics.median(times[label])
+        table.append(("(b) random.bin", label, milliseconds(medians[("b", label)]), ""))
+        print("  %-24s %10s ms   (%d runs)" % (label, milliseconds(medians[("b", label)]), len(times[label])))
+
+
+def measure_floor(arguments, velnor, marlune, work, at, medians, table):
+    """The targets near the floor; with floor_only also the scan of (b)."""
+    old = floor_programs(arguments, work)
+    time_floor(arguments, velnor, marlune, old, at, work, medians, table)
+    if arguments.floor_only:
+        floor_scan(arguments, velnor, at, work, medians, table)
+    print("\nPeak resident size near the floor (/usr/bin/time -v):")
+    rss = floor_memory(velnor, at, work)
+    targets = floor_targets(medians, rss)
+    if arguments.floor_only:
+        targets.append(ratio_target(medians, "b", "cat", SCAN_RATIO_LIMIT, "velnor scan of (%s) / %s <= %.1f"))
+    return targets
+
+
 def milliseconds(seconds):
     return "-" if seconds is None else "%.1f" % (seconds * 1000.0)
 
@@ -402,6 +568,10 @@ def main():
     parser.add_argument("--marlune")
     parser.add_argument("--baseline", help="velnor built at commit %s (built here when not given)"
                         % BASELINE_COMMIT)
+    parser.add_argument("--floor-baseline", help="a Release build directory of commit %s, with velnor/velnor "
+                        "and marlune/marlune (built here when not given)" % FLOOR_COMMIT)
+    parser.add_argument("--floor-only", action="store_true",
+                        help="only the targets near the floor (and the scan of the 1 GiB file)")
     parser.add_argument("--rounds", type=int, default=5, help="hyperfine invocations per input")
     parser.add_argument("--runs", type=int, default=5, help="runs of each command per round")
     parser.add_argument("--markdown", help="also write the tables as Markdown to this file")
@@ -470,8 +640,10 @@ def commands_for(letter, name, velnor, baseline, at):
 def time_inputs(arguments, velnor, marlune, baseline, at, work):
     # zipinfo reads all of (b) in about a second a run, and the peers take
     # seconds on (f): fewer, but not too few.
-    rounds_for = {"b": max(2, arguments.rounds * 3 // 5), "f": max(2, arguments.rounds * 3 // 5)}
-    runs_for = {"b": max(2, arguments.runs * 4 // 5), "f": max(2, arguments.runs * 3 // 5)}
+    # (b) against cat is the closest of the targets: as many runs as the
+    # short inputs.
+    rounds_for = {"f": max(2, arguments.rounds * 3 // 5)}
+    runs_for = {"f": max(2, arguments.runs * 3 // 5)}
     medians = {}
     table = []
     for letter, name, description in INPUTS:
@@ -501,7 +673,7 @@ def time_inputs(arguments, velnor, marlune, baseline, at, work):
 def time_terminal_listing(arguments, velnor, baseline, at, medians, table):
     print("\nTiming the listing of (g) in an 80x25 pseudo-terminal, its output read and discarded")
     programs = [("velnor", velnor)] + ([("velnor " + BASELINE_COMMIT, baseline)] if baseline else [])
-    found = terminal_listing_medians(programs, at("ascii.zip"), max(3, arguments.rounds))
+    found = terminal_listing_medians(programs, at("ascii.zip"), max(3, 2 * arguments.rounds))
     for label, _ in programs:
         medians[("pty", label)] = found[label]
         print("  %-24s %10s ms" % (label, milliseconds(found[label])))
@@ -535,16 +707,10 @@ def measure_memory(velnor, marlune, at, work):
 def measure_check_memory(velnor, at, work):
     """Peak resident size of velnor --check, KiB, on the inputs it is timed on."""
     rss = {}
-    report = os.path.join(work, "time-v.txt")
     for letter, name, _ in INPUTS:
         if letter not in CHECK_INPUTS:
             continue
-        with open(at(name + ".keys"), "rb") as stdin:
-            subprocess.run(["/usr/bin/time", "-v", "-o", report, velnor, "--check"], stdin=stdin,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        with open(report) as text:
-            found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
-        rss[letter] = int(found.group(1)) if found else None
+        rss[letter] = peak_rss([velnor, "--check"], at(name + ".keys"), work)
         print("  (%s) %-12s velnor --check %6s" % (letter, name, rss[letter]))
     return rss
 
@@ -637,12 +803,7 @@ def check_targets(medians, check_rss):
 
 def json_peak_rss_kib(velnor, archive, work):
     """Peak resident size of velnor --json ARCHIVE, output to /dev/null."""
-    report = os.path.join(work, "time-v-json.txt")
-    subprocess.run(["/usr/bin/time", "-v", "-o", report, velnor, "--json", archive],
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    with open(report) as text:
-        found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
-    rss = int(found.group(1)) if found else None
+    rss = peak_rss([velnor, "--json", archive], os.devnull, work)
     print("  (f) %-12s velnor --json %6s" % ("million.zip", rss))
     return rss
 
@@ -743,6 +904,11 @@ def measure(arguments, velnor, marlune, work):
     print("Making the inputs in " + work)
     subprocess.run([sys.executable, os.path.join(HERE, "make_inputs.py"), work], check=True)
     at = lambda name: os.path.join(work, name)
+    if arguments.floor_only:
+        medians, table = {}, []
+        targets = measure_floor(arguments, velnor, marlune, work, at, medians, table)
+        report_targets(targets, started)
+        return markdown_of(table, targets)
     baseline = arguments.baseline or build_baseline(BASELINE_COMMIT, work)
     show_outcomes(velnor, marlune, at)
     medians, table = time_inputs(arguments, velnor, marlune, baseline, at, work)
@@ -757,11 +923,16 @@ def measure(arguments, velnor, marlune, work):
     targets = timing_targets(medians) + resource_targets(io_calls, rss, per_screen) + holes_targets(medians)
     targets += json_targets(medians, json_rss) + check_targets(medians, check_rss)
     targets += many_archive_targets(medians, many_rss)
+    targets += measure_floor(arguments, velnor, marlune, work, at, medians, table)
+    report_targets(targets, started)
+    return markdown_of(table, targets)
+
+
+def report_targets(targets, started):
     print("\nTargets:")
     for name, value, outcome in targets:
-        print("  %-58s %-24s %s" % (name, value, outcome))
+        print("  %-64s %-24s %s" % (name, value, outcome))
     print("\n(%.0f s in all)" % (time.monotonic() - started))
-    return markdown_of(table, targets)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,12 @@
   hundred.zip   100 entries made as many.zip, names alike (memory must not grow
                 with the count; UTF-8 names touch utf8proc's tables, a fixed
                 few hundred KiB of the library's pages, whatever the count)
+  million17.zip 1,000,000 entries made the same way with names of 17 bytes
+                ("data/f0000000.txt"), and million40.zip with names of 40
+                ("lib/python3/site-packages/pk/f0000000.py"), as archives
+                of source trees and wheels have them
+  twenty.zip    20 entries with names of 17 bytes: a run that is nearly all
+                start-up
   random.bin    1 GiB of random bytes holding no end record signature
   comment.zip   a few entries and an archive comment of 65,535 bytes
   sparse.zip    a Zip64 archive of 4.25 GiB, sparse, with its directory at the end
@@ -35,6 +41,8 @@ STAMP = (2024, 5, 17, 12, 30, 0)
 # by turns, which zipfile marks with general-purpose bit 11.
 ASCII_NAMES = ("f%0*d",)
 MIXED_NAMES = ("f%0*d", "caf\u00e9-%0*d", "\u65e5\u672c-%0*d")
+NAMES_17 = ("data/f%0*d.txt",)
+NAMES_40 = ("lib/python3/site-packages/pk/f%0*d.py",)
 
 
 def stored_entries_zip(path, count, digits=5, patterns=ASCII_NAMES):
@@ -166,6 +174,9 @@ def main():
     stored_entries_zip(at("ascii.zip"), 65535)
     stored_entries_zip(at("hundred.zip"), 100, patterns=MIXED_NAMES)
     stored_entries_zip(at("million.zip"), 1000000, digits=7)
+    stored_entries_zip(at("million17.zip"), 1000000, digits=7, patterns=NAMES_17)
+    stored_entries_zip(at("million40.zip"), 1000000, digits=7, patterns=NAMES_40)
+    stored_entries_zip(at("twenty.zip"), 20, digits=7, patterns=NAMES_17)
     comment_zip(at("comment.zip"))
     archives_folder(at("archives"), at("archives.list"))
     central_offset = sparse_zip(at("sparse.zip"), (4 << 30) + (256 << 20))
@@ -180,7 +191,8 @@ def main():
     # "y" where there is a comment and takes one key for the pause after each
     # entry's screen.
     entries = {"many.zip": 65535, "ascii.zip": 65535, "hundred.zip": 100, "random.bin": 0, "comment.zip": 10,
-               "sparse.zip": 2, "million.zip": 1000000}
+               "sparse.zip": 2, "million.zip": 1000000, "million17.zip": 1000000, "million40.zip": 1000000,
+               "twenty.zip": 20}
     for name, count in entries.items():
         typed = b" " + at(name).encode() + b"\n"
         with open(at(name + ".keys"), "wb") as keys:

@@ -4,8 +4,6 @@
 // is the house and 0xFF the no-break space.
 #include "console/code_page_437.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <array>
 
@@ -50,19 +48,21 @@ constexpr std::string_view Glyphs[256] = {
     "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", "\xC2\xA0",  // F8-FF
 };
 
-// Each glyph's character, decoded from its UTF-8 by utf8proc.
-std::array<char32_t, 256> DecodeAll() {
-  std::array<char32_t, 256> characters{};
-  for (std::size_t byte = 0; byte < characters.size(); ++byte) {
-    utf8proc_int32_t character = 0;
-    utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(Glyphs[byte].data()),
-                     static_cast<utf8proc_ssize_t>(Glyphs[byte].size()), &character);
-    characters[byte] = static_cast<char32_t>(character);
-  }
-  return characters;
+// Each glyph's character, decoded from its UTF-8 when the program is
+// compiled (tests/console/code_page_437_test.cpp checks it against
+// utf8proc's decoding): one to three bytes of a valid sequence each.
+constexpr char32_t DecodeGlyph(std::string_view utf8) {
+  const auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<uint8_t>(utf8[k])); };
+  if (utf8.size() == 1) return byte(0);
+  if (utf8.size() == 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+  return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
 }
 
-const std::array<char32_t, 256> Characters = DecodeAll();
+constexpr std::array<char32_t, 256> Characters = [] {
+  std::array<char32_t, 256> characters{};
+  for (std::size_t byte = 0; byte < characters.size(); ++byte) characters[byte] = DecodeGlyph(Glyphs[byte]);
+  return characters;
+}();
 
 // The glyphs above 0x7F with their bytes, by character, for the way back.
 struct GlyphByte {
@@ -70,7 +70,7 @@ struct GlyphByte {
   uint8_t Byte;
 };
 
-std::array<GlyphByte, 128> SortedHighGlyphs() {
+constexpr std::array<GlyphByte, 128> HighGlyphs = [] {
   std::array<GlyphByte, 128> sorted{};
   for (int byte = 0; byte < 128; ++byte) {
     sorted[static_cast<std::size_t>(byte)] = {Characters[static_cast<std::size_t>(byte) + 128],
@@ -79,9 +79,7 @@ std::array<GlyphByte, 128> SortedHighGlyphs() {
   std::sort(sorted.begin(), sorted.end(),
             [](const GlyphByte& a, const GlyphByte& b) { return a.Character < b.Character; });
   return sorted;
-}
-
-const std::array<GlyphByte, 128> HighGlyphs = SortedHighGlyphs();
+}();
 
 }  // namespace
 

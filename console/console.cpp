@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -74,6 +75,32 @@ struct ProgressLineState {
 };
 
 ProgressLineState Progress;
+
+// Rows straight to the output. Piped, a row of the programs' own text that
+// is printable ASCII and ends in CR LF, written from column 1 onto a row that
+// holds nothing yet and ending before its last column, shows as its bytes
+// (trailing blanks left out) and CR LF: what the plain rendering writes at its
+// line feed. While such rows follow each other (a listing's), they go straight
+// to the output, and the model takes them all at once before anything else
+// reads or changes it (TakeStraightRows). A run of them begins only where the
+// cursor's row and every row below it are blank and nothing waits to be
+// written, so each of its rows lands on a blank row (scrolling brings in
+// blank ones) and the model needs only the texts of the last window's rows:
+// the earlier ones have scrolled away.
+struct StraightRows {
+  bool Active = false;
+  uint64_t Count = 0;  // the rows of the run
+  int StartRow = 0;    // the cursor's row when the run began
+  // The last rows' texts with their CR LF, a slot of Columns + 1 bytes for
+  // each of Rows rows, the row numbered Count in slot Count % Rows.
+  std::vector<char> Texts;
+  std::vector<uint16_t> Lengths;
+};
+
+StraightRows Straight;
+
+// Windows larger than this keep every row in the model.
+constexpr int StraightWindowLimit = 1024;
 
 [[noreturn]] void TakeBreak();
 void RepaintIfResumed();
@@ -143,6 +170,93 @@ void EraseProgressLine() {
   RestoreCursorRow(Console.Model, Progress.Under);
 }
 
+// ---- Rows straight to the output ----
+
+// Where a run of rows straight to the output may begin.
+bool StraightRunMayBegin() {
+  const ScreenModel& model = Console.Model;
+  const ScreenRendering& shown = Console.Shown;
+  if (shown.Kind != Rendering::Plain || shown.OpenRow >= 0 || !shown.WrappedRows.empty()) return false;
+  if (model.CursorColumn != 1 || model.Rows > StraightWindowLimit || model.Columns > StraightWindowLimit) return false;
+  for (int row = model.CursorRow; row <= model.Rows; ++row)
+    if (!RowIsBlank(model, row)) return false;
+  return !HasChanges(model);
+}
+
+// The cursor's row after the rows of the run.
+int StraightCursorRow() {
+  const uint64_t row = static_cast<uint64_t>(Straight.StartRow) + Straight.Count;
+  return row < static_cast<uint64_t>(Console.Model.Rows) ? static_cast<int>(row) : Console.Model.Rows;
+}
+
+// Whether text is a row of printable ASCII and its line end.
+bool IsAsciiRow(std::string_view text) {
+  return text.size() >= 3 && text[text.size() - 2] == '\r' && text.back() == '\n' &&
+         IsPrintableAscii(text.substr(0, text.size() - 2));
+}
+
+// Writes row, a row of printable ASCII and its line end, straight to the
+// output when a run may go on or begin here (as WriteText would at this
+// moment); false otherwise, with nothing done.
+bool WriteStraight(std::string_view row) {
+  if (!Console.Started || Console.OutputFailed || BreakRequested || WindowChanged || Resumed || Progress.Shown)
+    return false;
+  ScreenModel& model = Console.Model;
+  const std::size_t length = row.size() - 2;
+  if (length >= static_cast<std::size_t>(model.Columns)) return false;
+  if (!Straight.Active) {
+    if (!StraightRunMayBegin()) return false;
+    Straight.Active = true;
+    Straight.Count = 0;
+    Straight.StartRow = model.CursorRow;
+    const std::size_t slot = static_cast<std::size_t>(model.Columns) + 1;
+    Straight.Texts.resize(slot * static_cast<std::size_t>(model.Rows));
+    Straight.Lengths.resize(static_cast<std::size_t>(model.Rows));
+  }
+  Console.Routine = "WriteText";
+  const std::size_t slot = Straight.Count % static_cast<uint64_t>(model.Rows);
+  std::memcpy(Straight.Texts.data() + slot * (static_cast<std::size_t>(model.Columns) + 1), row.data(), row.size());
+  Straight.Lengths[slot] = static_cast<uint16_t>(row.size());
+  ++Straight.Count;
+  if (row[length - 1] != ' ') {
+    Console.Output.append(row.data(), row.size());
+  } else {
+    std::size_t shown = length;
+    while (shown > 0 && row[shown - 1] == ' ') --shown;
+    Console.Output.append(row.data(), shown);
+    Console.Output.append("\r\n", 2);
+  }
+  EndOutput();
+  return true;
+}
+
+// The model takes the rows of the run, unwatched: they went out already.
+// The rows before the last window's worth only moved the cursor down or
+// scrolled the window (they scrolled away); the last ones are written anew.
+void TakeStraightRows() {
+  if (!Straight.Active) return;
+  Straight.Active = false;
+  ScreenModel& model = Console.Model;
+  const ModelWatcher watch = model.Watch;
+  model.Watch = nullptr;
+  const auto rows = static_cast<uint64_t>(model.Rows);
+  const uint64_t kept = std::min(Straight.Count, rows);
+  uint64_t moves = Straight.Count - kept;
+  const auto down = std::min<uint64_t>(moves, static_cast<uint64_t>(model.Rows - model.CursorRow));
+  model.CursorRow += static_cast<int>(down);
+  moves -= down;
+  // A window scrolled by all its rows is blank, however far it scrolled.
+  for (uint64_t scroll = 0; scroll < std::min(moves, rows); ++scroll) LineFeed(model);
+  if (moves > rows) model.ScrollCount += moves - rows;
+  for (uint64_t number = Straight.Count - kept; number < Straight.Count; ++number) {
+    const std::size_t slot = number % rows;
+    PutOwnBytes(model, std::string_view(Straight.Texts.data() + slot * (static_cast<std::size_t>(model.Columns) + 1),
+                                        Straight.Lengths[slot]));
+  }
+  std::fill(model.Damage.begin(), model.Damage.end(), RowDamage{});
+  model.Watch = watch;
+}
+
 // A new window size, when SIGWINCH said there may be one: the model takes it
 // and the terminal is drawn anew from the model. What was rendered for the old
 // size goes out first, so that the rows that scrolled away reach the terminal.
@@ -187,6 +301,7 @@ void TakeWindowChanges() {
 // program gets its screen back, and a pending break is taken.
 void BeginOperation(const char* routine) {
   if (!Console.Started) StartConsole();
+  TakeStraightRows();
   Console.Routine = routine;
   EraseProgressLine();
   TakeWindowChanges();
@@ -212,6 +327,7 @@ void RepaintIfResumed() {
 // the run ended with exit status 255.
 [[noreturn]] void TakeBreak() {
   BreakRequested = 0;
+  TakeStraightRows();
   EraseProgressLine();
   DiscardTypedKeys();
   Console.PendingScanCode = -1;
@@ -290,6 +406,7 @@ bool ProgressLineShows() { return Console.Started && Console.Shown.Kind == Rende
 
 void ShowProgressLine(std::string_view text) {
   if (!ProgressLineShows()) return;
+  TakeStraightRows();
   Console.Routine = "ShowProgressLine";
   EraseProgressLine();
   TakeWindowChanges();
@@ -327,6 +444,7 @@ void StartConsole() {
 
 void RestoreConsole() {
   if (!Console.Started) return;
+  TakeStraightRows();
   const FinishingWrites finishing;
   EraseProgressLine();
   try {
@@ -348,6 +466,7 @@ void RestoreConsole() {
 
 void FlushConsole() {
   if (!Console.Started) return;
+  TakeStraightRows();
   const FinishingWrites finishing;
   EraseProgressLine();
   RenderChanges(Console.Shown);
@@ -356,6 +475,7 @@ void FlushConsole() {
 
 void FlushConsoleForReport() {
   if (!Console.Started) return;
+  TakeStraightRows();
   const FinishingWrites finishing;
   EraseProgressLine();
   RenderChanges(Console.Shown);
@@ -376,10 +496,12 @@ void MoveCursor(int column, int row) {
   MoveModelCursor(Console.Model, column, row);
 }
 
-int CursorRow() { return Console.Model.CursorRow; }
-int CursorColumn() { return Console.Model.CursorColumn; }
+// During a run of rows straight to the output the cursor stands in column 1
+// of a blank row.
+int CursorRow() { return Straight.Active ? StraightCursorRow() : Console.Model.CursorRow; }
+int CursorColumn() { return Straight.Active ? 1 : Console.Model.CursorColumn; }
 int WindowColumns() { return Console.Model.Columns; }
-bool CursorRowIsBlank() { return RowIsBlank(Console.Model, Console.Model.CursorRow); }
+bool CursorRowIsBlank() { return Straight.Active || RowIsBlank(Console.Model, Console.Model.CursorRow); }
 
 void BrightText() {
   BeginOperation("BrightText");
@@ -399,8 +521,17 @@ void NormalText() {
 // ---- Text and numbers ----
 
 void WriteText(std::string_view text, int width) {
+  if (width <= static_cast<int>(text.size()) && IsAsciiRow(text) && WriteStraight(text)) return;
   BeginOperation("WriteText");
   WriteOwnBytes(text, width);
+}
+
+bool WriteAsciiRow(std::string_view row) {
+  if (!IsAsciiRow(row)) return false;
+  if (WriteStraight(row)) return true;
+  BeginOperation("WriteText");
+  WriteOwnBytes(row, 0);
+  return true;
 }
 
 void WriteOutsideText(std::string_view text, TextEncoding encoding, int width) {

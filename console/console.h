@@ -87,6 +87,10 @@ void ReadEditedLine(std::string& text, std::size_t capacity);
 // shorter than width is preceded by as many blanks as it lacks; a longer one is
 // written whole.
 void WriteText(std::string_view text, int width = 0);
+// A whole row of the programs' own text: printable ASCII, then the line end
+// (13, 10), written as WriteText writes it (true); a row that holds any other
+// byte is not written (false).
+bool WriteAsciiRow(std::string_view row);
 // Text from outside (an archive's bytes, typed text): shown, never obeyed. The
 // width counts screen columns.
 void WriteOutsideText(std::string_view text, TextEncoding encoding, int width = 0);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -18,10 +19,31 @@ std::string DecimalText(uint64_t value) {
   return std::string(digits.data() + start, digits.size() - start);
 }
 
+namespace {
+
+// No decimals: std::round takes the exact binary value half away from zero,
+// as the rounding of the exact expansion below does, and a whole double
+// below 2^64 is its integer.
+std::string WholeText(double value) {
+  const double rounded = std::round(std::fabs(value));
+  std::string out = value < 0 ? "-" : "";
+  if (rounded < 18446744073709551616.0) {
+    char digits[20];
+    const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(rounded)).ptr;
+    return out.append(digits, static_cast<std::size_t>(end - digits));
+  }
+  char whole[309 + 2];
+  const int size = std::snprintf(whole, sizeof whole, "%.0f", rounded);
+  return out.append(whole, static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
 std::string FixedText(double value, int decimals) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
   decimals = std::clamp(decimals, 0, 30);
+  if (decimals == 0) return WholeText(value);
   // glibc prints the exact decimal expansion of a double; 1100 places hold every
   // fraction a double can have, so the rounding below sees the true value.
   constexpr int ExactPlaces = 1100;

@@ -445,7 +445,58 @@ std::size_t PrintableAsciiPrefix(std::string_view text) {
   return length;
 }
 
+// A text of 16 bytes or more in blocks of 16, the last one overlapping the
+// one before it, with one test at the end: a row of a listing is five blocks.
+bool IsPrintableAscii(std::string_view text) {
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    const __m128i last = _mm_set1_epi8(0x1F), first = _mm_set1_epi8(0x7F);  // before 0x20, after 0x7E
+    auto printable = [&](std::size_t at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      return _mm_and_si128(_mm_cmpgt_epi8(block, last), _mm_cmplt_epi8(block, first));
+    };
+    __m128i all = printable(text.size() - 16);
+    for (std::size_t at = 0; at + 16 <= text.size(); at += 16) all = _mm_and_si128(all, printable(at));
+    return _mm_movemask_epi8(all) == 0xFFFF;
+  }
+#endif
+  return PrintableAsciiPrefix(text) == text.size();
+}
+
+namespace {
+
+// A whole line of the programs' own text at once: printable ASCII, then CR
+// LF, written from column 1 of a row that holds nothing yet and ending before
+// its last column (a listing row). Its cells are stored and its text kept as
+// the row's appended text, the cursor goes back to column 1 and down a row,
+// as the bytes one by one would do it; false, with nothing written, for any
+// other text or place.
+bool PutAsciiLine(ScreenModel& model, std::string_view bytes) {
+  const std::size_t count = bytes.size() - 2;
+  if (bytes.size() < 3 || model.CursorColumn != 1 || bytes[count] != '\r' || bytes[count + 1] != '\n' ||
+      count >= static_cast<std::size_t>(model.Columns))
+    return false;
+  const int row = model.CursorRow;
+  const auto stored = static_cast<std::size_t>(model.StoredRow(row));
+  if (model.RowBlank[stored] == 0 || !IsPrintableAscii(bytes.substr(0, count))) return false;
+  StoredCell* cells = model.RowCells(row);
+  const StoredCell attribute = StoreCell(0, model.Attribute, 1);
+  for (std::size_t k = 0; k < count; ++k) cells[k] = static_cast<uint8_t>(bytes[k]) | attribute;
+  model.RowBlank[stored] = 0;
+  model.AppendedRow = static_cast<int>(stored);
+  model.AppendedEnd = 1 + static_cast<int>(count);
+  model.AppendedText.assign(bytes.data(), count);
+  Damage(model, row, 1, static_cast<int>(count));
+  model.CursorColumn = 1;
+  model.JoinRow = 0;
+  LineFeed(model);
+  return true;
+}
+
+}  // namespace
+
 void PutOwnBytes(ScreenModel& model, std::string_view bytes) {
+  if (PutAsciiLine(model, bytes)) return;
   while (!bytes.empty()) {
     const std::size_t run = PrintableAsciiPrefix(bytes);
     if (run > 0) PutPrintableAscii(model, bytes.data(), run);

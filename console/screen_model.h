@@ -182,6 +182,8 @@ void PutPrintableAscii(ScreenModel& model, const char* bytes, std::size_t count)
 
 // The length of the run of printable ASCII bytes that text begins with.
 std::size_t PrintableAsciiPrefix(std::string_view text);
+// Whether every byte of text is printable ASCII.
+bool IsPrintableAscii(std::string_view text);
 
 // Writes the bytes of the programs' own text, as PutOwnByte would one by one.
 void PutOwnBytes(ScreenModel& model, std::string_view bytes);

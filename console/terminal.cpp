@@ -112,7 +112,7 @@ void OnEndingSignal(int signal) {
   _exit(128 + signal);
 }
 
-void InstallHandler(int signal, void (*handler)(int)) {
+void InstallHandler(int signal, void (*handler)(int), struct sigaction* found = nullptr) {
   struct sigaction action {};
   action.sa_handler = handler;
   if (handler == OnEndingSignal) {
@@ -121,7 +121,7 @@ void InstallHandler(int signal, void (*handler)(int)) {
     sigemptyset(&action.sa_mask);
   }
   action.sa_flags = 0;  // no SA_RESTART: a blocked read returns for a break or a resize
-  sigaction(signal, &action, nullptr);
+  sigaction(signal, &action, found);
 }
 
 // The terminal back, then the stop. The default action returns at once,
@@ -211,14 +211,28 @@ void SaveScreenModes() {
 // The break, every signal that ends the process, a new window size, and the
 // stop and resume where the keyboard's modes change. A signal ignored at
 // start stays ignored.
+// The handler of every ending signal, one call each: the signals are blocked
+// while the handlers go in, and one that was ignored gets its SIG_IGN back
+// before they are unblocked (which also drops it, had it come meanwhile).
+void InstallEndingHandlers() {
+  sigemptyset(&EndingSignalSet);
+  ForEachEndingSignal([](int ending) { sigaddset(&EndingSignalSet, ending); });
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &EndingSignalSet, &previous);
+  ForEachEndingSignal([](int ending) {
+    struct sigaction found {};
+    InstallHandler(ending, OnEndingSignal, &found);
+    if (found.sa_handler == SIG_IGN) sigaction(ending, &found, nullptr);
+  });
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void InstallHandlers(TerminalFacts& facts) {
   signal(SIGPIPE, SIG_IGN);
   if (!WasIgnored(SIGINT)) InstallHandler(SIGINT, OnBreakSignal);
-  sigemptyset(&EndingSignalSet);
-  ForEachEndingSignal([](int ending) { sigaddset(&EndingSignalSet, ending); });
-  ForEachEndingSignal([](int ending) {
-    if (!WasIgnored(ending)) InstallHandler(ending, OnEndingSignal);
-  });
+  // Without a terminal whose modes changed an ending signal has nothing to
+  // put back, and its default action ends the process as the handler would.
+  if (TerminalCount > 0) InstallEndingHandlers();
   if (facts.OutputTakesEscapes) InstallHandler(SIGWINCH, OnWindowSignal);
   if (facts.InputIsTerminal && TerminalCount > 0 && !WasIgnored(SIGTSTP)) {
     facts.SuspendAvailable = true;

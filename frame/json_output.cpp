@@ -10,6 +10,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/code_page_437.h"
 #include "frame/endings.h"
 #include "zipdir/io_stop.h"
@@ -36,6 +40,13 @@ void Put(JsonWriter& out, std::string_view text) {
 }
 
 constexpr char LowerHex[] = "0123456789abcdef";
+
+// The two lower-case hexadecimal digits of each byte: one look-up a byte.
+constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t byte = 0; byte < pairs.size(); ++byte) pairs[byte] = {LowerHex[byte >> 4], LowerHex[byte & 0xF]};
+  return pairs;
+}();
 
 // What a byte needs in a string: nothing, an escape, or decoding (above 127).
 enum ByteKind : uint8_t { Plain, Escape, Decode };
@@ -135,12 +146,44 @@ std::size_t PutDecoded(char*& out, const uint8_t* at, const uint8_t* end, JsonTe
   return static_cast<std::size_t>(length);
 }
 
+// Copies the bytes from at that need nothing, 16 at a time while a whole
+// block of 16 before pieceEnd does (SSE2, which every x86-64 processor has;
+// as signed bytes, a byte that needs nothing is above 0x1F and below 0x7F, and
+// neither '"' nor '\\'), and moves at and out past them. Each block is stored
+// whole before it is looked at: the piece has room for it.
+void PutPlainBlocks(const uint8_t*& at, const uint8_t* pieceEnd, char*& out) {
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x20), above = _mm_set1_epi8(0x7E);
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  while (pieceEnd - at >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(block, below), _mm_cmpgt_epi8(block, above)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) {
+      const auto plain = static_cast<std::ptrdiff_t>(__builtin_ctz(mask));
+      at += plain;
+      out += plain;
+      return;
+    }
+    at += 16;
+    out += 16;
+  }
+#else
+  (void)at;
+  (void)pieceEnd;
+  (void)out;
+#endif
+}
+
 // Escapes the bytes from at up to at least pieceEnd (a character that
 // crosses it is taken whole) into the buffer, which has room for them.
 const uint8_t* PutPiece(JsonWriter& writer, const uint8_t* at, const uint8_t* pieceEnd, const uint8_t* end,
                         JsonText encoding) {
   char* out = writer.Buffer.get() + writer.Used;
   while (at < pieceEnd) {
+    PutPlainBlocks(at, pieceEnd, out);
     const uint8_t* run = at;
     while (at < pieceEnd && ByteKinds[*at] == Plain) ++at;
     std::memcpy(out, run, static_cast<std::size_t>(at - run));
@@ -261,8 +304,19 @@ void JsonString(JsonWriter& out, std::string_view name, std::string_view text, J
   AppendJsonString(out, text, encoding);
 }
 
+char* JsonRoom(JsonWriter& out, std::size_t room) {
+  Ensure(out, room);
+  return out.Buffer.get() + out.Used;
+}
+
+void JsonPutEnd(JsonWriter& out, const char* end) { out.Used = static_cast<std::size_t>(end - out.Buffer.get()); }
+
 void JsonHex(JsonWriter& out, std::string_view name, std::string_view bytes) {
   JsonKey(out, name);
+  AppendJsonHex(out, bytes);
+}
+
+void AppendJsonHex(JsonWriter& out, std::string_view bytes) {
   Ensure(out, 1);
   Put(out, '"');
   while (!bytes.empty()) {
@@ -270,9 +324,7 @@ void JsonHex(JsonWriter& out, std::string_view name, std::string_view bytes) {
     const std::size_t part = std::min(bytes.size(), (BufferSize - out.Used) / 2);
     char* digits = out.Buffer.get() + out.Used;
     for (std::size_t k = 0; k < part; ++k) {
-      const auto byte = static_cast<uint8_t>(bytes[k]);
-      digits[2 * k] = LowerHex[byte >> 4];
-      digits[2 * k + 1] = LowerHex[byte & 0xF];
+      std::memcpy(digits + 2 * k, HexPairs[static_cast<uint8_t>(bytes[k])].data(), 2);
     }
     out.Used += 2 * part;
     bytes.remove_prefix(part);

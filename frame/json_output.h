@@ -15,6 +15,7 @@
 // written this way, with the same escaping of every string.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,39 @@ void EndJsonArray(JsonWriter& out);
 // appended as they are, after JsonKey(out, "name").
 void JsonKey(JsonWriter& out, std::string_view name);
 void AppendJsonString(JsonWriter& out, std::string_view text, JsonText encoding);
+void AppendJsonHex(JsonWriter& out, std::string_view bytes);
 void AppendJsonRaw(JsonWriter& out, std::string_view text);
+
+// A record whose keys are known is written as its constant text with the
+// values put in between, straight into the buffer: JsonRoom makes room for
+// room bytes (at most JsonRoomLimit) and returns where they go, the JsonPut
+// functions write there without looking at the room, and JsonPutEnd says
+// where they ended. Strings of any length go between a JsonPutEnd and the
+// next JsonRoom, through AppendJsonString and AppendJsonHex. Such a record
+// writes its own braces and commas, and the "archive" field after its type
+// where the writer's ArchiveNumber is set: the fields above see it as a whole.
+inline constexpr std::size_t JsonRoomLimit = 4096;
+char* JsonRoom(JsonWriter& out, std::size_t room);
+void JsonPutEnd(JsonWriter& out, const char* end);
+// The text of a string literal, its length known where it is written.
+template <std::size_t Size>
+char* JsonPutLiteral(char* out, const char (&text)[Size]) {
+  __builtin_memcpy(out, text, Size - 1);
+  return out + Size - 1;
+}
+// Up to 20 digits; the one and two digits of most fields of an entry without
+// a call.
+inline char* JsonPutNumber(char* out, uint64_t value) {
+  if (value < 10) {
+    *out = static_cast<char>('0' + value);
+    return out + 1;
+  }
+  if (value < 100) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+  }
+  return std::to_chars(out, out + 20, value).ptr;
+}
 
 }  // namespace frame

@@ -54,137 +54,200 @@ unsigned DaysInMonth(unsigned year, unsigned month) {
   return month == 2 && IsLeapYear(year) ? 29 : Days[month - 1];
 }
 
-// A text that needs no escaping, as a string field.
-void JsonPlain(JsonWriter& out, std::string_view name, const char* text, std::size_t length) {
-  JsonKey(out, name);
-  char quoted[64];
-  quoted[0] = '"';
-  std::memcpy(quoted + 1, text, length);
-  quoted[length + 1] = '"';
-  AppendJsonRaw(out, std::string_view(quoted, length + 2));
-}
-
-void JsonTime(JsonWriter& out, std::string_view name, const zipdir::ExtraTime& time) {
-  if (!time.Present) return;
-  char text[40];
-  JsonPlain(out, name, text, UtcIso(time.UnixSeconds, time.Ticks, text));
-}
-
-void WriteEntryName(JsonWriter& out, const zipdir::EntryRecord& entry, const zipdir::CentralEntry& central) {
-  // The whole name EntryRecord's mark stands for: a Unicode Path block's, or
-  // the stored one.
-  JsonString(out, "name", central.ShownName(), entry.NameIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
-  JsonString(out, "name_encoding", entry.NameIsUtf8 ? "utf-8" : "cp437");
-  JsonHex(out, "name_hex", central.StoredName);
-  JsonBool(out, "unicode_path", central.UnicodeName.has_value());
-}
-
 // The whole comment: a Unicode Comment block's where the mark comes from it,
 // or the stored one.
 std::string_view WholeComment(const zipdir::EntryRecord& entry, const zipdir::CentralEntry& central) {
   return entry.CommentIsUtf8 && central.UnicodeComment ? *central.UnicodeComment : central.StoredComment;
 }
 
-void WriteHeaderFields(JsonWriter& out, const zipdir::EntryRecord& entry, int64_t bytesBeforeArchive) {
+// The entry record is its constant text with the values put in between
+// (frame/json_output.h): between two strings of any length, at most this
+// many bytes.
+constexpr std::size_t EntryFieldsRoom = 2048;
+
+// A text that needs no escaping, between quotes; at most 64 bytes.
+char* PutQuoted(char* out, std::string_view text) {
+  *out++ = '"';
+  std::memcpy(out, text.data(), text.size());
+  out += text.size();
+  *out++ = '"';
+  return out;
+}
+
+char* PutBool(char* out, bool value) {
+  return value ? JsonPutLiteral(out, "true") : JsonPutLiteral(out, "false");
+}
+
+// A string of any length at out: the room is made anew after it.
+char* PutString(JsonWriter& writer, char* out, std::string_view text, JsonText encoding) {
+  JsonPutEnd(writer, out);
+  AppendJsonString(writer, text, encoding);
+  return JsonRoom(writer, EntryFieldsRoom);
+}
+
+char* PutEntryName(JsonWriter& writer, char* out, const zipdir::EntryRecord& entry,
+                   const zipdir::CentralEntry& central) {
+  // The whole name EntryRecord's mark stands for: a Unicode Path block's, or
+  // the stored one.
+  out = JsonPutLiteral(out, ",\"name\":");
+  out = PutString(writer, out, central.ShownName(), entry.NameIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
+  out = entry.NameIsUtf8 ? JsonPutLiteral(out, ",\"name_encoding\":\"utf-8\",\"name_hex\":")
+                         : JsonPutLiteral(out, ",\"name_encoding\":\"cp437\",\"name_hex\":");
+  JsonPutEnd(writer, out);
+  AppendJsonHex(writer, central.StoredName);
+  out = JsonRoom(writer, EntryFieldsRoom);
+  out = JsonPutLiteral(out, ",\"unicode_path\":");
+  return PutBool(out, central.UnicodeName.has_value());
+}
+
+char* PutHeaderFields(char* out, const zipdir::EntryRecord& entry, int64_t bytesBeforeArchive) {
   const zipdir::CentralHeader& header = entry.Header;
   const uint8_t host = zipdir::HostOf(header.VersionMadeBy);
-  JsonNumber(out, "version_made_by", header.VersionMadeBy);
-  JsonNumber(out, "host", host);
-  JsonString(out, "host_name", zipdir::HostName(host));
-  JsonNumber(out, "version_needed", header.VersionNeeded);
-  JsonNumber(out, "flags", header.Flags);
-  JsonNumber(out, "method", header.Method);
-  char method[LongestMethodName];
-  JsonString(out, "method_name", std::string_view(method, PutMethodName(method, header.Method) - method));
-  JsonNumber(out, "dos_time", header.Time);
-  JsonNumber(out, "dos_date", header.Date);
-  char crc[8];
-  for (int k = 0; k < 8; ++k) crc[k] = "0123456789abcdef"[(header.Crc32 >> (28 - 4 * k)) & 0xF];
-  JsonPlain(out, "crc32", crc, sizeof crc);
-  JsonNumber(out, "compressed_size", entry.CompressedSize);
-  JsonNumber(out, "uncompressed_size", entry.UncompressedSize);
-  JsonNumber(out, "disk_start", entry.DiskStart);
-  JsonNumber(out, "internal_attributes", header.InternalAttr);
-  JsonNumber(out, "external_attributes", header.ExternalAttr);
+  out = JsonPutLiteral(out, ",\"version_made_by\":");
+  out = JsonPutNumber(out, header.VersionMadeBy);
+  out = JsonPutLiteral(out, ",\"host\":");
+  out = JsonPutNumber(out, host);
+  out = JsonPutLiteral(out, ",\"host_name\":");
+  out = PutQuoted(out, zipdir::HostName(host));
+  out = JsonPutLiteral(out, ",\"version_needed\":");
+  out = JsonPutNumber(out, header.VersionNeeded);
+  out = JsonPutLiteral(out, ",\"flags\":");
+  out = JsonPutNumber(out, header.Flags);
+  out = JsonPutLiteral(out, ",\"method\":");
+  out = JsonPutNumber(out, header.Method);
+  out = JsonPutLiteral(out, ",\"method_name\":\"");
+  out = PutMethodName(out, header.Method);
+  out = JsonPutLiteral(out, "\",\"dos_time\":");
+  out = JsonPutNumber(out, header.Time);
+  out = JsonPutLiteral(out, ",\"dos_date\":");
+  out = JsonPutNumber(out, header.Date);
+  out = JsonPutLiteral(out, ",\"crc32\":\"");
+  for (int k = 0; k < 8; ++k) *out++ = "0123456789abcdef"[(header.Crc32 >> (28 - 4 * k)) & 0xF];
+  out = JsonPutLiteral(out, "\",\"compressed_size\":");
+  out = JsonPutNumber(out, entry.CompressedSize);
+  out = JsonPutLiteral(out, ",\"uncompressed_size\":");
+  out = JsonPutNumber(out, entry.UncompressedSize);
+  out = JsonPutLiteral(out, ",\"disk_start\":");
+  out = JsonPutNumber(out, entry.DiskStart);
+  out = JsonPutLiteral(out, ",\"internal_attributes\":");
+  out = JsonPutNumber(out, header.InternalAttr);
+  out = JsonPutLiteral(out, ",\"external_attributes\":");
+  out = JsonPutNumber(out, header.ExternalAttr);
   // The reader's offset is moved by the data before the archive; the field as
   // stored is the offset less that.
   const auto bytesBefore = static_cast<uint64_t>(bytesBeforeArchive);
-  JsonNumber(out, "local_header_offset", entry.LocalHeaderOffset - bytesBefore);
-  JsonNumber(out, "local_header_position", entry.LocalHeaderOffset);
+  out = JsonPutLiteral(out, ",\"local_header_offset\":");
+  out = JsonPutNumber(out, entry.LocalHeaderOffset - bytesBefore);
+  out = JsonPutLiteral(out, ",\"local_header_position\":");
+  return JsonPutNumber(out, entry.LocalHeaderOffset);
 }
 
-void WriteEntryTimes(JsonWriter& out, const zipdir::EntryRecord& entry, const zipdir::EntryExtras& extras) {
+// ,"name":"time" when the block gave the time.
+template <std::size_t Size>
+char* PutTime(char* out, const char (&key)[Size], const zipdir::ExtraTime& time) {
+  if (!time.Present) return out;
+  out = JsonPutLiteral(out, key);
+  *out++ = '"';
+  out += UtcIso(time.UnixSeconds, time.Ticks, out);
+  *out++ = '"';
+  return out;
+}
+
+char* PutEntryTimes(char* out, const zipdir::EntryRecord& entry, const zipdir::EntryExtras& extras) {
+  out = JsonPutLiteral(out, ",\"modified\":");
   char text[20];
   std::size_t length = 0;
   if (DosStampIso(entry.Header.Date, entry.Header.Time, text, length)) {
-    JsonPlain(out, "modified", text, length);
+    out = PutQuoted(out, std::string_view(text, length));
   } else {
-    JsonNull(out, "modified");
+    out = JsonPutLiteral(out, "null");
   }
-  JsonTime(out, "mtime", extras.Modified);
-  JsonTime(out, "atime", extras.Accessed);
-  JsonTime(out, "ctime", extras.Created);
-  if (extras.ModifiedSource == zipdir::TimeSource::ExtendedTimestamp) JsonString(out, "time_source", "extended-timestamp");
-  if (extras.ModifiedSource == zipdir::TimeSource::Ntfs) JsonString(out, "time_source", "ntfs");
+  out = PutTime(out, ",\"mtime\":", extras.Modified);
+  out = PutTime(out, ",\"atime\":", extras.Accessed);
+  out = PutTime(out, ",\"ctime\":", extras.Created);
+  if (extras.ModifiedSource == zipdir::TimeSource::ExtendedTimestamp)
+    out = JsonPutLiteral(out, ",\"time_source\":\"extended-timestamp\"");
+  if (extras.ModifiedSource == zipdir::TimeSource::Ntfs) out = JsonPutLiteral(out, ",\"time_source\":\"ntfs\"");
+  return out;
 }
 
-void WriteEntryAttributes(JsonWriter& out, const zipdir::EntryRecord& entry, const zipdir::CentralEntry& central,
-                          const zipdir::EntryExtras& extras) {
+char* PutEntryAttributes(char* out, const zipdir::EntryRecord& entry, const zipdir::CentralEntry& central,
+                         const zipdir::EntryExtras& extras) {
   const zipdir::CentralHeader& header = entry.Header;
-  char letters[4];
-  const char* lettersEnd = PutAttrLetters(letters, header.ExternalAttr, LetterSet::Listing);
-  JsonString(out, "dos_attributes", std::string_view(letters, lettersEnd - letters));
+  out = JsonPutLiteral(out, ",\"dos_attributes\":\"");
+  out = PutAttrLetters(out, header.ExternalAttr, LetterSet::Listing);
+  *out++ = '"';
   const bool hasMode = zipdir::HostKeepsUnixMode(zipdir::HostOf(header.VersionMadeBy));
   const uint16_t mode = zipdir::UnixModeOf(header.ExternalAttr);
   if (hasMode) {
     // Six octal digits, as git writes modes: "100644", "040755".
-    char octal[6];
-    for (int k = 0; k < 6; ++k) octal[k] = static_cast<char>('0' + ((mode >> (3 * (5 - k))) & 7));
-    JsonPlain(out, "unix_mode", octal, sizeof octal);
+    out = JsonPutLiteral(out, ",\"unix_mode\":\"");
+    for (int k = 0; k < 6; ++k) *out++ = static_cast<char>('0' + ((mode >> (3 * (5 - k))) & 7));
+    out = JsonPutLiteral(out, "\",\"unix_mode_text\":\"");
     char text[10];
     UnixModeText(mode, text);
-    JsonPlain(out, "unix_mode_text", text, sizeof text);
+    std::memcpy(out, text, sizeof text);
+    out += sizeof text;
+    *out++ = '"';
   }
   const std::string_view name = central.ShownName();
   const bool slash = !name.empty() && name.back() == '/';
-  JsonBool(out, "is_directory", slash || (header.ExternalAttr & zipdir::DosDirectoryAttribute) != 0);
-  JsonBool(out, "is_symlink", hasMode && (mode & zipdir::UnixTypeMask) == zipdir::UnixSymlinkType);
+  out = JsonPutLiteral(out, ",\"is_directory\":");
+  out = PutBool(out, slash || (header.ExternalAttr & zipdir::DosDirectoryAttribute) != 0);
+  out = JsonPutLiteral(out, ",\"is_symlink\":");
+  out = PutBool(out, hasMode && (mode & zipdir::UnixTypeMask) == zipdir::UnixSymlinkType);
   if (extras.HasOwner) {
-    JsonNumber(out, "uid", extras.Uid);
-    JsonNumber(out, "gid", extras.Gid);
+    out = JsonPutLiteral(out, ",\"uid\":");
+    out = JsonPutNumber(out, extras.Uid);
+    out = JsonPutLiteral(out, ",\"gid\":");
+    out = JsonPutNumber(out, extras.Gid);
   }
+  return out;
 }
 
-void WriteEncryption(JsonWriter& out, const zipdir::EntryRecord& entry, const zipdir::EntryExtras& extras) {
+char* PutEncryption(char* out, const zipdir::EntryRecord& entry, const zipdir::EntryExtras& extras) {
   const uint16_t flags = entry.Header.Flags;
   constexpr std::string_view AesNames[] = {"aes", "aes-128", "aes-192", "aes-256"};
+  out = JsonPutLiteral(out, ",\"encryption\":");
   if ((flags & zipdir::StrongEncryptionFlag) != 0) {
-    JsonString(out, "encryption", "strong");
+    out = PutQuoted(out, "strong");
   } else if ((flags & zipdir::EncryptedFlag) == 0) {
-    JsonNull(out, "encryption");
+    out = JsonPutLiteral(out, "null");
   } else if (extras.HasAes) {
-    JsonString(out, "encryption", AesNames[extras.AesStrength <= 3 ? extras.AesStrength : 0]);
+    out = PutQuoted(out, AesNames[extras.AesStrength <= 3 ? extras.AesStrength : 0]);
   } else {
-    JsonString(out, "encryption", "zipcrypto");
+    out = PutQuoted(out, "zipcrypto");
   }
   if (extras.HasAes) {
-    JsonNumber(out, "actual_method", extras.AesMethod);
-    char method[LongestMethodName];
-    JsonString(out, "actual_method_name", std::string_view(method, PutMethodName(method, extras.AesMethod) - method));
+    out = JsonPutLiteral(out, ",\"actual_method\":");
+    out = JsonPutNumber(out, extras.AesMethod);
+    out = JsonPutLiteral(out, ",\"actual_method_name\":\"");
+    out = PutMethodName(out, extras.AesMethod);
+    *out++ = '"';
   }
-  JsonBool(out, "data_descriptor", (flags & zipdir::DescriptorFlag) != 0);
+  out = JsonPutLiteral(out, ",\"data_descriptor\":");
+  return PutBool(out, (flags & zipdir::DescriptorFlag) != 0);
 }
 
-void WriteExtraBlocks(JsonWriter& out, std::string_view field) {
-  BeginJsonArray(out, "extra");
-  zipdir::ForEachExtraBlock(field, [&out](zipdir::ExtraBlockView block) {
-    BeginJsonObject(out, "");
-    JsonNumber(out, "id", block.HeaderId);
-    JsonString(out, "name", zipdir::ExtraIdName(block.HeaderId));
-    JsonNumber(out, "size", block.DeclaredSize);
-    EndJsonObject(out);
+// Each block's few bytes with room made anew: a field of 65,535 bytes holds
+// up to 16,383 blocks.
+char* PutExtraBlocks(JsonWriter& writer, char* out, std::string_view field) {
+  out = JsonPutLiteral(out, ",\"extra\":[");
+  bool first = true;
+  zipdir::ForEachExtraBlock(field, [&](zipdir::ExtraBlockView block) {
+    JsonPutEnd(writer, out);
+    out = JsonRoom(writer, EntryFieldsRoom);
+    out = first ? JsonPutLiteral(out, "{\"id\":") : JsonPutLiteral(out, ",{\"id\":");
+    first = false;
+    out = JsonPutNumber(out, block.HeaderId);
+    out = JsonPutLiteral(out, ",\"name\":");
+    out = PutQuoted(out, zipdir::ExtraIdName(block.HeaderId));
+    out = JsonPutLiteral(out, ",\"size\":");
+    out = JsonPutNumber(out, block.DeclaredSize);
+    *out++ = '}';
   });
-  EndJsonArray(out);
+  *out++ = ']';
+  return out;
 }
 
 void WriteEndRecordFields(JsonWriter& out, const zipdir::Archive& archive) {
@@ -343,18 +406,25 @@ void WriteEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& 
                     const zipdir::Archive& archive) {
   const zipdir::CentralEntry& central = archive.LastEntry();
   const zipdir::EntryExtras extras = zipdir::ReadEntryExtras(central.ExtraField);
-  BeginJsonRecord(out, "entry");
-  JsonNumber(out, "index", index);
-  WriteEntryName(out, entry, central);
-  WriteHeaderFields(out, entry, archive.Location.BytesBeforeArchive);
-  WriteEntryTimes(out, entry, extras);
-  WriteEntryAttributes(out, entry, central, extras);
-  WriteEncryption(out, entry, extras);
-  WriteExtraBlocks(out, central.ExtraField);
-  JsonString(out, "comment", WholeComment(entry, central),
-             entry.CommentIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
-  JsonString(out, "comment_encoding", entry.CommentIsUtf8 ? "utf-8" : "cp437");
-  EndJsonRecord(out);
+  char* at = JsonRoom(out, EntryFieldsRoom);
+  at = JsonPutLiteral(at, "{\"type\":\"entry\"");
+  if (out.ArchiveNumber != 0) {
+    at = JsonPutLiteral(at, ",\"archive\":");
+    at = JsonPutNumber(at, out.ArchiveNumber);
+  }
+  at = JsonPutLiteral(at, ",\"index\":");
+  at = JsonPutNumber(at, index);
+  at = PutEntryName(out, at, entry, central);
+  at = PutHeaderFields(at, entry, archive.Location.BytesBeforeArchive);
+  at = PutEntryTimes(at, entry, extras);
+  at = PutEntryAttributes(at, entry, central, extras);
+  at = PutEncryption(at, entry, extras);
+  at = PutExtraBlocks(out, at, central.ExtraField);
+  at = JsonPutLiteral(at, ",\"comment\":");
+  at = PutString(out, at, WholeComment(entry, central), entry.CommentIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
+  at = entry.CommentIsUtf8 ? JsonPutLiteral(at, ",\"comment_encoding\":\"utf-8\"}\n")
+                           : JsonPutLiteral(at, ",\"comment_encoding\":\"cp437\"}\n");
+  JsonPutEnd(out, at);
 }
 
 }  // namespace frame

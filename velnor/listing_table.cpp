@@ -34,7 +34,7 @@ char* PutBlanks(char* out, std::ptrdiff_t count) {
   return out + count;
 }
 
-// Text of at most 20 bytes right-aligned in width columns (at most 16):
+// Text of at most 16 bytes right-aligned in width columns (at most 16):
 // blanks before it when it is shorter; a longer text stays whole. Returns the
 // end. Byte by byte: the texts are a few bytes long.
 char* PutRightAligned(char* out, const char* text, const char* textEnd, std::ptrdiff_t width) {
@@ -44,22 +44,34 @@ char* PutRightAligned(char* out, const char* text, const char* textEnd, std::ptr
   return out;
 }
 
+// A size right-aligned in its 10 columns, its digits put from the right over
+// a fixed store of blanks; a size of more than 10 digits is written whole.
+char* PutSize(char* out, uint64_t value) {
+  if (value >= 10000000000u) return frame::PutDecimal(out, value);
+  std::memset(out, ' ', 16);
+  char* digit = out + 10;
+  do {
+    *--digit = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return out + 10;
+}
+
 // The fields from column 26 on: the sizes, stamp, CRC-32 and attribute
 // letters, each right-aligned in its columns, one blank between them, and the
 // line end. At most 20 + 1 + 20 + 1 + 15 + 1 + 10 + 1 + 5 + 2 bytes.
 char* PutRowFields(char* out, const zipdir::ListingRecord& row) {
-  char text[24];
-  // A size wider than its 10 columns is written whole.
-  out = PutRightAligned(out, text, frame::PutDecimal(text, row.UncompressedSize), 10);
+  out = PutSize(out, row.UncompressedSize);
   *out++ = ' ';
-  out = PutRightAligned(out, text, frame::PutDecimal(text, row.CompressedSize), 10);
+  out = PutSize(out, row.CompressedSize);
   // The stamp's 14 characters in 15 columns, the CRC-32's 8 in 10.
   out = PutBlanks(out, 2);
   out = frame::PutDosStamp(out, row.Stamp);
   out = PutBlanks(out, 3);
   out = frame::PutHexLong(out, row.Crc32);
   *out++ = ' ';
-  out = PutRightAligned(out, text, frame::PutAttrLetters(text, row.ExternalAttr, frame::LetterSet::Listing), 5);
+  char letters[4];
+  out = PutRightAligned(out, letters, frame::PutAttrLetters(letters, row.ExternalAttr, frame::LetterSet::Listing), 5);
   // The line end, as WriteLineEnd writes it.
   *out++ = '\r';
   *out++ = '\n';
@@ -97,10 +109,23 @@ char* PutShortText(char* out, std::string_view text) {
   return out + length;
 }
 
-bool IsPrintableAscii(std::string_view text) {
-  for (const char byte : text)
-    if (byte < 0x20 || byte > 0x7E) return false;
-  return true;
+// A row whose name of 14 to 65 bytes reaches the method's column: the name's
+// first 13 bytes, the method over the next ones, the name's bytes from the
+// method's end up to column 25 (blanks where it is shorter), then the fields
+// over the rest of it. The name's first 25 bytes by two copies of 16 that
+// overlap, or of 8 for a name of 14 or 15 bytes.
+char* PutRowOverName(char* out, std::string_view name, const zipdir::ListingRecord& row) {
+  std::memset(out, ' ', 32);
+  const std::size_t length = std::min<std::size_t>(name.size(), FieldsColumn - 1);
+  if (length >= 16) {
+    std::memcpy(out, name.data(), 16);
+    std::memcpy(out + length - 16, name.data() + length - 16, 16);
+  } else {
+    std::memcpy(out, name.data(), 8);
+    std::memcpy(out + length - 8, name.data() + length - 8, 8);
+  }
+  frame::PutMethodName(out + MethodColumn - 1, row.Method);
+  return PutRowFields(out + FieldsColumn - 1, row);
 }
 
 void WriteBuffer(const char* start, const char* end) {
@@ -114,14 +139,20 @@ void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& lis
   const std::string_view name = listed.Name.View();
   char text[FieldsColumn + 96];
   // On a row that holds nothing yet, the columns the moves below would skip
-  // hold blanks, and are written as blanks: a short name of printable ASCII
-  // and the rest of the row are one text, another short name and the rest
-  // two.
+  // hold blanks. A name of printable ASCII that ends before the last column
+  // takes a column a byte and leaves the cursor on its row: the row then
+  // shows the name with the method written over it from column 14 and the
+  // fields from column 26, which go out as one text.
   const int row = console::CursorRow();
   const bool fresh =
       console::CursorColumn() == 1 && console::CursorRowIsBlank() && console::WindowColumns() >= FieldsColumn;
-  if (fresh && name.size() < MethodColumn && IsPrintableAscii(name)) {
-    return WriteBuffer(text, PutRowFrom(PutShortText(text, name), static_cast<int>(name.size()) + 1, listed));
+  if (fresh && static_cast<int>(name.size()) < console::WindowColumns()) {
+    const char* end = name.size() < MethodColumn
+                          ? PutRowFrom(PutShortText(text, name), static_cast<int>(name.size()) + 1, listed)
+                          : PutRowOverName(text, name, listed);
+    // Composed so, the row is what the screen shows when the name is printable
+    // ASCII, a column a byte; the console looks at every byte of it.
+    if (console::WriteAsciiRow(std::string_view(text, static_cast<std::size_t>(end - text)))) return;
   }
   // The name is written whole, byte for byte; the move back to column 14 lets
   // the method name overwrite a name longer than 13 characters, and the move to

@@ -10,6 +10,11 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 #include "zipdir/io_stop.h"
 
 namespace zipdir {
@@ -43,40 +48,114 @@ ScanBlock AllocateScanBlock(std::size_t size) {
 // The search looks at the block through 16-bit words at even offsets. A
 // signature at an even offset p puts "PK" in the word at p; one at an odd
 // offset puts "K", 5 in the word at p + 1. Either pair is rare in compressed
-// data, where a lone "P" comes every 256 bytes, so a window of 64 bytes is
+// data, where a lone "P" comes every 256 bytes, so a window of 128 bytes is
 // looked at offset by offset only when one of its words holds such a pair.
 // (A plain search, memrchr for each "P" and a compare, stops every 256 bytes
-// of such data: it scans 1 GiB in 2.0 x the time of reading it, this one in
-// 1.4 x; bench/simplification_benchmark.cpp measures both.)
-constexpr std::size_t WindowSize = 64;
+// of such data: it scans 1 GiB in 2.0 x the time of reading it;
+// bench/simplification_benchmark.cpp measures it.)
+constexpr std::size_t WindowSize = 128;
 constexpr uint16_t EvenPair = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{0x50, 0x4B});  // "PK"
 constexpr uint16_t OddPair = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{0x4B, 0x05});   // "K", 5
 
-// Sixteen words compared at once; the compiler maps it to the machine's vector
-// unit: AVX2 where the processor has it (the search then keeps up better with
-// the reading), else two SSE2 or NEON halves, or plain code.
-using WordVector = uint16_t __attribute__((vector_size(32)));
-
-// The start of the highest window below window (a multiple of 64) in which a
+// The start of the highest window below window (a multiple of 128) in which a
 // word holds one of the two pairs, or -1: a signature may then lie at an offset
-// from -1 to 62 of that window.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-int64_t LastWindowWithPair(const uint8_t* block, int64_t window) {
+// from -1 to 126 of that window. Each variant compares a window's 64 words
+// with both pairs a vector at a time and tests one mask of the whole window;
+// the block lies on a page boundary, so every window is aligned. 1 GiB
+// without a signature, read and searched by turns, in a stand-alone test on
+// the build machine: 1.14-1.16 x the time of cat with AVX-512, 1.22-1.30 x
+// with AVX2, 1.44 x with SSE2 alone (which every x86-64 processor has).
+using Search = int64_t (*)(const uint8_t* block, int64_t window);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+int64_t LastWindowSse2(const uint8_t* block, int64_t window) {
+  const __m128i even = _mm_set1_epi16(static_cast<int16_t>(EvenPair));
+  const __m128i odd = _mm_set1_epi16(static_cast<int16_t>(OddPair));
+  auto pairs = [&](const uint8_t* at) {
+    const __m128i words = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_or_si128(_mm_cmpeq_epi16(words, even), _mm_cmpeq_epi16(words, odd));
+  };
   while (window > 0) {
     window -= WindowSize;
-    WordVector low, high;
-    std::memcpy(&low, block + window, sizeof low);
-    std::memcpy(&high, block + window + sizeof low, sizeof high);
-    const WordVector marks = (low == EvenPair) | (low == OddPair) | (high == EvenPair) | (high == OddPair);
-    uint64_t quarters[4];
-    static_assert(sizeof marks == sizeof quarters && 2 * sizeof low == WindowSize);
-    std::memcpy(quarters, &marks, sizeof quarters);
-    if ((quarters[0] | quarters[1] | quarters[2] | quarters[3]) != 0) return window;
+    const uint8_t* at = block + window;
+    const __m128i low = _mm_or_si128(_mm_or_si128(pairs(at), pairs(at + 16)), _mm_or_si128(pairs(at + 32), pairs(at + 48)));
+    const __m128i high =
+        _mm_or_si128(_mm_or_si128(pairs(at + 64), pairs(at + 80)), _mm_or_si128(pairs(at + 96), pairs(at + 112)));
+    if (_mm_movemask_epi8(_mm_or_si128(low, high)) != 0) return window;
   }
   return -1;
 }
+
+// The words of 32 bytes at at that hold either pair, all bits set.
+__attribute__((target("avx2"))) inline __m256i PairsAvx2(const uint8_t* at, __m256i even, __m256i odd) {
+  const __m256i words = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+  return _mm256_or_si256(_mm256_cmpeq_epi16(words, even), _mm256_cmpeq_epi16(words, odd));
+}
+
+__attribute__((target("avx2"))) int64_t LastWindowAvx2(const uint8_t* block, int64_t window) {
+  const __m256i even = _mm256_set1_epi16(static_cast<int16_t>(EvenPair));
+  const __m256i odd = _mm256_set1_epi16(static_cast<int16_t>(OddPair));
+  while (window > 0) {
+    window -= WindowSize;
+    const uint8_t* at = block + window;
+    const __m256i marks = _mm256_or_si256(_mm256_or_si256(PairsAvx2(at, even, odd), PairsAvx2(at + 32, even, odd)),
+                                          _mm256_or_si256(PairsAvx2(at + 64, even, odd), PairsAvx2(at + 96, even, odd)));
+    if (!_mm256_testz_si256(marks, marks)) return window;
+  }
+  return -1;
+}
+
+__attribute__((target("avx512f,avx512bw"))) int64_t LastWindowAvx512(const uint8_t* block, int64_t window) {
+  const __m512i even = _mm512_set1_epi16(static_cast<int16_t>(EvenPair));
+  const __m512i odd = _mm512_set1_epi16(static_cast<int16_t>(OddPair));
+  while (window > 0) {
+    window -= WindowSize;
+    const __m512i low = _mm512_load_si512(block + window);
+    const __m512i high = _mm512_load_si512(block + window + 64);
+    if ((_mm512_cmpeq_epi16_mask(low, even) | _mm512_cmpeq_epi16_mask(low, odd) |
+         _mm512_cmpeq_epi16_mask(high, even) | _mm512_cmpeq_epi16_mask(high, odd)) != 0)
+      return window;
+  }
+  return -1;
+}
+
+// The widest variant the processor and the system offer (the system must keep
+// the wide registers: XGETBV), asked once; three CPUID, which a virtual
+// machine may take microseconds to answer.
+Search WidestSearch() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return LastWindowSse2;
+  uint32_t enabled = 0, high = 0;
+  __asm__ volatile("xgetbv" : "=a"(enabled), "=d"(high) : "c"(0));
+  if ((enabled & 0x6) != 0x6 || __get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return LastWindowSse2;
+  if ((enabled & 0xE6) == 0xE6 && (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0) return LastWindowAvx512;
+  return (b & bit_AVX2) != 0 ? LastWindowAvx2 : LastWindowSse2;
+}
+
+// The first block of a scan (where nearly every archive has its end record)
+// is searched with SSE2, and the processor is asked only when the scan goes
+// on: once in a process, whichever thread's scan goes on first.
+Search SearchFor(bool firstBlock) {
+  if (firstBlock) return LastWindowSse2;
+  static const Search widest = WidestSearch();
+  return widest;
+}
+#else
+// Word by word.
+int64_t LastWindowPlain(const uint8_t* block, int64_t window) {
+  while (window > 0) {
+    window -= WindowSize;
+    for (std::size_t offset = 0; offset < WindowSize; offset += 2) {
+      uint16_t word;
+      std::memcpy(&word, block + window + static_cast<int64_t>(offset), sizeof word);
+      if (word == EvenPair || word == OddPair) return window;
+    }
+  }
+  return -1;
+}
+
+Search SearchFor(bool) { return LastWindowPlain; }
+#endif
 
 // Examines the offsets from high down to low, both included; -1 for none.
 int64_t LastSignatureBetween(const uint8_t* block, int64_t high, int64_t low) {
@@ -88,11 +167,11 @@ int64_t LastSignatureBetween(const uint8_t* block, int64_t high, int64_t low) {
 
 // The highest offset in block[0, length) at which the whole signature lies, or
 // -1: every offset from length - 4 down to 0 is examined, highest first.
-int64_t LastSignatureIn(const uint8_t* block, std::size_t length) {
+int64_t LastSignatureIn(const uint8_t* block, std::size_t length, Search lastWindowWithPair) {
   if (length < SignatureSize) return -1;
   const int64_t highest = static_cast<int64_t>(length - SignatureSize);
-  // Whole windows start at multiples of 64, and a window starting at w answers
-  // for the offsets w - 1 to w + 62. The offsets above those of the highest
+  // Whole windows start at multiples of 128, and a window starting at w answers
+  // for the offsets w - 1 to w + 126. The offsets above those of the highest
   // whole window are examined one by one first.
   int64_t window = static_cast<int64_t>(length / WindowSize * WindowSize);  // one past the last whole window
   if (const int64_t found = LastSignatureBetween(block, highest, std::max<int64_t>(window - 1, 0));
@@ -100,7 +179,7 @@ int64_t LastSignatureIn(const uint8_t* block, std::size_t length) {
     return found;
   }
   while (window > 0) {
-    window = LastWindowWithPair(block, window);
+    window = lastWindowWithPair(block, window);
     if (window >= 0) {
       const int64_t found = LastSignatureBetween(block, std::min<int64_t>(window + WindowSize - 2, highest),
                                                  std::max<int64_t>(window - 1, 0));
@@ -127,12 +206,12 @@ struct BlockSearch {
 // Searches the bytes of [end - length, end) as far as the file holds them: a
 // read that comes up short has met the end of the file, and the bytes that
 // arrived are searched.
-BlockSearch SearchBlockBefore(Archive& archive, uint8_t* block, int64_t end, std::size_t length) {
+BlockSearch SearchBlockBefore(Archive& archive, uint8_t* block, int64_t end, std::size_t length, Search search) {
   const int64_t start = end - static_cast<int64_t>(length);
   SeekTo(archive.Reader, start, Routine);
   const CountedRead read = ReadCounted(archive.Reader, *archive.Source, block, length);
   if (read.Error != 0) RaiseIoStop(read.Error, Routine);
-  const int64_t offset = LastSignatureIn(block, read.Count);
+  const int64_t offset = LastSignatureIn(block, read.Count, search);
   const uint8_t* const firstPage = block;
   const bool zeros = std::all_of(firstPage, firstPage + std::min(read.Count, PageSize),
                                  [](uint8_t byte) { return byte == 0; });
@@ -176,7 +255,7 @@ int64_t FindEndRecord(Archive& archive, ScanWatcher watcher) {
       }
     }
     const std::size_t length = static_cast<std::size_t>(std::min<int64_t>(end, blockSize));
-    const BlockSearch search = SearchBlockBefore(archive, block.get(), end, length);
+    const BlockSearch search = SearchBlockBefore(archive, block.get(), end, length, SearchFor(end == size));
     if (search.Found != NoEndRecord) return search.Found;
     holeMayEndHere = search.BeginsWithZeros;
     end -= static_cast<int64_t>(length);

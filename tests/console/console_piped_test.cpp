@@ -55,6 +55,29 @@ TEST(ConsolePipedTest, RowsThatScrollAwayComeOutOnce) {
   EXPECT_EQ(result.Output, expected);
 }
 
+// Rows written as one text with their line end (a listing's rows, which go
+// straight to the output when piped) leave the console as the same rows
+// written text first and line end after: the same output, the cursor in the
+// same place, and a row written over afterwards shows what they left on it.
+TEST(ConsolePipedTest, WholeRowsComeOutAsTheirTextAndLineEnd) {
+  for (const int count : {1, 2, 23, 24, 25, 26, 49, 50, 51, 300}) {
+    for (const std::string before : {"", "bright\ntext header\nend\nnormal\n", "move 1 20\n", "text open"}) {
+      std::string whole = "clear\n" + before, separate = whole;
+      for (int row = 1; row <= count; ++row) {
+        const std::string text = "row " + std::to_string(row) + (row % 3 == 0 ? "   " : "");
+        whole += "text " + text + "\\x0d\\x0a\n";
+        separate += "text " + text + "\nend\n";
+      }
+      const std::string after = "where\nmove 3 10\ntext XY\nmove 1 25\ntext last\nend\nwhere\nmove 1 1\ntext top\n";
+      SCOPED_TRACE(std::to_string(count) + " rows after \"" + before + "\"");
+      const auto straight = RunPiped(whole + after, "");
+      const auto stepwise = RunPiped(separate + after, "");
+      EXPECT_EQ(straight.ExitStatus, 0);
+      EXPECT_EQ(straight.Output, stepwise.Output);
+    }
+  }
+}
+
 TEST(ConsolePipedTest, KeysAreTheBytesOnStandardInput) {
   // ESC and a letter arriving together is Alt and that letter; a line input
   // takes no character past its capacity.

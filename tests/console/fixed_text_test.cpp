@@ -24,6 +24,10 @@ TEST(FixedTextTest, RoundsHalfAwayFromZero) {
       {9.999, 2, "10.00"},    {999.5, 0, "1000"},     {45.678, 1, "45.7"},    {-0.001, 2, "-0.00"},
       {-0.4, 0, "-0"},        {-0.0, 1, "0.0"},       {12.0, 3, "12.000"},    {100.0, 0, "100"},
       {4294967295.0, 0, "4294967295"},                {1e-300, 2, "0.00"},    {0.5, -1, "1"},
+      // Without decimals, halves and the largest whole doubles.
+      {0.49999999999999994, 0, "0"},                  {-0.5, 0, "-1"},        {57.5, 0, "58"},
+      {9007199254740993.0, 0, "9007199254740992"},    {18446744073709549568.0, 0, "18446744073709549568"},
+      {18446744073709551616.0, 0, "18446744073709551616"},
   };
   for (const Case& c : cases) EXPECT_EQ(console::FixedText(c.Value, c.Decimals), c.Text) << c.Value;
   EXPECT_EQ(console::FixedText(std::numeric_limits<double>::quiet_NaN(), 2), "NaN");

@@ -85,15 +85,19 @@ def lintian_errors(package):
 
 def library_packages(build_dir):
     """The Debian packages that hold the shared libraries the built programs
-    load, as ldd resolves them and dpkg knows them (by the path or, where /lib
-    is a link to /usr/lib, by the path it stands for)."""
+    load directly (their NEEDED entries), as ldd resolves them and dpkg knows
+    them (by the path or, where /lib is a link to /usr/lib, by the path it
+    stands for). The libraries those load in turn are their own packages'
+    dependencies, as dpkg-shlibdeps leaves them."""
     packages = set()
     for program in tool_runs.PROGRAMS:
-        listing = subprocess.run(["ldd", os.path.join(build_dir, program, program)], capture_output=True, text=True,
-                                 check=True).stdout
+        path = os.path.join(build_dir, program, program)
+        dynamic = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True).stdout
+        needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic))
+        listing = subprocess.run(["ldd", path], capture_output=True, text=True, check=True).stdout
         for line in listing.splitlines():
             parts = line.split()
-            if len(parts) < 3 or parts[1] != "=>":
+            if len(parts) < 3 or parts[1] != "=>" or parts[0] not in needed:
                 continue
             for path in (parts[2], os.path.realpath(parts[2])):
                 owner = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
