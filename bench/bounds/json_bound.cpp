@@ -7,14 +7,9 @@
 #include <string_view>
 
 #include "bound_directory.h"
+#include "zipdir/format.h"
 
 namespace {
-
-constexpr std::string_view HostNames[] = {
-    "MS-DOS",     "Amiga",         "OpenVMS", "Unix",   "VM/CMS", "Atari ST",     "OS/2 HPFS",
-    "Macintosh",  "Z-System",      "CP/M",    "Windows NTFS", "MVS", "VSE",       "Acorn Risc",
-    "VFAT",       "alternate MVS", "BeOS",    "Tandem", "OS/400", "OS X (Darwin)",
-};
 
 constexpr std::string_view MethodNames[] = {
     "stored", "shrunk", "compressed 1", "compressed 2", "compressed 3", "compressed 4", "imploded", "tokenized", "deflated",
@@ -83,14 +78,14 @@ char* PutUnixMode(char* out, uint16_t mode) {
   for (int k = 0; k < 6; ++k) *out++ = static_cast<char>('0' + ((mode >> (3 * (5 - k))) & 7));
   out = Put(out, "\",\"unix_mode_text\":\"");
   char type = '?';
-  switch (mode & 0170000) {
-    case 0100000: type = '-'; break;
-    case 0040000: type = 'd'; break;
-    case 0120000: type = 'l'; break;
-    case 0020000: type = 'c'; break;
-    case 0060000: type = 'b'; break;
-    case 0010000: type = 'p'; break;
-    case 0140000: type = 's'; break;
+  switch (mode & zipdir::UnixTypeMask) {
+    case zipdir::UnixRegularType: type = '-'; break;
+    case zipdir::UnixDirectoryType: type = 'd'; break;
+    case zipdir::UnixSymlinkType: type = 'l'; break;
+    case zipdir::UnixCharacterDeviceType: type = 'c'; break;
+    case zipdir::UnixBlockDeviceType: type = 'b'; break;
+    case zipdir::UnixFifoType: type = 'p'; break;
+    case zipdir::UnixSocketType: type = 's'; break;
   }
   char text[10];
   text[0] = type;
@@ -104,10 +99,10 @@ char* PutUnixMode(char* out, uint16_t mode) {
 }
 
 char* PutRecord(char* out, uint64_t index, const bound::Entry& entry) {
-  if ((entry.Flags & 0x41) != 0) bound::Refuse("an encrypted entry");
+  if ((entry.Flags & (zipdir::EncryptedFlag | zipdir::StrongEncryptionFlag)) != 0) bound::Refuse("an encrypted entry");
   if (entry.Method >= std::size(MethodNames)) bound::Refuse("a method without a classic name");
-  const bool utf8 = (entry.Flags & 0x0800) != 0;
-  const unsigned host = entry.VersionMadeBy >> 8;
+  const bool utf8 = (entry.Flags & zipdir::Utf8Flag) != 0;
+  const uint8_t host = zipdir::HostOf(entry.VersionMadeBy);
   out = Put(out, "{\"type\":\"entry\",\"index\":");
   out = PutNumber(out, index);
   out = Put(out, ",\"name\":\"");
@@ -119,7 +114,7 @@ char* PutRecord(char* out, uint64_t index, const bound::Entry& entry) {
   out = Put(out, ",\"host\":");
   out = PutNumber(out, host);
   out = Put(out, ",\"host_name\":\"");
-  out = Put(out, host < std::size(HostNames) ? HostNames[host] : "unknown");
+  out = Put(out, zipdir::HostName(host));
   out = Put(out, "\",\"version_needed\":");
   out = PutNumber(out, entry.VersionNeeded);
   out = Put(out, ",\"flags\":");
@@ -151,19 +146,19 @@ char* PutRecord(char* out, uint64_t index, const bound::Entry& entry) {
   out = Put(out, ",\"modified\":");
   out = PutModified(out, entry.Date, entry.Time);
   out = Put(out, ",\"dos_attributes\":\"");
-  if (entry.ExternalAttr & 0x20) *out++ = 'w';
-  if (entry.ExternalAttr & 0x02) *out++ = 'h';
-  if (entry.ExternalAttr & 0x01) *out++ = 'r';
-  if (entry.ExternalAttr & 0x04) *out++ = 's';
+  if (entry.ExternalAttr & zipdir::DosArchiveAttribute) *out++ = 'w';
+  if (entry.ExternalAttr & zipdir::DosHiddenAttribute) *out++ = 'h';
+  if (entry.ExternalAttr & zipdir::DosReadOnlyAttribute) *out++ = 'r';
+  if (entry.ExternalAttr & zipdir::DosSystemAttribute) *out++ = 's';
   *out++ = '"';
-  const auto mode = static_cast<uint16_t>(entry.ExternalAttr >> 16);
-  const bool hasMode = host == 3 || host == 19;
+  const uint16_t mode = zipdir::UnixModeOf(entry.ExternalAttr);
+  const bool hasMode = zipdir::HostKeepsUnixMode(host);
   if (hasMode) out = PutUnixMode(out, mode);
-  const bool directory = (!entry.Name.empty() && entry.Name.back() == '/') || (entry.ExternalAttr & 0x10) != 0;
+  const bool directory = (!entry.Name.empty() && entry.Name.back() == '/') || (entry.ExternalAttr & zipdir::DosDirectoryAttribute) != 0;
   out = Put(out, directory ? ",\"is_directory\":true" : ",\"is_directory\":false");
-  out = Put(out, hasMode && (mode & 0170000) == 0120000 ? ",\"is_symlink\":true" : ",\"is_symlink\":false");
+  out = Put(out, hasMode && (mode & zipdir::UnixTypeMask) == zipdir::UnixSymlinkType ? ",\"is_symlink\":true" : ",\"is_symlink\":false");
   out = Put(out, ",\"encryption\":null");
-  out = Put(out, (entry.Flags & 0x08) != 0 ? ",\"data_descriptor\":true" : ",\"data_descriptor\":false");
+  out = Put(out, (entry.Flags & zipdir::DescriptorFlag) != 0 ? ",\"data_descriptor\":true" : ",\"data_descriptor\":false");
   out = Put(out, utf8 ? ",\"extra\":[],\"comment\":\"\",\"comment_encoding\":\"utf-8\"}\n"
                       : ",\"extra\":[],\"comment\":\"\",\"comment_encoding\":\"cp437\"}\n");
   return out;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "bound_directory.h"
+#include "zipdir/format.h"
 
 namespace {
 
@@ -64,10 +65,10 @@ char* PutRow(char* row, const bound::Entry& entry) {
   *out++ = ' ';
   char letters[4];
   int count = 0;
-  if (entry.ExternalAttr & 0x20) letters[count++] = 'w';
-  if (entry.ExternalAttr & 0x02) letters[count++] = 'h';
-  if (entry.ExternalAttr & 0x01) letters[count++] = 'r';
-  if (entry.ExternalAttr & 0x04) letters[count++] = 's';
+  if (entry.ExternalAttr & zipdir::DosArchiveAttribute) letters[count++] = 'w';
+  if (entry.ExternalAttr & zipdir::DosHiddenAttribute) letters[count++] = 'h';
+  if (entry.ExternalAttr & zipdir::DosReadOnlyAttribute) letters[count++] = 'r';
+  if (entry.ExternalAttr & zipdir::DosSystemAttribute) letters[count++] = 's';
   for (int k = count; k < 5; ++k) *out++ = ' ';
   std::memcpy(out, letters, static_cast<std::size_t>(count));
   out += count;
