@@ -92,8 +92,10 @@ enum class EntryText { Name, Comment };
 // Unicode block, when one stands for it; else the stored text, UTF-8 when bit
 // 11 says so or, for a name, when a Unix or macOS writer stored valid UTF-8
 // with a byte above 127, else code page 437. A UTF-8 text cut at 255 bytes
-// loses the character the cut splits.
-ShownText ShownEntryText(std::string_view stored, uint16_t length, std::optional<std::string_view> unicode,
+// loses the character the cut splits. The Unicode text is taken by
+// reference: the walk has just set it, and a copy would read its whole 24
+// bytes back while only the flag of an empty one was stored.
+ShownText ShownEntryText(std::string_view stored, uint16_t length, const std::optional<std::string_view>& unicode,
                          const CentralHeader& header, EntryText text) {
   if (unicode) return {unicode->substr(0, Utf8PrefixLength(*unicode, EntryTextLimit)), true};
   const std::string_view kept = stored.substr(0, MinWord(length, EntryTextLimit));
@@ -138,8 +140,8 @@ ZipStatus ReadNextEntry(Archive& archive, EntryRecord& entry) {
   if (!archive.Walked) archive.Walked.reset(new EntryBytes);
   EntryBytes& bytes = *archive.Walked;
   CentralEntry& central = bytes.Entry;
-  // Decoded twice from the bytes read, not copied: a copy would read back in
-  // wide words the fields just stored one by one.
+  // Decoded twice from the bytes read, not copied: a copy would read back
+  // what was just stored, in words of other widths.
   DecodeCentralHeader(fixed, central.Header);
   central.Position = archive.NextEntryPos;
   central.StoredName = ReadStoredText(archive, bytes.NameBytes, entry.Header.NameLength);

@@ -2,6 +2,10 @@
 // order, and what the variable fields of a header say.
 #include "zipdir/records.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 namespace zipdir {
 
 EndRecord DecodeEndRecord(const uint8_t (&bytes)[EndRecordSize]) {
@@ -59,24 +63,40 @@ Zip64EndRecord DecodeZip64EndRecord(const uint8_t (&bytes)[Zip64EndRecordSize]) 
   return record;
 }
 
+// The header's fields lie in the record in the order and widths of the
+// struct's members up to the internal attributes, and the last two follow
+// after the struct's 2 bytes of padding. On a little-endian host the record's
+// bytes are then the struct's: two copies in place of seventeen fields, the
+// walk's cost per entry.
+constexpr std::size_t ExternalAttrOffset = 38;  // in the record
+static_assert(offsetof(CentralHeader, InternalAttr) + 2 == ExternalAttrOffset &&
+              offsetof(CentralHeader, ExternalAttr) == ExternalAttrOffset + 2 &&
+              offsetof(CentralHeader, LocalHeaderOffset) == offsetof(CentralHeader, ExternalAttr) + 4 &&
+              sizeof(CentralHeader) == CentralHeaderSize + 2);
+
 void DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize], CentralHeader& header) {
-  header.Signature = Le32At(bytes, 0);
-  header.VersionMadeBy = Le16At(bytes, 4);
-  header.VersionNeeded = Le16At(bytes, 6);
-  header.Flags = Le16At(bytes, 8);
-  header.Method = Le16At(bytes, 10);
-  header.Time = Le16At(bytes, 12);
-  header.Date = Le16At(bytes, 14);
-  header.Crc32 = Le32At(bytes, 16);
-  header.CompressedSize = Le32At(bytes, 20);
-  header.UncompressedSize = Le32At(bytes, 24);
-  header.NameLength = Le16At(bytes, 28);
-  header.ExtraLength = Le16At(bytes, 30);
-  header.CommentLength = Le16At(bytes, 32);
-  header.DiskStart = Le16At(bytes, 34);
-  header.InternalAttr = Le16At(bytes, 36);
-  header.ExternalAttr = Le32At(bytes, 38);
-  header.LocalHeaderOffset = Le32At(bytes, 42);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(static_cast<void*>(&header), bytes, ExternalAttrOffset);
+    std::memcpy(&header.ExternalAttr, bytes + ExternalAttrOffset, CentralHeaderSize - ExternalAttrOffset);
+  } else {
+    header.Signature = Le32At(bytes, 0);
+    header.VersionMadeBy = Le16At(bytes, 4);
+    header.VersionNeeded = Le16At(bytes, 6);
+    header.Flags = Le16At(bytes, 8);
+    header.Method = Le16At(bytes, 10);
+    header.Time = Le16At(bytes, 12);
+    header.Date = Le16At(bytes, 14);
+    header.Crc32 = Le32At(bytes, 16);
+    header.CompressedSize = Le32At(bytes, 20);
+    header.UncompressedSize = Le32At(bytes, 24);
+    header.NameLength = Le16At(bytes, 28);
+    header.ExtraLength = Le16At(bytes, 30);
+    header.CommentLength = Le16At(bytes, 32);
+    header.DiskStart = Le16At(bytes, 34);
+    header.InternalAttr = Le16At(bytes, 36);
+    header.ExternalAttr = Le32At(bytes, 38);
+    header.LocalHeaderOffset = Le32At(bytes, 42);
+  }
 }
 
 CentralHeader DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize]) {

@@ -82,7 +82,7 @@ struct CentralHeader {
 };
 
 // Into header in place (the walk's way: a copy of a temporary would read back
-// in wide words the fields just stored one by one), or as a value.
+// what was just stored, in words of other widths), or as a value.
 void DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize], CentralHeader& header);
 CentralHeader DecodeCentralHeader(const uint8_t (&bytes)[CentralHeaderSize]);
 
