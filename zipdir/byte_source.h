@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace zipdir {
 
@@ -21,6 +22,12 @@ namespace zipdir {
 struct CountedRead {
   std::size_t Count;
   int Error;  // 0, or the platform's error number
+};
+
+// Bytes [Offset, Offset + Length) of a source.
+struct SourceRange {
+  int64_t Offset = 0;
+  int64_t Length = 0;
 };
 
 struct ByteSource {
@@ -58,6 +65,13 @@ struct ByteSource {
   // whose connection may have gone (a server's file) opens it again here. The
   // I/O stop, under operation, when it fails.
   virtual void Reopen(const char* operation) { (void)operation; }
+
+  // A hint: these ranges will be read soon, in about this order. A source
+  // whose every read costs a round trip (a server's file) fetches them
+  // together, in few requests, and keeps them, so that the reads inside them
+  // cost none; a local file has nothing to gain and ignores it. Reads are
+  // the same whether the hint was taken or not. Never raises the I/O stop.
+  virtual void Prefetch(std::span<const SourceRange> ranges) { (void)ranges; }
 
   // How many bytes the walk's read-ahead asks for at once.
   virtual std::size_t ReadAheadSize() const { return 64 * 1024; }
