@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "zipdir/byte_ranges.h"
+#include "zipdir/curl_library.h"
 #include "zipdir/http_text.h"
 #include "zipdir/http_transfer.h"
 
@@ -254,11 +255,11 @@ HttpOutcome FetchRequest(HttpSource& source, const RangePlan& plan, std::span<co
 void FollowRedirects(HttpSource& source, const std::string& url) {
   long redirects = 0;
   char* effective = nullptr;
-  if (curl_easy_getinfo(source.Transfer->Easy, CURLINFO_REDIRECT_COUNT, &redirects) != CURLE_OK || redirects == 0 ||
+  if (Curl().EasyGetinfo(source.Transfer->Easy, CURLINFO_REDIRECT_COUNT, &redirects) != CURLE_OK || redirects == 0 ||
       HasUserInformation(url)) {
     return;
   }
-  if (curl_easy_getinfo(source.Transfer->Easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+  if (Curl().EasyGetinfo(source.Transfer->Easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
       effective != nullptr && !HasUserInformation(effective)) {
     source.Url = effective;
   }
@@ -290,6 +291,7 @@ const char* HttpErrorText(HttpError error) {
     case HttpError::TooManyRedirects: return "the server redirects more than 5 times";
     case HttpError::InsecureRedirect: return "the server redirects from https to http, which is refused";
     case HttpError::TransferFailed: return "the transfer failed";
+    case HttpError::NoLibrary: return "libcurl (libcurl.so.4, Debian package libcurl4) cannot be loaded";
   }
   return "the transfer failed";
 }

@@ -59,6 +59,7 @@ enum class HttpError : uint8_t {
   TooManyRedirects,  // more than MaxRedirects
   InsecureRedirect,  // a redirect from https to http
   TransferFailed,    // any other failure of the transfer
+  NoLibrary,         // libcurl cannot be loaded
 };
 
 // The sentence that tells each error, without detail: "the file changed on

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "zipdir/curl_library.h"
 #include "zipdir/http_text.h"
 
 namespace zipdir {
@@ -17,13 +18,17 @@ namespace {
 
 constexpr const char* UserAgent = "marlune-viewers";
 
-// curl_global_init is called once in the process, whichever thread opens a
-// source first; libcurl's global state is never torn down.
-CURLcode InitializeCurl() {
+// libcurl is loaded, and curl_global_init called, once in the process,
+// whichever thread opens a source first; libcurl's global state is never torn
+// down. An outcome of error when the library cannot be had.
+HttpOutcome InitializeCurl() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return result;
+  std::string problem;
+  if (LoadCurl(problem) == nullptr) return Failure(HttpError::NoLibrary, 0, problem);
+  std::call_once(once, [] { result = Curl().GlobalInit(CURL_GLOBAL_DEFAULT); });
+  if (result != CURLE_OK) return Failure(HttpError::TransferFailed, 0, "libcurl cannot be initialized");
+  return {};
 }
 
 bool Cancelled(const HttpOptions& options) { return options.Cancel != nullptr && options.Cancel(options.CancelContext); }
@@ -124,12 +129,12 @@ void AddSecret(HttpTransfer& transfer, std::string_view password) {
   if (password.empty()) return;
   transfer.Secrets.emplace_back(password);
   int length = 0;
-  char* decoded = curl_easy_unescape(transfer.Easy, password.data(), static_cast<int>(password.size()), &length);
+  char* decoded = Curl().EasyUnescape(transfer.Easy, password.data(), static_cast<int>(password.size()), &length);
   if (decoded != nullptr) {
     if (length > 0 && std::string_view(decoded, static_cast<std::size_t>(length)) != password) {
       transfer.Secrets.emplace_back(decoded, static_cast<std::size_t>(length));
     }
-    curl_free(decoded);
+    Curl().Free(decoded);
   }
 }
 
@@ -146,17 +151,17 @@ std::string Scrubbed(const HttpTransfer& transfer, std::string text) {
 // hook between waits of at most CancelPollMilliseconds, so that a transfer
 // that waits for a byte still ends at once when told.
 CURLcode RunTransfer(HttpTransfer& transfer, const HttpOptions& options) {
-  if (curl_multi_add_handle(transfer.Multi, transfer.Easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  if (Curl().MultiAddHandle(transfer.Multi, transfer.Easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
   CURLcode result = CURLE_OK;
   for (;;) {
     int running = 0;
-    if (curl_multi_perform(transfer.Multi, &running) != CURLM_OK) {
+    if (Curl().MultiPerform(transfer.Multi, &running) != CURLM_OK) {
       result = CURLE_OUT_OF_MEMORY;
       break;
     }
     bool done = false;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(transfer.Multi, &left)) {
+    while (CURLMsg* message = Curl().MultiInfoRead(transfer.Multi, &left)) {
       if (message->msg == CURLMSG_DONE && message->easy_handle == transfer.Easy) {
         result = message->data.result;
         done = true;
@@ -171,12 +176,12 @@ CURLcode RunTransfer(HttpTransfer& transfer, const HttpOptions& options) {
       result = CURLE_ABORTED_BY_CALLBACK;
       break;
     }
-    if (curl_multi_poll(transfer.Multi, nullptr, 0, CancelPollMilliseconds, nullptr) != CURLM_OK) {
+    if (Curl().MultiPoll(transfer.Multi, nullptr, 0, CancelPollMilliseconds, nullptr) != CURLM_OK) {
       result = CURLE_OUT_OF_MEMORY;
       break;
     }
   }
-  curl_multi_remove_handle(transfer.Multi, transfer.Easy);
+  Curl().MultiRemoveHandle(transfer.Multi, transfer.Easy);
   return result;
 }
 
@@ -213,7 +218,7 @@ HttpOutcome CurlFailure(const HttpTransfer& transfer, const HttpExchange& exchan
     const HttpError refused = transfer.FromHttps && toHttp ? HttpError::InsecureRedirect : HttpError::BadUrl;
     return Failure(refused, 0, "a redirect to " + ShownUrl(exchange.Location));
   }
-  const std::string words = transfer.ErrorText[0] != '\0' ? transfer.ErrorText : curl_easy_strerror(code);
+  const std::string words = transfer.ErrorText[0] != '\0' ? transfer.ErrorText : Curl().EasyStrerror(code);
   return Failure(error, 0, error == HttpError::Cancelled ? std::string() : Scrubbed(transfer, words));
 }
 
@@ -223,16 +228,16 @@ HttpOutcome CurlFailure(const HttpTransfer& transfer, const HttpExchange& exchan
 bool SetTlsOptions(HttpSource& source) {
   CURL* easy = source.Transfer->Easy;
   const long verify = source.Options.Insecure ? 0L : 1L;
-  bool set = curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify * 2) == CURLE_OK;
+  bool set = Curl().EasySetopt(easy, CURLOPT_SSL_VERIFYPEER, verify) == CURLE_OK &&
+             Curl().EasySetopt(easy, CURLOPT_SSL_VERIFYHOST, verify * 2) == CURLE_OK;
   if (const char* bundle = EnvironmentValue({"CURL_CA_BUNDLE"})) {
-    return set && curl_easy_setopt(easy, CURLOPT_CAINFO, bundle) == CURLE_OK;
+    return set && Curl().EasySetopt(easy, CURLOPT_CAINFO, bundle) == CURLE_OK;
   }
   if (const char* file = EnvironmentValue({"SSL_CERT_FILE"})) {
-    set = set && curl_easy_setopt(easy, CURLOPT_CAINFO, file) == CURLE_OK;
+    set = set && Curl().EasySetopt(easy, CURLOPT_CAINFO, file) == CURLE_OK;
   }
   if (const char* directory = EnvironmentValue({"SSL_CERT_DIR"})) {
-    set = set && curl_easy_setopt(easy, CURLOPT_CAPATH, directory) == CURLE_OK;
+    set = set && Curl().EasySetopt(easy, CURLOPT_CAPATH, directory) == CURLE_OK;
   }
   return set;
 }
@@ -251,11 +256,11 @@ HttpOutcome Failure(HttpError error, long status, std::string_view detail) {
 }
 
 HttpOutcome StartTransfer(HttpSource& source) {
-  if (InitializeCurl() != CURLE_OK) return Failure(HttpError::TransferFailed, 0, "libcurl cannot be initialized");
+  if (HttpOutcome initialized = InitializeCurl(); initialized.Error != HttpError::None) return initialized;
   source.Transfer = std::make_unique<HttpTransfer>();
   HttpTransfer& transfer = *source.Transfer;
-  transfer.Easy = curl_easy_init();
-  transfer.Multi = curl_multi_init();
+  transfer.Easy = Curl().EasyInit();
+  transfer.Multi = Curl().MultiInit();
   if (transfer.Easy == nullptr || transfer.Multi == nullptr) {
     return Failure(HttpError::TransferFailed, 0, "libcurl cannot be initialized");
   }
@@ -267,23 +272,23 @@ HttpOutcome StartTransfer(HttpSource& source) {
   CURL* easy = transfer.Easy;
   const HttpOptions& options = source.Options;
   const bool set =
-      curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.ErrorText) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, transfer.FromHttps ? "https" : "http,https") == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(MaxRedirects)) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.ConnectTimeoutMilliseconds) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, options.StallSeconds) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_USERAGENT, UserAgent) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnRequest) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader) == CURLE_OK &&
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK && SetTlsOptions(source);
+      Curl().EasySetopt(easy, CURLOPT_ERRORBUFFER, transfer.ErrorText) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, transfer.FromHttps ? "https" : "http,https") == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(MaxRedirects)) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.ConnectTimeoutMilliseconds) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_LOW_SPEED_TIME, options.StallSeconds) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_USERAGENT, UserAgent) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_PREREQFUNCTION, OnRequest) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_HEADERFUNCTION, OnHeader) == CURLE_OK &&
+      Curl().EasySetopt(easy, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK && SetTlsOptions(source);
   if (!set) return Failure(HttpError::TransferFailed, 0, "libcurl lacks an option needed");
   return {};
 }
@@ -293,26 +298,26 @@ HttpOutcome SendRequest(HttpSource& source, HttpExchange& exchange) {
   CURL* easy = transfer.Easy;
   curl_slist* headers = nullptr;
   const auto add = [&headers](const std::string& header) {
-    curl_slist* longer = curl_slist_append(headers, header.c_str());
+    curl_slist* longer = Curl().SlistAppend(headers, header.c_str());
     if (longer != nullptr) headers = longer;
     return longer != nullptr;
   };
   const bool added = add("Range: " + exchange.Range) && add("Accept-Encoding: identity") &&
                      (!exchange.Conditional || source.IfRange.empty() || add("If-Range: " + source.IfRange));
   if (!added) {
-    curl_slist_free_all(headers);
+    Curl().SlistFreeAll(headers);
     return Failure(HttpError::TransferFailed, 0, "out of memory");
   }
-  curl_easy_setopt(easy, CURLOPT_URL, source.Url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
-  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &exchange);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &source.Options);
+  Curl().EasySetopt(easy, CURLOPT_URL, source.Url.c_str());
+  Curl().EasySetopt(easy, CURLOPT_HTTPHEADER, headers);
+  Curl().EasySetopt(easy, CURLOPT_HEADERDATA, &exchange);
+  Curl().EasySetopt(easy, CURLOPT_WRITEDATA, &exchange);
+  Curl().EasySetopt(easy, CURLOPT_PREREQDATA, &exchange);
+  Curl().EasySetopt(easy, CURLOPT_XFERINFODATA, &source.Options);
   transfer.ErrorText[0] = '\0';
   const CURLcode code = RunTransfer(transfer, source.Options);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-  curl_slist_free_all(headers);
+  Curl().EasySetopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  Curl().SlistFreeAll(headers);
   source.Requests += exchange.Requests;
   source.BytesFetched += exchange.BodyBytes;
 
@@ -327,8 +332,8 @@ HttpOutcome SendRequest(HttpSource& source, HttpExchange& exchange) {
 }
 
 HttpTransfer::~HttpTransfer() {
-  if (Easy != nullptr) curl_easy_cleanup(Easy);
-  if (Multi != nullptr) curl_multi_cleanup(Multi);
+  if (Easy != nullptr) Curl().EasyCleanup(Easy);
+  if (Multi != nullptr) Curl().MultiCleanup(Multi);
 }
 
 HttpSource::HttpSource() = default;

@@ -49,10 +49,16 @@ def main():
             problems.append("Maintainer %r is not of the form 'name <address>'" % fields["Maintainer"])
         problems += lintian_errors(package)
         depends = {d.split()[0] for d in fields["Depends"].split(", ")} if fields["Depends"] else set()
-        # Every shared library the programs load comes from a package named there.
-        for needed in sorted(library_packages(build_dir)):
+        # Every shared library the programs load comes from a package named there,
+        # libcurl too, which they load only when a URL is named and do not link.
+        for needed in sorted(library_packages(build_dir) | {"libcurl4"}):
             if needed not in depends:
                 problems.append("Depends: %r lacks %s" % (fields["Depends"], needed))
+
+        for program in tool_runs.PROGRAMS:
+            linked = [name for name in needed_libraries(os.path.join(build_dir, program, program)) if "curl" in name]
+            if linked:
+                problems.append("%s links %s, which it should load only when a URL is named" % (program, linked))
 
         root = os.path.join(work, "root")
         subprocess.run(["dpkg-deb", "-x", package, root], check=True)
@@ -83,6 +89,12 @@ def lintian_errors(package):
     return errors
 
 
+def needed_libraries(path):
+    """The NEEDED entries of the program at path."""
+    dynamic = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True).stdout
+    return set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic))
+
+
 def library_packages(build_dir):
     """The Debian packages that hold the shared libraries the built programs
     load directly (their NEEDED entries), as ldd resolves them and dpkg knows
@@ -92,8 +104,7 @@ def library_packages(build_dir):
     packages = set()
     for program in tool_runs.PROGRAMS:
         path = os.path.join(build_dir, program, program)
-        dynamic = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True).stdout
-        needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic))
+        needed = needed_libraries(path)
         listing = subprocess.run(["ldd", path], capture_output=True, text=True, check=True).stdout
         for line in listing.splitlines():
             parts = line.split()
