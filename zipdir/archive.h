@@ -29,8 +29,9 @@ inline constexpr int64_t FarPosition = int64_t{1} << 62;
 // after each hole it has passed over, with how many bytes of the source,
 // counted from its end, the scan has examined so far, and the source's size.
 // It returns whether the scan goes on, and may raise the I/O stop. The scan
-// calls it once per block of ScanBlockSize bytes or hole, never per
-// position; without a watcher (GoesOn null) the scan runs to its end.
+// calls it once per block (of ScanBlockSize bytes, in a local file) or hole,
+// never per position; without a watcher (GoesOn null) the scan runs to its
+// end.
 struct ScanWatcher {
   bool (*GoesOn)(void* context, int64_t examined, int64_t size) = nullptr;
   void* Context = nullptr;

@@ -3,7 +3,9 @@
 // effective directory.
 #include "zipdir/archive_opening.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <utility>
 
 #include "zipdir/end_record_scan.h"
@@ -54,6 +56,21 @@ bool CentralSignatureAt(Archive& archive, int64_t position) {
   return result.Count == sizeof bytes && Le32At(bytes, 0) == CentralSignature;
 }
 
+// Tells the source where the directory lies before the walk reads it, so that
+// a server's file fetches it whole in few requests: where the end record's
+// position less the directory's size puts it (data before the archive moves
+// the stated offset, not that), and at the stated start where that differs.
+void HintDirectory(Archive& archive) {
+  const EffectiveDirectory& directory = archive.Directory;
+  if (directory.Entries == 0 || directory.Size == 0) return;
+  const int64_t size = static_cast<int64_t>(std::min<uint64_t>(directory.Size, static_cast<uint64_t>(FarPosition)));
+  SourceRange ranges[2];
+  std::size_t count = 0;
+  if (size <= directory.RecordPosition) ranges[count++] = {directory.RecordPosition - size, size};
+  if (count == 0 || ranges[0].Offset != archive.CentralStart) ranges[count++] = {archive.CentralStart, size};
+  archive.Source->Prefetch(std::span<const SourceRange>(ranges, count));
+}
+
 // The steps of OpenArchive, each filling its part of location.
 ZipStatus LocateDirectory(Archive& archive, DirectoryLocation& location, ScanWatcher watcher) {
   location.EndRecordPosition = FindEndRecord(archive, watcher);
@@ -63,6 +80,7 @@ ZipStatus LocateDirectory(Archive& archive, DirectoryLocation& location, ScanWat
   if (status != StatusOk) return status;
   status = ReadZip64EndRecord(archive, location);
   if (status != StatusOk) return status;
+  HintDirectory(archive);
   FindArchiveStart(archive, location);
   return StatusOk;
 }

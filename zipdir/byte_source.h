@@ -30,6 +30,9 @@ struct SourceRange {
   int64_t Length = 0;
 };
 
+// The blocks the end-record scan of a local file reads, from the end backwards.
+inline constexpr std::size_t ScanBlockSize = 256 * 1024;
+
 struct ByteSource {
   virtual ~ByteSource() = default;
 
@@ -75,6 +78,23 @@ struct ByteSource {
 
   // How many bytes the walk's read-ahead asks for at once.
   virtual std::size_t ReadAheadSize() const { return 64 * 1024; }
+
+  // How many bytes the end-record scan reads in its next block, once it has
+  // examined examined bytes from the end. A local file is read in blocks of
+  // ScanBlockSize throughout; a server's file first in the tail its opening
+  // fetched, then in blocks that grow, so that a plain archive costs the one
+  // request of its tail and a file without an end record few requests.
+  virtual std::size_t NextScanBlock(int64_t examined) const {
+    (void)examined;
+    return ScanBlockSize;
+  }
+
+  // Whether each read that the source does not hold costs a round trip (a
+  // server's file): a reader that knows its reads in advance then hints them
+  // with Prefetch before it makes them, and asks for no more than it needs,
+  // since every byte read ahead is a byte fetched. False for a local file,
+  // whose reads ahead cost next to nothing.
+  virtual bool WantsGatheredReads() const { return false; }
 };
 
 }  // namespace zipdir

@@ -24,9 +24,9 @@ namespace {
 // The routine named in its I/O stops.
 constexpr const char* Routine = "FindEndRecord";
 
-// The scan reads the file backwards in blocks of ScanBlockSize; consecutive
-// blocks overlap by 3 bytes so that a signature across a block edge is still
-// seen.
+// The scan reads the file backwards in blocks (of ScanBlockSize for a local
+// file); consecutive blocks overlap by 3 bytes so that a signature across a
+// block edge is still seen.
 constexpr std::size_t SignatureSize = 4;
 
 // The end signature's bytes in file order: "PK", 5, 6.
@@ -218,6 +218,23 @@ BlockSearch SearchBlockBefore(Archive& archive, uint8_t* block, int64_t end, std
   return {offset >= 0 ? start + offset : NoEndRecord, zeros};
 }
 
+// The length of the block that ends at end, as the source asks for it, and
+// the block made large enough to hold it: a scan that goes on in larger
+// blocks than its first allocates anew, page-aligned as before.
+std::size_t NextBlockLength(const ByteSource& source, ScanBlock& block, std::size_t& capacity, int64_t end,
+                            int64_t size) {
+  // A block of a few bytes would not move the scan past the 3 it overlaps.
+  constexpr std::size_t SmallestBlock = 4096;
+  const std::size_t asked = std::max(source.NextScanBlock(size - end), SmallestBlock);
+  const auto length = static_cast<std::size_t>(std::min<int64_t>(end, static_cast<int64_t>(asked)));
+  if (length > capacity) {
+    block = AllocateScanBlock(length);
+    if (!block) RaiseIoStop(HeapExhaustedError, Routine);
+    capacity = length;
+  }
+  return length;
+}
+
 }  // namespace
 
 // Every position from the size minus 4 down to 0 is examined, highest first,
@@ -229,7 +246,8 @@ BlockSearch SearchBlockBefore(Archive& archive, uint8_t* block, int64_t end, std
 // where data lies at the end of the file and below each block that begins
 // with zeros, never below one of data, so that a file without holes costs one
 // question. The watcher hears of each block and each hole. The blocks are
-// read through the walk's reader: a file smaller than its read-ahead is then
+// as long as the source asks (256 KiB for a local file) and read through the
+// walk's reader: a file smaller than its read-ahead is then
 // read once for the scan, the records and the walk together.
 int64_t FindEndRecord(Archive& archive, ScanWatcher watcher) {
   ByteSource& source = *archive.Source;
@@ -237,9 +255,8 @@ int64_t FindEndRecord(Archive& archive, ScanWatcher watcher) {
   ResetReadAhead(archive.Reader);
   const int64_t size = archive.Size = source.Size(Routine);
   if (size < static_cast<int64_t>(SignatureSize)) return NoEndRecord;
-  const std::size_t blockSize = static_cast<std::size_t>(std::min<int64_t>(size, ScanBlockSize));
-  const ScanBlock block(AllocateScanBlock(blockSize));
-  if (!block) RaiseIoStop(HeapExhaustedError, Routine);
+  ScanBlock block;
+  std::size_t capacity = 0;
 
   if (!ScanGoesOn(watcher, 0, size)) return ScanStopped;
   int64_t end = size;  // the positions left to examine are those below end - 3
@@ -254,7 +271,7 @@ int64_t FindEndRecord(Archive& archive, ScanWatcher watcher) {
         continue;
       }
     }
-    const std::size_t length = static_cast<std::size_t>(std::min<int64_t>(end, blockSize));
+    const std::size_t length = NextBlockLength(source, block, capacity, end, size);
     const BlockSearch search = SearchBlockBefore(archive, block.get(), end, length, SearchFor(end == size));
     if (search.Found != NoEndRecord) return search.Found;
     holeMayEndHere = search.BeginsWithZeros;

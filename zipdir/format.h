@@ -24,6 +24,10 @@ inline constexpr uint32_t Zip64LocatorSignature = 0x07064B50;  // "PK\6\7"; 20 b
 inline constexpr std::size_t Zip64LocatorSize = 20;
 inline constexpr uint32_t EndSignature = 0x06054B50;  // "PK\5\6"; 22 bytes + comment
 inline constexpr std::size_t EndRecordSize = 22;
+// The last bytes of a file that hold its end records whatever its comment: the
+// end record with the longest comment its length can declare, and before it
+// the Zip64 locator and a Zip64 end record without extensible data.
+inline constexpr std::size_t EndRecordsTail = EndRecordSize + 65535 + Zip64LocatorSize + Zip64EndRecordSize;
 
 // A field of a classic record at its highest value: the real value stands in
 // a Zip64 record or block.
