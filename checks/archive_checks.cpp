@@ -161,6 +161,7 @@ std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher w
   state.Central.Source = state.Local.Source = archive.Source.get();
   state.Central.Watcher = state.Local.Watcher = &state.Watcher;
   state.Bounds = FindBounds(archive);
+  state.GatherLocalReads = archive.Source->WantsGatheredReads();
   try {
     CheckArchiveEnds(state);
     CheckZip64Records(state);

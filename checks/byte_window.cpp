@@ -18,9 +18,12 @@ std::string_view WindowBytes(ByteWindow& window, int64_t position, std::size_t c
   // (backwards, or far ahead: the local header of a large entry, a directory
   // read in another order than its own) reads 4 KiB, so that headers in a
   // hostile order cost a small read each, not a whole window.
+  // A source whose every read costs a round trip is asked for no more than
+  // the request: it keeps what it fetched, and what the checks will read is
+  // hinted to it beforehand.
   const int64_t windowEnd = window.Start + static_cast<int64_t>(window.Length);
   const bool following = position >= window.Start && position <= windowEnd + static_cast<int64_t>(RefillSize);
-  const std::size_t least = following ? RefillSize : SmallRefillSize;
+  const std::size_t least = window.Source->WantsGatheredReads() ? 0 : following ? RefillSize : SmallRefillSize;
   const std::size_t fill = count > least ? count : least;
   window.Start = position;
   window.Length = 0;

@@ -62,6 +62,9 @@ struct CheckState {
   bool WalkComplete = false;
   uint64_t LocalReadUpTo = 0;  // the highest local header offset the walk has read
   bool LocalWaiting = false;   // some entry's local header waits for the pass in offset order
+  // The source's reads cost a round trip each (a server's file): every local
+  // header waits for the pass in offset order, which hints them all first.
+  bool GatherLocalReads = false;
   ByteWindow Central{};  // central headers, read again
   ByteWindow Local{};    // local headers and the bytes between spans, in rising order
   LocalRead LocalHeader{};  // the local header last read through Local

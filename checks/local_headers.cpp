@@ -210,6 +210,39 @@ void ReportBytesBefore(CheckState& state, uint64_t first) {
   AddFinding(state, CheckId::BytesBefore, {}, {ByteRange{0, first}}, message);
 }
 
+// The bytes of a name as a finding's sentence may hold them: printable ASCII
+// as it is, any other byte as \xNN, at most 255 bytes of the name.
+std::string QuotedName(std::string_view name) {
+  constexpr char Digits[] = "0123456789ABCDEF";
+  std::string quoted = "\"";
+  for (const char character : name.substr(0, 255)) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      quoted += character;
+    } else {
+      quoted += "\\x";
+      quoted += Digits[byte >> 4];
+      quoted += Digits[byte & 0xF];
+    }
+  }
+  if (name.size() > 255) quoted += "...";
+  return quoted + "\"";
+}
+
+// A stored, unencrypted member whose data begins with a local header
+// signature holds an archive, which the viewers read in place (OUTER!/MEMBER)
+// and --recurse checks too. The finding's range is the member's data.
+void CheckNestedArchive(CheckState& state, const CentralEntry& central, const LocalRead& local, uint64_t number) {
+  const zipdir::CentralHeader& header = central.Header;
+  if (header.Method != 0 || (header.Flags & zipdir::EncryptedFlag) != 0) return;
+  if (central.CompressedSize < zipdir::LocalHeaderSize || local.DataStart > static_cast<uint64_t>(INT64_MAX)) return;
+  if (!SignatureAt(state.Local, static_cast<int64_t>(local.DataStart), zipdir::LocalSignature)) return;
+  AddFinding(state, CheckId::NestedArchive, {number},
+             {ByteRange{local.DataStart, SaturatingAdd(local.DataStart, central.CompressedSize)}},
+             "The stored member " + QuotedName(central.ShownName()) +
+                 " holds an archive: its data begins with a local header signature.");
+}
+
 // One entry's local header: read, compared with the central header, and its
 // span checked. Sets the record's SpanEnd and what became of the header.
 void CheckOneLocalHeader(CheckState& state, const CentralEntry& central, EntryCheckRecord& record) {
@@ -242,6 +275,7 @@ void CheckOneLocalHeader(CheckState& state, const CentralEntry& central, EntryCh
                    " Zip64 extra blocks; readers may take the values of either.");
   }
   record.SpanEnd = CheckSpan(state, central, local, offset, number);
+  CheckNestedArchive(state, central, local, number);
 }
 
 void SortByOffset(EntryCheckRecords& entries) {
@@ -278,10 +312,42 @@ void CheckOverlaps(CheckState& state) {
   ReportBytesBefore(state, firstHeader);
 }
 
+// Tells the source what the pass in offset order will read, before it reads:
+// each waiting entry's local header with a name and an extra field as long as
+// the central ones and some bytes more (local extra fields are often a little
+// longer), the first bytes of its data, and with flag bit 3 the bytes around
+// where its data descriptor stands if the local lengths are the central ones.
+void HintLocalReads(CheckState& state) {
+  constexpr int64_t Slack = 128;
+  std::vector<zipdir::SourceRange> hints;
+  CentralEntry central;
+  std::size_t done = 0;
+  for (const EntryCheckRecord& record : state.Entries) {
+    WatchEntry(state, done++);
+    if (record.Local != LocalHeaderState::Waiting || record.LocalOffset >= static_cast<uint64_t>(state.Bounds.FileSize)) {
+      continue;
+    }
+    if (!ReadCentralEntry(state.Central, static_cast<int64_t>(record.CentralPosition),
+                          state.Opened.Location.BytesBeforeArchive, central)) {
+      continue;
+    }
+    const auto offset = static_cast<int64_t>(record.LocalOffset);
+    const int64_t header = static_cast<int64_t>(zipdir::LocalHeaderSize) + central.Header.NameLength +
+                           central.Header.ExtraLength;
+    hints.push_back({offset, header + 4 + Slack});
+    const uint64_t descriptor = SaturatingAdd(static_cast<uint64_t>(offset + header), central.CompressedSize);
+    if ((central.Header.Flags & zipdir::DescriptorFlag) != 0 && descriptor < static_cast<uint64_t>(state.Bounds.FileSize)) {
+      const int64_t from = std::max<int64_t>(static_cast<int64_t>(descriptor) - Slack, 0);
+      hints.push_back({from, static_cast<int64_t>(descriptor) - from + static_cast<int64_t>(zipdir::LongestDescriptorSize) + Slack});
+    }
+  }
+  state.Opened.Source->Prefetch(hints);
+}
+
 }  // namespace
 
 void CheckLocalHeaderInWalk(CheckState& state, const CentralEntry& central, EntryCheckRecord& record) {
-  if (record.LocalOffset < state.LocalReadUpTo) {
+  if (record.LocalOffset < state.LocalReadUpTo || state.GatherLocalReads) {
     record.Local = LocalHeaderState::Waiting;
     state.LocalWaiting = true;
     return;
@@ -292,6 +358,7 @@ void CheckLocalHeaderInWalk(CheckState& state, const CentralEntry& central, Entr
 
 void CheckLocalHeaders(CheckState& state) {
   SortByOffset(state.Entries);
+  if (state.GatherLocalReads && state.LocalWaiting) HintLocalReads(state);
   std::size_t done = 0;
   CentralEntry central;
   for (EntryCheckRecord& record : state.Entries) {

@@ -36,8 +36,9 @@ enum class CheckId : uint8_t {
   UnicodePathIgnored,
   DirectoryMismatch,
   DataPastEnd,
+  NestedArchive,
 };
-inline constexpr std::size_t CheckCount = static_cast<std::size_t>(CheckId::DataPastEnd) + 1;
+inline constexpr std::size_t CheckCount = static_cast<std::size_t>(CheckId::NestedArchive) + 1;
 
 // The passes of CheckArchive, in the order they run, as bits: a check that
 // more than one pass finds has their bits together.
@@ -100,6 +101,8 @@ inline constexpr std::array<CheckRow, CheckCount> Registry{{
      "a directory's name and marks disagree"},
     {CheckId::DataPastEnd, "data-past-end", Severity::Error, LocalHeadersPass,
      "an entry's data runs past the directory's start or the end of the file"},
+    {CheckId::NestedArchive, "nested-archive", Severity::Info, LocalHeadersPass,
+     "a stored member whose data begins with a local header signature: an archive in the archive"},
 }};
 
 // Each row stands at its id's place, so that an id finds its row by index.

@@ -548,7 +548,8 @@ TEST_F(ArchiveChecksTest, EntriesListedOutOfOffsetOrder) {
          inner.Central.LocalHeaderOffset = static_cast<uint32_t>(outerHeader.size());
          return testsupport::DirectoryArchive({inner.Central, outer.Central}, outerHeader + innerBytes);
        },
-       {"overlap:2,1"}},
+       // The outer entry's stored data begins with the inner one's local header.
+       {"nested-archive:2", "overlap:2,1"}},
   };
   for (const Case& c : cases) ExpectFindings(c);
 }
