@@ -81,9 +81,18 @@ inline constexpr int MaxRedirects = 5;
 // Neighbours closer than this are fetched as one range, the gap with them.
 inline constexpr int64_t DefaultMergeGap = 16 * 1024;
 
+// Where a request stands when the cancel hook is asked: how long since it was
+// sent, and the body bytes the source has received in all, this request's so
+// far included.
+struct TransferState {
+  int64_t WaitedMilliseconds = 0;
+  uint64_t BytesReceived = 0;
+};
+
 // Asked between the steps of a transfer, and at least every CancelPollMilliseconds
 // while it waits: true ends the transfer at once, with HttpError::Cancelled.
-using HttpCancelHook = bool (*)(void* context);
+// A program may show there how long a request waits.
+using HttpCancelHook = bool (*)(void* context, const TransferState& state);
 inline constexpr int CancelPollMilliseconds = 50;
 
 struct HttpOptions {

@@ -4,6 +4,7 @@
 // waits, and libcurl's failures told as HttpErrors, without passwords.
 #include "zipdir/http_transfer.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -31,10 +32,26 @@ HttpOutcome InitializeCurl() {
   return {};
 }
 
-bool Cancelled(const HttpOptions& options) { return options.Cancel != nullptr && options.Cancel(options.CancelContext); }
+// What the cancel hook is asked with during one request.
+struct TransferWatch {
+  const HttpOptions* Options = nullptr;
+  std::chrono::steady_clock::time_point Sent;
+  uint64_t ReceivedBefore = 0;  // the source's bytes before this request
+  const HttpExchange* Exchange = nullptr;
+};
+
+bool Cancelled(const TransferWatch& watch) {
+  const HttpOptions& options = *watch.Options;
+  if (options.Cancel == nullptr) return false;
+  TransferState state;
+  state.WaitedMilliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - watch.Sent).count();
+  state.BytesReceived = watch.ReceivedBefore + watch.Exchange->BodyBytes;
+  return options.Cancel(options.CancelContext, state);
+}
 
 int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return Cancelled(*static_cast<const HttpOptions*>(context)) ? 1 : 0;
+  return Cancelled(*static_cast<const TransferWatch*>(context)) ? 1 : 0;
 }
 
 // Called once per request sent on a connection made or kept: the redirects
@@ -150,7 +167,7 @@ std::string Scrubbed(const HttpTransfer& transfer, std::string text) {
 // Runs the request on the multi handle until it ends, asking the cancel
 // hook between waits of at most CancelPollMilliseconds, so that a transfer
 // that waits for a byte still ends at once when told.
-CURLcode RunTransfer(HttpTransfer& transfer, const HttpOptions& options) {
+CURLcode RunTransfer(HttpTransfer& transfer, const TransferWatch& watch) {
   if (Curl().MultiAddHandle(transfer.Multi, transfer.Easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
   CURLcode result = CURLE_OK;
   for (;;) {
@@ -172,7 +189,7 @@ CURLcode RunTransfer(HttpTransfer& transfer, const HttpOptions& options) {
       result = CURLE_GOT_NOTHING;
       break;
     }
-    if (Cancelled(options)) {
+    if (Cancelled(watch)) {
       result = CURLE_ABORTED_BY_CALLBACK;
       break;
     }
@@ -313,9 +330,10 @@ HttpOutcome SendRequest(HttpSource& source, HttpExchange& exchange) {
   Curl().EasySetopt(easy, CURLOPT_HEADERDATA, &exchange);
   Curl().EasySetopt(easy, CURLOPT_WRITEDATA, &exchange);
   Curl().EasySetopt(easy, CURLOPT_PREREQDATA, &exchange);
-  Curl().EasySetopt(easy, CURLOPT_XFERINFODATA, &source.Options);
+  const TransferWatch watch{&source.Options, std::chrono::steady_clock::now(), source.BytesFetched, &exchange};
+  Curl().EasySetopt(easy, CURLOPT_XFERINFODATA, &watch);
   transfer.ErrorText[0] = '\0';
-  const CURLcode code = RunTransfer(transfer, source.Options);
+  const CURLcode code = RunTransfer(transfer, watch);
   Curl().EasySetopt(easy, CURLOPT_HTTPHEADER, nullptr);
   Curl().SlistFreeAll(headers);
   source.Requests += exchange.Requests;

@@ -122,7 +122,7 @@ TEST_F(Stalls, BeforeTheHeadersOrInTheBodyEndTheTransfer) {
   EXPECT_EQ(outcome.Message.rfind("the transfer stalled: no byte came within the stall timeout: ", 0), 0u);
 }
 
-bool FlagSet(void* context) { return static_cast<std::atomic<bool>*>(context)->load(); }
+bool FlagSet(void* context, const zipdir::TransferState&) { return static_cast<std::atomic<bool>*>(context)->load(); }
 
 TEST_F(Stalls, EndAtOnceWhenTheCancelHookSaysSo) {
   const auto server = Serve(FileSize);
