@@ -37,12 +37,13 @@
 #include "zipdir/byte_source.h"
 #include "zipdir/format.h"
 #include "zipdir/http_ranges.h"
+#include "zipdir/zip_status.h"
 
 namespace zipdir {
 
-// The error number of a read that a failed fetch stopped: EX_UNAVAILABLE,
-// the exit status of a run whose archive could not be fetched.
-inline constexpr int FetchFailedError = 69;
+// The error number of a read that a failed fetch stopped: the status of an
+// archive that could not be fetched.
+inline constexpr int FetchFailedError = StatusUnavailable;
 
 inline constexpr int64_t MinimumFetch = 4 * 1024;
 inline constexpr int64_t BatchBytes = MaxRequestBytes;

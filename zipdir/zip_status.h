@@ -16,4 +16,11 @@ inline constexpr ZipStatus StatusShortRecord = 2;
 inline constexpr ZipStatus StatusCannotOpen = 3;
 inline constexpr ZipStatus StatusUserStop = 4;
 
+// An archive on a server that could not be fetched (EX_UNAVAILABLE of
+// sysexits.h): also the error number of a read that a failed fetch stopped.
+inline constexpr ZipStatus StatusUnavailable = 69;
+// A member named inside an archive that is compressed: only stored members
+// are read in place (the status unzip gives for a method it cannot read).
+inline constexpr ZipStatus StatusCompressedMember = 81;
+
 }  // namespace zipdir
