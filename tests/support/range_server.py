@@ -123,8 +123,8 @@ def parse_ranges(header, size):
     if not header or not header.startswith("bytes="):
         return None
     ranges = []
-    for spec in header[6:].split(","):
-        first, dash, last = spec.strip().partition("-")
+    for part in header[6:].split(","):
+        first, dash, last = part.strip().partition("-")
         if not dash:
             return None
         try:
