@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "zipdir/http_ranges.h"
 
 namespace frame {
 
@@ -44,6 +49,8 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  64   the command line is wrong\n"
     "  65   --check found an error, in a run that ends with \"No Errors\"\n"
     "  66   a --files-from list cannot be read\n"
+    "  69   a URL, or the URL an archive lies in, could not be fetched\n"
+    "  81   the member named is compressed: only stored members are read in place\n"
     "  255  Ctrl-C\n"
     "  N    \"Runtime error N at ...\": a read or write failed with error number N\n",
     "  0    \"End of demo.. no errors\" after the last entry; --help, --version;\n"
@@ -55,6 +62,8 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  64   the command line is wrong\n"
     "  65   --check found an error, in a run that would end with \"no errors\"\n"
     "  66   a --files-from list cannot be read\n"
+    "  69   a URL, or the URL an archive lies in, could not be fetched\n"
+    "  81   the member named is compressed: only stored members are read in place\n"
     "  255  Ctrl-C\n"
     "  N    \"IO error.\" or \"Runtime error N at ...\": a read or write failed with\n"
     "       error number N\n"};
@@ -109,7 +118,9 @@ CommandLine Misuse(std::string problem) { return Refusal(CommandAction::Misuse, 
 // one longer than an archive name holds is refused instead. A NUL byte would
 // end the name the system opens before its end.
 std::optional<std::string> NameProblem(std::string_view name) {
-  if (name.size() > ArchiveNameCapacity) {
+  if (zipdir::IsHttpUrl(name)) {
+    if (name.size() > UrlNameCapacity) return "the URL is longer than " + std::to_string(UrlNameCapacity) + " bytes";
+  } else if (name.size() > ArchiveNameCapacity) {
     return "the archive name is longer than " + std::to_string(ArchiveNameCapacity) + " bytes";
   }
   if (name.find('\0') != std::string_view::npos) return std::string("the archive name holds a NUL byte");
@@ -185,6 +196,33 @@ std::optional<unsigned> JobCount(std::string_view text) {
   return jobs;
 }
 
+// Seconds as a timeout: a decimal number above 0 (fractions as curl takes
+// them, "2.5"), at most a day; in milliseconds.
+std::optional<long> TimeoutMilliseconds(std::string_view text) {
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 86400) {
+    return std::nullopt;
+  }
+  return std::max(1L, std::lround(seconds * 1000));
+}
+
+// The timeouts of the environment, as options before the command line's own,
+// which take their place.
+std::optional<std::string> TimeoutsFromEnvironment(RunOptions& options) {
+  if (const char* value = std::getenv("MARLUNE_CONNECT_TIMEOUT"); value != nullptr && *value != '\0') {
+    const auto milliseconds = TimeoutMilliseconds(value);
+    if (!milliseconds) return "MARLUNE_CONNECT_TIMEOUT needs a number of seconds above 0, at most 86400";
+    options.ConnectTimeoutMilliseconds = *milliseconds;
+  }
+  if (const char* value = std::getenv("MARLUNE_STALL_TIMEOUT"); value != nullptr && *value != '\0') {
+    const auto milliseconds = TimeoutMilliseconds(value);
+    if (!milliseconds) return "MARLUNE_STALL_TIMEOUT needs a number of seconds above 0, at most 86400";
+    options.StallSeconds = (*milliseconds + 999) / 1000;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
@@ -198,6 +236,7 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
     bool IsList;
   };
   std::vector<Named> named;
+  if (const auto problem = TimeoutsFromEnvironment(options)) return Misuse(*problem);
   bool optionsEnded = false;
   for (int index = 1; index < argc; ++index) {
     const std::string_view argument = argv[index];
@@ -219,6 +258,22 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
       const auto jobs = value ? JobCount(*value) : std::nullopt;
       if (!jobs) return Misuse("--jobs needs a number from 1 to " + std::to_string(MostJobs));
       options.Jobs = *jobs;
+    } else if (argument == "--insecure") {
+      // Archives where they are: the options of URLs, and --recurse.
+      options.Insecure = true;
+    } else if (IsOption(argument, "--connect-timeout") || IsOption(argument, "--stall-timeout")) {
+      const bool connect = IsOption(argument, "--connect-timeout");
+      const std::string_view option = connect ? "--connect-timeout" : "--stall-timeout";
+      const auto value = OptionValue(argument, option, index, argc, argv);
+      const auto milliseconds = value ? TimeoutMilliseconds(*value) : std::nullopt;
+      if (!milliseconds) return Misuse(std::string(option) + " needs a number of seconds above 0, at most 86400");
+      if (connect) {
+        options.ConnectTimeoutMilliseconds = *milliseconds;
+      } else {
+        options.StallSeconds = (*milliseconds + 999) / 1000;
+      }
+    } else if (argument == "--recurse") {
+      options.Recurse = true;
     } else if (IsOption(argument, "--files-from")) {
       const auto value = OptionValue(argument, "--files-from", index, argc, argv);
       if (!value || value->empty()) return Misuse("--files-from needs a FILE");
@@ -243,6 +298,7 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
     }
   }
   if (listed && options.Archives.empty()) return Misuse("the lists name no archive");
+  if (options.Recurse && !options.Check) return Misuse("--recurse goes with --check");
   if (options.Json && options.Archives.empty()) return Misuse("--json needs an ARCHIVE");
   return line;
 }
@@ -291,6 +347,16 @@ std::string HelpText(Viewer viewer) {
           "and byte ranges it concerns, and one sentence; ";
   text += CheckPlace.For(viewer);
   text += "\n"
+          "An ARCHIVE may be an http:// or https:// URL, read by byte ranges: its end\n"
+          "records, its directory and, with --check, its local headers, in a few\n"
+          "requests. Or a stored member of an archive, OUTER!/MEMBER, read in place, to\n"
+          "any depth and over URLs too: app.jar!/BOOT-INF/lib/core.jar. --insecure does\n"
+          "not verify TLS certificates, and the run says so. --connect-timeout S (10)\n"
+          "and --stall-timeout S (30: no byte for so long) bound the waits, and so do\n"
+          "MARLUNE_CONNECT_TIMEOUT and MARLUNE_STALL_TIMEOUT. With --check, --recurse\n"
+          "checks the stored members that are archives too, each as an archive of its\n"
+          "own.\n"
+          "\n"
           "Exit status:\n";
   text += ExitStatuses.For(viewer);
   text += "Of several archives: the status of the first, in the order named, that did\nnot end with ";

@@ -27,6 +27,10 @@ std::string_view OutcomeMessage(zipdir::ZipStatus status, Viewer viewer) {
     case zipdir::StatusUserStop:
       // An I/O error number 4 passed through from the reader reads the same.
       return UserStopMessage.For(viewer);
+    case zipdir::StatusUnavailable:
+      return "The archive could not be fetched.";
+    case zipdir::StatusCompressedMember:
+      return "the member is compressed: only stored members are read in place";
     default:
       return "IO error.";
   }

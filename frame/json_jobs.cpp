@@ -207,7 +207,7 @@ void ReadArchives(OrderedOutput& run) {
     errors.clear();
     int status = 0;
     try {
-      status = WriteArchiveRecords(out, archive, run.Options.Archives[index], run.Checks, errors);
+      status = WriteArchiveRecords(out, archive, run.Options.Archives[index], run.Options, run.Checks, errors);
     } catch (const zipdir::IoStop&) {
       // The output failed: OutputError holds it, and the run stops.
       DiscardJson(out);
@@ -252,7 +252,7 @@ int RunJson(const RunOptions& options) {
   zipdir::Archive archive;
   std::string errors;
   try {
-    const int status = WriteArchiveRecords(out, archive, options.Archives.front(),
+    const int status = WriteArchiveRecords(out, archive, options.Archives.front(), options,
                                            options.Check ? ChecksPlace::Beside : ChecksPlace::None, errors);
     FlushJson(out);
     WriteToStandardError(errors);

@@ -288,6 +288,8 @@ std::string_view OutcomeName(zipdir::ZipStatus status) {
     case zipdir::StatusBadSignature: return "signature";
     case zipdir::StatusShortRecord: return "block-read";
     case zipdir::StatusCannotOpen: return "not-found";
+    case zipdir::StatusUnavailable: return "unavailable";
+    case zipdir::StatusCompressedMember: return "compressed-member";
     default: return "io-error";
   }
 }
@@ -324,10 +326,12 @@ void WriteArchiveJson(JsonWriter& out, const ArchiveFacts& facts, const zipdir::
     JsonNull(out, "comment_hex");
     JsonNull(out, "comment_encoding");
   }
+  if (facts.OuterPosition) JsonSigned(out, "outer_offset", *facts.OuterPosition);
   EndJsonRecord(out);
 }
 
-void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop) {
+void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop, const RemoteFacts* remote,
+                  std::string_view message) {
   BeginJsonRecord(out, "end");
   if (stop != nullptr) {
     JsonNumber(out, "status", static_cast<uint64_t>(stop->ErrorNumber));
@@ -338,12 +342,18 @@ void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoSto
   } else {
     JsonNumber(out, "status", status);
     JsonString(out, "outcome", OutcomeName(status));
-    JsonString(out, "message", OutcomeMessage(status, Viewer::Listing));
+    JsonString(out, "message", message.empty() ? OutcomeMessage(status, Viewer::Listing) : message);
     // An I/O error number that the reading of the end records returned.
-    if (status >= zipdir::StatusUserStop) {
+    const bool own = status == zipdir::StatusUnavailable || status == zipdir::StatusCompressedMember;
+    if (status >= zipdir::StatusUserStop && !own) {
       JsonNumber(out, "errno", status);
       JsonString(out, "routine", "OpenArchive");
     }
+  }
+  if (remote != nullptr && remote->IsRemote) {
+    JsonNumber(out, "requests", remote->Requests);
+    JsonNumber(out, "bytes_fetched", remote->BytesFetched);
+    JsonBool(out, "insecure", remote->Insecure);
   }
   EndJsonRecord(out);
 }

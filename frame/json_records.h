@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "frame/json_output.h"
@@ -21,11 +22,23 @@ struct ArchiveFacts {
   std::optional<int64_t> Size;                // none when the file did not open
   bool EndRecordRead = false;                 // the archive's EndRec holds what the read at EndRecordPosition gave
   std::optional<std::string_view> Comment;    // the whole archive comment, once the end record is accepted
+  // A member read in place: where its data begins in the archive that holds it.
+  std::optional<int64_t> OuterPosition;
+};
+
+// What the end record tells of a server's file the archive is or lies in.
+struct RemoteFacts {
+  bool IsRemote = false;  // "requests", "bytes_fetched" and "insecure" are written
+  uint64_t Requests = 0;
+  uint64_t BytesFetched = 0;
+  bool Insecure = false;  // --insecure: certificates were not verified
+  std::string Message;    // why it could not be fetched; empty when it was
 };
 
 // {"type":"archive","path":...,"size":...,"end_record":{...}|null,
 //  "zip64":{...}|null,"bytes_before":D,"comment":...,"comment_hex":...,
-//  "comment_encoding":...}, from what the opening of archive found.
+//  "comment_encoding":...[,"outer_offset":N]}, from what the opening of
+// archive found.
 void WriteArchiveJson(JsonWriter& out, const ArchiveFacts& facts, const zipdir::Archive& archive);
 
 // {"type":"entry","index":N,...}: every central header field as stored, the
@@ -37,8 +50,11 @@ void WriteEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& 
 
 // {"type":"end","status":N,"outcome":...,"message":...}, with "errno" and
 // "routine" after an I/O stop (stop) or an I/O error number returned by the
-// opening of the archive.
-void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop);
+// opening of the archive; then, of a server's file (remote), "requests",
+// "bytes_fetched" and "insecure". message, when not empty, takes the place of
+// status's own.
+void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop,
+                  const RemoteFacts* remote = nullptr, std::string_view message = {});
 
 // "YYYY-MM-DDTHH:MM:SS" of a DOS date and time, or false when they name no
 // real moment (month 1-12, a day the month has, hour <= 23, minute <= 59,

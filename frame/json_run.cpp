@@ -14,10 +14,12 @@
 #include "frame/endings.h"
 #include "frame/json_findings.h"
 #include "frame/json_records.h"
+#include "frame/remote_archives.h"
 #include "zipdir/archive_comment.h"
 #include "zipdir/archive_opening.h"
 #include "zipdir/central_directory.h"
-#include "zipdir/local_file.h"
+#include "zipdir/http_ranges.h"
+#include "zipdir/named_source.h"
 
 namespace frame {
 
@@ -34,21 +36,47 @@ struct ArchiveRecords {
   JsonWriter& Out;
   ArchiveFacts Facts;
   zipdir::Archive& Archive;
+  const RunOptions& Options;
+  zipdir::NamedSource Opened;
   std::vector<uint8_t> Comment;
   bool ArchiveWritten = false;
-  bool Opened = false;  // OpenArchive accepted the end record: the checks can run
+  bool Accepted = false;  // OpenArchive accepted the end record: the checks can run
+  RemoteFacts Remote{};
 };
+
+// What the end record tells of the server's file the archive is or lies in.
+const RemoteFacts* RemoteOf(ArchiveRecords& run) {
+  const zipdir::UrlSource* remote = run.Opened.Remote.get();
+  if (remote == nullptr) return nullptr;
+  const zipdir::FetchCounts counts = zipdir::CountsOf(*remote);
+  run.Remote.IsRemote = true;
+  run.Remote.Requests = counts.Requests;
+  run.Remote.BytesFetched = counts.BytesFetched;
+  run.Remote.Insecure = IsInsecure(run.Options, remote);
+  return &run.Remote;
+}
+
+// The archive record of a name that did not open, and the status it ends with.
+zipdir::ZipStatus WriteUnopened(ArchiveRecords& run) {
+  zipdir::ReuseArchive(run.Archive, nullptr);
+  WriteArchiveJson(run.Out, run.Facts, run.Archive);
+  run.ArchiveWritten = true;
+  switch (run.Opened.Outcome) {
+    case zipdir::NamedOutcome::Unavailable:
+      run.Remote.Message = UnavailableMessage(run.Opened.Fetch);
+      return zipdir::StatusUnavailable;
+    case zipdir::NamedOutcome::CompressedMember:
+      return zipdir::StatusCompressedMember;
+    default:
+      return zipdir::StatusCannotOpen;
+  }
+}
 
 // The archive record and the entries; returns the status the run ends with.
 zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checksPlace, ChecksBeside& checks) {
-  std::unique_ptr<zipdir::ByteSource> source;
-  const int error = zipdir::OpenLocalFile(std::string(run.Facts.Path), source);
-  zipdir::ReuseArchive(run.Archive, std::move(source));
-  if (error != 0) {
-    WriteArchiveJson(run.Out, run.Facts, run.Archive);
-    run.ArchiveWritten = true;
-    return zipdir::StatusCannotOpen;
-  }
+  if (run.Opened.Outcome != zipdir::NamedOutcome::Opened) return WriteUnopened(run);
+  zipdir::ReuseArchive(run.Archive, run.Opened.Source);
+  if (run.Opened.OuterPosition >= 0) run.Facts.OuterPosition = run.Opened.OuterPosition;
   run.Facts.Size = run.Archive.Source->Size(Routine);
   const zipdir::ZipStatus status = zipdir::OpenArchive(run.Archive);
   run.Facts.EndRecordRead = run.Archive.Location.EndRecordPosition >= 0;
@@ -59,7 +87,7 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
   WriteArchiveJson(run.Out, run.Facts, run.Archive);
   run.ArchiveWritten = true;
   if (status != zipdir::StatusOk) return status;
-  run.Opened = true;
+  run.Accepted = true;
   if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive);
   // As on the screens, the count comes from the end record (the Zip64 one
   // when in effect), not from the directory itself.
@@ -78,17 +106,43 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
 int EndAfterIoStop(ArchiveRecords& run, const zipdir::IoStop& stop, std::string& errors) {
   if (IsOutputStop(stop)) throw stop;
   if (!run.ArchiveWritten) WriteArchiveJson(run.Out, run.Facts, run.Archive);
-  WriteEndJson(run.Out, zipdir::StatusOk, &stop);
+  // A read that a failed fetch stopped: the archive could not be fetched.
+  if (const auto failure = FetchFailureBehind(stop, run.Opened.Remote.get())) {
+    run.Remote.Message = UnavailableMessage(*failure);
+    WriteEndJson(run.Out, zipdir::StatusUnavailable, nullptr, RemoteOf(run));
+    errors += run.Remote.Message + "\n";
+    return zipdir::StatusUnavailable;
+  }
+  WriteEndJson(run.Out, zipdir::StatusOk, &stop, RemoteOf(run));
   errors += IoStopMessage(stop, "\n");
   return stop.ErrorNumber;
 }
 
-}  // namespace
+int WriteOpenedRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, zipdir::NamedSource opened,
+                       const RunOptions& options, ChecksPlace checksPlace, int depth, std::string& errors);
 
-int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, ChecksPlace checksPlace,
-                        std::string& errors) {
-  ArchiveRecords run{out, {}, archive, {}, false, false};
-  run.Facts.Path = name;
+// --check --recurse: the stored members of run's archive that are archives,
+// each with its own records after the archive's; the status of the first
+// that does not end with success, else 0.
+int WriteNestedRecords(ArchiveRecords& run, const Findings& findings, ChecksPlace checksPlace, int depth,
+                       std::string& errors) {
+  std::vector<NestedArchive> nested =
+      NestedArchives(run.Archive, run.Facts.Path, findings, run.Opened.Remote, depth);
+  RunStatus status{0};
+  for (NestedArchive& inner : nested) {
+    zipdir::Archive archive;
+    const int innerStatus = WriteOpenedRecords(run.Out, archive, inner.Name, std::move(inner.Opened), run.Options,
+                                               checksPlace, inner.Depth, errors);
+    NoteArchiveEnd(status, innerStatus, innerStatus == 0);
+  }
+  return status.Status;
+}
+
+int WriteOpenedRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, zipdir::NamedSource opened,
+                       const RunOptions& options, ChecksPlace checksPlace, int depth, std::string& errors) {
+  const std::string shown = zipdir::ShownUrl(name);
+  ArchiveRecords run{out, {}, archive, options, std::move(opened), {}, false, false, {}};
+  run.Facts.Path = shown;
   // The checks of --check beside the entries; a run that stops on an I/O stop
   // or a full heap stops them and writes no findings.
   ChecksBeside checks;
@@ -97,18 +151,42 @@ int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::st
     // The findings of --check stand between the entries and the end record;
     // a run that would succeed and has an error finding ends with 65.
     Findings findings;
-    if (checksPlace != ChecksPlace::None && run.Opened) {
+    if (checksPlace != ChecksPlace::None && run.Accepted) {
       findings = checksPlace == ChecksPlace::Beside ? checks.Take() : checks::CheckArchive(run.Archive);
       WriteFindingsJson(out, findings);
     }
-    WriteEndJson(out, status, nullptr);
-    if (status == zipdir::StatusOk && CheckFoundError(findings)) return CheckErrorStatus;
-    return status;
+    WriteEndJson(out, status, nullptr, RemoteOf(run),
+                 status == zipdir::StatusUnavailable ? std::string_view(run.Remote.Message) : std::string_view());
+    int exitStatus = status == zipdir::StatusOk && CheckFoundError(findings) ? CheckErrorStatus : status;
+    if (options.Recurse && !findings.empty()) {
+      const int nested = WriteNestedRecords(run, findings, checksPlace, depth, errors);
+      if (exitStatus == 0) exitStatus = nested;
+    }
+    return exitStatus;
   } catch (const zipdir::IoStop& stop) {
     return EndAfterIoStop(run, stop, errors);
   } catch (const std::bad_alloc&) {
     return EndAfterIoStop(run, zipdir::IoStop{zipdir::HeapExhaustedError, Routine}, errors);
   }
+}
+
+}  // namespace
+
+int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name,
+                        const RunOptions& options, ChecksPlace checksPlace, std::string& errors) {
+  zipdir::NamedSourceOptions open;
+  open.Http = HttpOptionsFor(options);
+  zipdir::NamedSource opened;
+  try {
+    opened = zipdir::OpenNamedSource(name, open);
+  } catch (const zipdir::IoStop& stop) {
+    // A read of an archive the member lies in failed: its records tell so.
+    ArchiveRecords run{out, {}, archive, options, {}, {}, false, false, {}};
+    const std::string shown = zipdir::ShownUrl(name);
+    run.Facts.Path = shown;
+    return EndAfterIoStop(run, stop, errors);
+  }
+  return WriteOpenedRecords(out, archive, name, std::move(opened), options, checksPlace, 0, errors);
 }
 
 }  // namespace frame

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/json_output.h"
+#include "frame/run_options.h"
 #include "zipdir/archive.h"
 
 namespace frame {
@@ -17,17 +18,19 @@ enum class ChecksPlace {
   After,   // after the entries, on the thread that wrote them
 };
 
-// Opens the archive named name as archive (whose buffers it keeps, so that a
+// Opens the archive named name (a file, a URL, OUTER!/MEMBER) as archive (whose buffers it keeps, so that a
 // thread reading archive after archive allocates them once), finds its end
 // records, writes the archive
 // record, an entry record per central header, the findings of its checks
 // and the end record into out, and returns the exit status: the listing
-// viewer's for both programs (0, 1, 2, 3, 65, or the I/O error number). An
+// viewer's for both programs (0, 1, 2, 3, 65, 69, 81, or the I/O error
+// number); with --check --recurse the stored members that are archives
+// follow, each with its records, and count toward the status. An
 // I/O stop in the reader still ends the records with the archive record (as
 // far as it was read) and an end record, and its message is appended to
 // errors, for standard error. A failed write of out is the I/O stop under
 // JsonWriteRoutine, which the caller takes.
-int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, ChecksPlace checks,
-                        std::string& errors);
+int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name,
+                        const RunOptions& options, ChecksPlace checks, std::string& errors);
 
 }  // namespace frame

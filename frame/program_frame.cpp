@@ -14,8 +14,9 @@
 #include "frame/check_report.h"
 #include "frame/endings.h"
 #include "zipdir/archive_opening.h"
+#include "zipdir/http_ranges.h"
 #include "zipdir/io_stop.h"
-#include "zipdir/local_file.h"
+#include "zipdir/named_source.h"
 
 namespace frame {
 
@@ -93,11 +94,11 @@ void ShowArchiveStop(const zipdir::IoStop& stop) {
 }
 
 // The message of FinishRun, and the archive closed where due.
-void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status) {
+void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status, std::string_view message = {}) {
   const Viewer viewer = ViewerOf(run);
   // The message goes out in the intensity that is current.
   if (BlankLineBeforeMessage.For(viewer)) console::WriteLineEnd();
-  console::WriteText(OutcomeMessage(status, viewer));
+  console::WriteText(message.empty() ? OutcomeMessage(status, viewer) : message);
   console::WriteLineEnd();
   const bool close = ClosesByOpenFlag.For(viewer) ? run.ArchiveIsOpen : status != zipdir::StatusCannotOpen;
   if (close) run.Archive = zipdir::Archive{};
@@ -112,10 +113,43 @@ ArchiveEnd RunArchive(ScreenRun& run, MainSequence sequence, bool alone) {
   } catch (const ArchiveEnd& end) {
     return end;
   } catch (const zipdir::IoStop& stop) {
+    // A read that a failed fetch stopped ends as the archive that could not
+    // be fetched, with why.
+    if (const auto failure = FetchFailureBehind(stop, run.Remote.get())) {
+      try {
+        FinishRunWith(run, zipdir::StatusUnavailable, UnavailableMessage(*failure));
+      } catch (const ArchiveEnd& end) {
+        return end;
+      }
+    }
     if (alone) throw;
     ShowArchiveStop(stop);
     return ArchiveEnd{stop.ErrorNumber, false, false};
   }
+}
+
+// The stored members that are archives, after the run of the archive that
+// holds them (--check --recurse), each with its own run, depth first; true
+// when one of them ended the whole run.
+bool RunNestedArchives(ScreenRun& outer, MainSequence sequence, RunStatus& status) {
+  for (NestedArchive& nested : outer.Nested) {
+    ScreenRun run{outer.Options, outer.Index + 1};
+    run.NamedArchive = nested.Name;
+    run.Preopened = std::move(nested.Opened);
+    run.Depth = nested.Depth;
+    const ArchiveEnd end = RunArchive(run, sequence, false);
+    NoteArchiveEnd(status, end.ExitStatus, end.Succeeded);
+    if (end.EndsTheRun || RunNestedArchives(run, sequence, status)) return true;
+  }
+  return false;
+}
+
+// The requests of a server's file end at the break, and show one that waits.
+zipdir::NamedSourceOptions OpenOptionsOf(ScreenRun& run) {
+  zipdir::NamedSourceOptions options;
+  options.Http = WatchRequestsOnConsole(HttpOptionsFor(run.Options), run.Scan);
+  options.Watcher = WatchOnConsole(run.Scan);
+  return options;
 }
 
 }  // namespace
@@ -130,7 +164,7 @@ int RunScreens(const RunOptions& options, MainSequence sequence) {
       if (!options.Archives.empty()) run.NamedArchive = options.Archives[index];
       const ArchiveEnd end = RunArchive(run, sequence, archives == 1);
       NoteArchiveEnd(status, end.ExitStatus, end.Succeeded);
-      if (end.EndsTheRun) break;
+      if (end.EndsTheRun || RunNestedArchives(run, sequence, status)) break;
     }
     // The last output is written here, where a failed write can still be the
     // I/O stop; the restore that follows never reports one.
@@ -201,22 +235,37 @@ void WaitForKey(ScreenRun& run) {
 void AskArchiveName(ScreenRun& run) {
   run.ArchiveName.clear();
   console::WriteText(" Enter the zipped file: ");
+  std::string name;
   if (run.NamedArchive) {
     // The name from the command line, shown as its typing would echo it,
-    // Enter's line end included; no key is read.
-    run.ArchiveName = *run.NamedArchive;
-    console::WriteOutsideText(run.ArchiveName, console::TextEncoding::Utf8);
+    // Enter's line end included; no key is read. A URL's password is not shown.
+    name = *run.NamedArchive;
+    console::WriteOutsideText(zipdir::ShownUrl(name), console::TextEncoding::Utf8);
     console::WriteLineEnd();
   } else {
-    console::ReadEditedLine(run.ArchiveName, ArchiveNameCapacity);
+    console::ReadEditedLine(name, ArchiveNameCapacity);
   }
-  if (run.ArchiveName.empty()) FinishRun(run, zipdir::StatusCannotOpen);
+  run.ArchiveName = zipdir::ShownUrl(name);
+  if (name.empty()) FinishRun(run, zipdir::StatusCannotOpen);
   // The open test: the whole name as typed, for reading only; only a regular
   // file opens, and the open never waits (a FIFO gives status 3 at once).
-  // Every failure is status 3, never the I/O stop.
-  std::unique_ptr<zipdir::ByteSource> source;
-  if (zipdir::OpenLocalFile(run.ArchiveName, source) != 0) FinishRun(run, zipdir::StatusCannotOpen);
-  run.Archive = zipdir::ArchiveOver(std::move(source));
+  // Every failure is status 3, never the I/O stop; a URL, or one an archive
+  // lies in, that cannot be fetched is status 69; a compressed member 81.
+  zipdir::NamedSource opened =
+      run.Preopened ? std::move(*run.Preopened) : zipdir::OpenNamedSource(name, OpenOptionsOf(run));
+  run.Remote = opened.Remote;
+  run.OuterPosition = opened.OuterPosition;
+  switch (opened.Outcome) {
+    case zipdir::NamedOutcome::Opened:
+      break;
+    case zipdir::NamedOutcome::CannotOpen:
+      FinishRun(run, zipdir::StatusCannotOpen);
+    case zipdir::NamedOutcome::Unavailable:
+      FinishRunWith(run, zipdir::StatusUnavailable, UnavailableMessage(opened.Fetch));
+    case zipdir::NamedOutcome::CompressedMember:
+      FinishRunWith(run, zipdir::StatusCompressedMember, CompressedMemberMessage);
+  }
+  run.Archive = zipdir::ArchiveOver(std::move(opened.Source));
   run.ArchiveIsOpen = true;
 }
 
@@ -224,14 +273,26 @@ zipdir::ZipStatus OpenNamedArchive(ScreenRun& run) {
   return zipdir::OpenArchive(run.Archive, WatchOnConsole(run.Scan));
 }
 
-void FinishRun(ScreenRun& run, zipdir::ZipStatus status) {
-  EndArchiveRun(run, status);
+SummaryPlace PlaceOf(const ScreenRun& run) {
+  return SummaryPlace{IsInsecure(run.Options, run.Remote.get()), run.OuterPosition};
+}
+
+void FinishRun(ScreenRun& run, zipdir::ZipStatus status) { FinishRunWith(run, status, {}); }
+
+void FinishRunWith(ScreenRun& run, zipdir::ZipStatus status, std::string_view message) {
+  // --check --recurse: the stored members that are archives run next.
+  if (run.Options.Recurse && !run.Findings.empty() && status != zipdir::StatusUnavailable) {
+    run.Nested = NestedArchives(run.Archive, run.ArchiveName, run.Findings, run.Remote, run.Depth);
+  }
+  EndArchiveRun(run, status, message);
   // With --check, a run that ends with success and an error finding ends
   // with EX_DATAERR instead.
   if (status == zipdir::StatusOk && run.Options.Check && CheckFoundError(run.Findings)) {
     throw ArchiveEnd{CheckErrorStatus, false, false};
   }
-  const int exitStatus = ExitsWithStatus.For(ViewerOf(run)) ? static_cast<int>(status) : 1;
+  // The statuses of archives where they are are their own in both viewers.
+  const bool own = status == zipdir::StatusUnavailable || status == zipdir::StatusCompressedMember;
+  const int exitStatus = ExitsWithStatus.For(ViewerOf(run)) || own ? static_cast<int>(status) : 1;
   throw ArchiveEnd{exitStatus, status == zipdir::StatusOk, false};
 }
 

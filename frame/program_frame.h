@@ -6,12 +6,16 @@
 
 #include <cstddef>
 #include <optional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "checks/findings.h"
+#include "frame/remote_archives.h"
 #include "frame/run_options.h"
 #include "frame/scan_watch.h"
+#include "frame/summary_screen.h"
 #include "zipdir/archive.h"
 #include "zipdir/zip_status.h"
 
@@ -24,7 +28,8 @@ struct ScreenRun {
   // The name from the command line, which AskArchiveName shows as if it were
   // typed; none when the name is to be typed at the prompt.
   std::optional<std::string> NamedArchive{};
-  // The archive name exactly as typed or named.
+  // The archive name as typed or named, as the screens show it: a URL's
+  // password taken out.
   std::string ArchiveName{};
   // The open test succeeded.
   bool ArchiveIsOpen = false;
@@ -32,6 +37,15 @@ struct ScreenRun {
   // The findings of --check; empty until the program runs the checks.
   std::vector<checks::Finding> Findings{};
   ScanWatch Scan{};
+  // Archives where they are: the server's file the archive is or lies in;
+  // where a member's data begins in the archive that holds it (-1: not a
+  // member); a stored member --recurse reads, opened before its run, and how
+  // deep it lies; the members this run's findings name for --recurse.
+  std::shared_ptr<zipdir::UrlSource> Remote{};
+  int64_t OuterPosition = -1;
+  std::optional<zipdir::NamedSource> Preopened{};
+  int Depth = 0;
+  std::vector<NestedArchive> Nested{};
 };
 
 inline Viewer ViewerOf(const ScreenRun& run) { return run.Options.Program; }
@@ -62,8 +76,13 @@ void AskArchiveName(ScreenRun& run);
 // console (frame/scan_watch.h).
 zipdir::ZipStatus OpenNamedArchive(ScreenRun& run);
 
+// Where the summary says the archive lies: over TLS unverified, in an outer archive.
+SummaryPlace PlaceOf(const ScreenRun& run);
+
 // Prints the message for status, closes the archive where due, ends the
 // archive's run.
 [[noreturn]] void FinishRun(ScreenRun& run, zipdir::ZipStatus status);
+// The same with a message of its own in the place of status's.
+[[noreturn]] void FinishRunWith(ScreenRun& run, zipdir::ZipStatus status, std::string_view message);
 
 }  // namespace frame

@@ -23,7 +23,20 @@ struct RunOptions {
   // --jobs N: the threads that read the archives of a --json run; 0 for one
   // per core.
   unsigned Jobs = 0;
+
+  // Archives where they are: on a server, and inside other archives.
+  bool Insecure = false;  // --insecure: TLS certificates not verified, and the run says so
+  // --connect-timeout and --stall-timeout, or MARLUNE_CONNECT_TIMEOUT and
+  // MARLUNE_STALL_TIMEOUT, in seconds: the connection (TLS included), and
+  // the longest wait for a byte.
+  long ConnectTimeoutMilliseconds = 10'000;
+  long StallSeconds = 30;
+  bool Recurse = false;  // --recurse, with --check: the stored members that are archives too
 };
+
+// The most bytes a URL holds, named on the command line or in a list: a
+// signed URL of a storage service runs past the 255 of an archive name.
+inline constexpr std::size_t UrlNameCapacity = 8192;
 
 // The threads a --json run of options uses: --jobs, or one per core the
 // process may run on; never more than the archives named, never fewer than 1.

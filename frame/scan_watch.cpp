@@ -32,7 +32,31 @@ bool WatchEndRecordScan(void* context, int64_t examined, int64_t size) {
   return true;
 }
 
+bool WatchRequest(void* context, const zipdir::TransferState& state) {
+  ScanWatch& watch = *static_cast<ScanWatch*>(context);
+  if (console::BreakIsPending()) return true;
+  if (state.WaitedMilliseconds < QuietScan.count()) {
+    watch.ShownWaitSeconds = -1;
+    return false;
+  }
+  if (!console::ProgressLineShows()) return false;
+  const int64_t seconds = state.WaitedMilliseconds / 1000;
+  if (seconds == watch.ShownWaitSeconds) return false;
+  watch.ShownWaitSeconds = seconds;
+  char text[80];
+  std::snprintf(text, sizeof text, "Waiting for the server: %lld s, %llu KiB received",
+                static_cast<long long>(seconds), static_cast<unsigned long long>(state.BytesReceived / 1024));
+  console::ShowProgressLine(text);
+  return false;
+}
+
 }  // namespace
+
+zipdir::HttpOptions WatchRequestsOnConsole(zipdir::HttpOptions options, ScanWatch& watch) {
+  options.Cancel = WatchRequest;
+  options.CancelContext = &watch;
+  return options;
+}
 
 zipdir::ScanWatcher WatchOnConsole(ScanWatch& watch) { return zipdir::ScanWatcher{WatchEndRecordScan, &watch}; }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "zipdir/archive.h"
+#include "zipdir/http_ranges.h"
 
 namespace frame {
 
@@ -15,6 +16,7 @@ namespace frame {
 struct ScanWatch {
   std::chrono::steady_clock::time_point Start;
   int ShownPercent = -1;
+  int64_t ShownWaitSeconds = -1;  // of the request that waits
 };
 
 // The reader's scan watcher over watch. Per block it costs a test of the
@@ -24,5 +26,11 @@ struct ScanWatch {
 // changes, so at most a hundred times a scan. A break stops the scan; the
 // next console operation takes it.
 zipdir::ScanWatcher WatchOnConsole(ScanWatch& watch);
+
+// The cancel hook of a server's requests over watch: the break ends the
+// request at once (and the next console operation takes it); a request that
+// has waited half a second shows "Waiting for the server: N s, N KiB
+// received" on the progress line, once a second.
+zipdir::HttpOptions WatchRequestsOnConsole(zipdir::HttpOptions options, ScanWatch& watch);
 
 }  // namespace frame

@@ -22,7 +22,7 @@ void WriteField(std::string_view label, uint64_t value) {
 
 }  // namespace
 
-void ShowSummary(std::string_view archiveName, const zipdir::Archive& archive) {
+void ShowSummary(std::string_view archiveName, const zipdir::Archive& archive, const SummaryPlace& place) {
   const zipdir::EndRecord& end = archive.EndRec;
   const zipdir::DirectoryLocation& location = archive.Location;
   console::ClearScreen();
@@ -36,6 +36,10 @@ void ShowSummary(std::string_view archiveName, const zipdir::Archive& archive) {
   console::WriteOutsideText(archiveName, console::TextEncoding::Utf8);
   console::WriteLineEnd();
   console::NormalText();
+  if (place.Insecure) {
+    console::WriteText("             TLS certificates not verified: --insecure");
+    console::WriteLineEnd();
+  }
   console::WriteLineEnd();
   console::WriteText("      End Signature           : ");
   console::WriteText(HexLong(end.Signature));
@@ -56,6 +60,9 @@ void ShowSummary(std::string_view archiveName, const zipdir::Archive& archive) {
   }
   if (location.BytesBeforeArchive > 0) {
     WriteField("      Bytes before archive    : ", static_cast<uint64_t>(location.BytesBeforeArchive));
+  }
+  if (place.OuterPosition >= 0) {
+    WriteField("      In the outer archive at : ", static_cast<uint64_t>(place.OuterPosition));
   }
   console::WriteLineEnd();
   console::WriteText("    ---------------------------------------------------");

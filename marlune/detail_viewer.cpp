@@ -21,7 +21,7 @@ void RunDetailViewer(frame::ScreenRun& run) {
   // With --check, the checks run before the summary, which shows the
   // archive's findings; each entry's screen shows its own.
   if (run.Options.Check) run.Findings = frame::RunChecks(run.Archive);
-  frame::ShowSummary(run.ArchiveName, run.Archive);
+  frame::ShowSummary(run.ArchiveName, run.Archive, frame::PlaceOf(run));
   if (run.Options.Check) frame::ShowArchiveFindings(run.Findings);
   if (run.Archive.EndRec.CommentLength != 0) OfferArchiveComment(run.Archive);
   frame::WaitForKey(run);

@@ -21,7 +21,7 @@ void RunListingViewer(frame::ScreenRun& run) {
   const zipdir::ZipStatus status = frame::OpenNamedArchive(run);
   if (status != zipdir::StatusOk) frame::FinishRun(run, status);
   // The listing viewer never offers or reads the archive comment.
-  frame::ShowSummary(run.ArchiveName, run.Archive);
+  frame::ShowSummary(run.ArchiveName, run.Archive, frame::PlaceOf(run));
   frame::WaitForKey(run);
   ListEntries(run);
 }

@@ -16,8 +16,8 @@ namespace {
 
 constexpr const char* Routine = "FindMember";
 
-// Where the data after the local header at offset begins, or -1 when no whole
-// local header stands there.
+}  // namespace
+
 int64_t DataStartAfter(Archive& archive, uint64_t offset) {
   if (offset > static_cast<uint64_t>(FarPosition)) return -1;
   uint8_t bytes[LocalHeaderSize];
@@ -30,8 +30,6 @@ int64_t DataStartAfter(Archive& archive, uint64_t offset) {
   return static_cast<int64_t>(offset) + static_cast<int64_t>(LocalHeaderSize) + header.NameLength +
          header.ExtraLength;
 }
-
-}  // namespace
 
 MemberFound FindMember(Archive& archive, std::string_view name, MemberData& data) {
   EntryRecord entry;

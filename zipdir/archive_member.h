@@ -22,6 +22,11 @@ struct MemberData {
   int64_t Length = 0;  // its compressed size, which a stored member's data has
 };
 
+// Where the data after the local header at offset of archive's source
+// begins, or -1 when no whole local header stands there. Moves the reader's
+// position; a failed read is the I/O stop.
+int64_t DataStartAfter(Archive& archive, uint64_t offset);
+
 // Walks archive's directory, which OpenArchive accepted, for the first entry
 // whose name is name: as stored, or as its Unicode Path block gives it. For a
 // stored one, reads its local header for where the data begins. The walk's

@@ -52,7 +52,7 @@ NamedSource OpenWhole(const std::string& name, const NamedSourceOptions& options
   if (IsHttpUrl(name)) {
     std::shared_ptr<UrlSource> remote;
     HttpOutcome outcome = OpenUrl(name, options.Http, remote);
-    if (outcome.Error != HttpError::None) return Unavailable(nullptr, std::move(outcome));
+    if (outcome.Error != HttpError::None) return Unavailable(std::move(remote), std::move(outcome));
     opened.Outcome = NamedOutcome::Opened;
     opened.Source = remote;
     opened.Remote = std::move(remote);

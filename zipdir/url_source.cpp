@@ -205,7 +205,13 @@ HttpOutcome OpenUrl(const std::string& url, const HttpOptions& options, std::sha
   source.reset();
   auto opened = std::make_shared<UrlSource>();
   HttpOutcome outcome = OpenHttp(opened->Http, url, options, static_cast<int64_t>(EndRecordsTail));
-  if (outcome.Error != HttpError::None) return outcome;
+  if (outcome.Error != HttpError::None) {
+    // Failed, it still tells what the attempt cost.
+    opened->Failed = true;
+    opened->Failure = outcome;
+    source = std::move(opened);
+    return outcome;
+  }
   // The tail is the first batch kept, and stays.
   FetchedBatch tail;
   tail.Pinned = true;

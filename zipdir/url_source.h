@@ -88,7 +88,7 @@ struct UrlSource final : ByteSource {
 
 // Opens url: the request of the opening (zipdir/http_ranges.h, OpenHttp) for
 // the last EndRecordsTail bytes. On success source holds the file; on failure
-// the outcome says why and source is empty.
+// the outcome says why, and source, failed, what the attempt cost.
 HttpOutcome OpenUrl(const std::string& url, const HttpOptions& options, std::shared_ptr<UrlSource>& source);
 
 // What the source's requests cost so far.
