@@ -109,7 +109,7 @@ int EndAfterIoStop(ArchiveRecords& run, const zipdir::IoStop& stop, std::string&
   // A read that a failed fetch stopped: the archive could not be fetched.
   if (const auto failure = FetchFailureBehind(stop, run.Opened.Remote.get())) {
     run.Remote.Message = UnavailableMessage(*failure);
-    WriteEndJson(run.Out, zipdir::StatusUnavailable, nullptr, RemoteOf(run));
+    WriteEndJson(run.Out, zipdir::StatusUnavailable, nullptr, RemoteOf(run), run.Remote.Message);
     errors += run.Remote.Message + "\n";
     return zipdir::StatusUnavailable;
   }
@@ -154,6 +154,12 @@ int WriteOpenedRecords(JsonWriter& out, zipdir::Archive& archive, const std::str
     if (checksPlace != ChecksPlace::None && run.Accepted) {
       findings = checksPlace == ChecksPlace::Beside ? checks.Take() : checks::CheckArchive(run.Archive);
       WriteFindingsJson(out, findings);
+    }
+    // A fetch that failed under the checks, or under a read that returned its error.
+    if (status == zipdir::StatusUnavailable && run.Remote.Message.empty()) {
+      if (const auto failure = FetchFailureBehind(zipdir::IoStop{status, Routine}, run.Opened.Remote.get())) {
+        run.Remote.Message = UnavailableMessage(*failure);
+      }
     }
     WriteEndJson(out, status, nullptr, RemoteOf(run),
                  status == zipdir::StatusUnavailable ? std::string_view(run.Remote.Message) : std::string_view());
