@@ -37,6 +37,13 @@ def archive_of(entries):
     return data.getvalue()
 
 
+def archive_with_compressed_archive():
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w") as archive:
+        archive.writestr("inner.zip", archive_of(1), compress_type=zipfile.ZIP_DEFLATED)
+    return data.getvalue()
+
+
 def archive_with_duplicate_names():
     data = io.BytesIO()
     with warnings.catch_warnings():
@@ -80,6 +87,11 @@ ENDINGS = [
     ("--json without an archive", {}, ["--json"], b"", {"marlune": (64, "command line"), "velnor": (64, "command line")}),
     ("a list that cannot be read", {}, ["--files-from", "missing.txt"], b"",
      {"marlune": (66, "--files-from"), "velnor": (66, "--files-from")}),
+    # Port 1 of 127.0.0.1: nothing listens there, and nothing leaves the machine.
+    ("a URL that cannot be fetched", {}, ["http://127.0.0.1:1/a.zip"], b" ",
+     {"marlune": (69, "could not be fetched"), "velnor": (69, "could not be fetched")}),
+    ("a compressed member", {"outer.zip": archive_with_compressed_archive()}, ["outer.zip!/inner.zip"], b" ",
+     {"marlune": (81, "compressed"), "velnor": (81, "compressed")}),
     ("several archives, the second missing", {"archive.zip": archive_of(1)}, ["archive.zip", "missing.zip"],
      b"    ", {"marlune": (1, "Sorry file not found..."), "velnor": (3, "Sorry file not found...")}),
 ]
