@@ -34,10 +34,14 @@ with the page cache warm:
     writer that read the same directory and write the same rows and entry
     records with the least work), marlune piped through the 65,535 entries
     beside the 719429b build, a 20-entry archive start to end beside it, and
-    the peak resident size of those runs.
+    the peak resident size of those runs;
+  * archives on a server (bench/remote_cases.py): a sparse 1 GiB archive of
+    10,000 entries served on 127.0.0.1 by the tests' byte-range server, the
+    requests and bytes of `velnor --json` and `velnor --json --check` on it,
+    and `velnor URL` piped with 50 ms of delay before each answer.
 
 usage: bench/compare.py [--velnor PATH] [--marlune PATH] [--baseline PATH]
-                        [--floor-baseline DIR] [--floor-only]
+                        [--floor-baseline DIR] [--floor-only] [--remote-only]
                         [--rounds N] [--runs N] [--markdown FILE] [--keep]
 
 Without --velnor/--marlune it uses build-bench/ of the repository, configuring
@@ -64,6 +68,8 @@ import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import remote_cases  # noqa: E402
 REPOSITORY = os.path.dirname(HERE)
 
 # Where each tool comes from on Debian, for the message when one is missing.
@@ -572,6 +578,7 @@ def main():
                         "and marlune/marlune (built here when not given)" % FLOOR_COMMIT)
     parser.add_argument("--floor-only", action="store_true",
                         help="only the targets near the floor (and the scan of the 1 GiB file)")
+    parser.add_argument("--remote-only", action="store_true", help="only the cases of an archive on a server")
     parser.add_argument("--rounds", type=int, default=5, help="hyperfine invocations per input")
     parser.add_argument("--runs", type=int, default=5, help="runs of each command per round")
     parser.add_argument("--markdown", help="also write the tables as Markdown to this file")
@@ -904,6 +911,10 @@ def measure(arguments, velnor, marlune, work):
     print("Making the inputs in " + work)
     subprocess.run([sys.executable, os.path.join(HERE, "make_inputs.py"), work], check=True)
     at = lambda name: os.path.join(work, name)
+    if arguments.remote_only:
+        table, targets = remote_cases.measure(velnor, work, arguments.runs)
+        report_targets(targets, started)
+        return markdown_of(table, targets)
     if arguments.floor_only:
         medians, table = {}, []
         targets = measure_floor(arguments, velnor, marlune, work, at, medians, table)
@@ -923,6 +934,9 @@ def measure(arguments, velnor, marlune, work):
     targets = timing_targets(medians) + resource_targets(io_calls, rss, per_screen) + holes_targets(medians)
     targets += json_targets(medians, json_rss) + check_targets(medians, check_rss)
     targets += many_archive_targets(medians, many_rss)
+    remote_table, remote_targets = remote_cases.measure(velnor, work, arguments.runs)
+    table += remote_table
+    targets += remote_targets
     targets += measure_floor(arguments, velnor, marlune, work, at, medians, table)
     report_targets(targets, started)
     return markdown_of(table, targets)

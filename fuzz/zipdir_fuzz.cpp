@@ -11,6 +11,13 @@
 // --check run on every archive that opens: their findings concern entries of
 // the directory, carry their check's severity and a sentence, and leave the
 // walk's cursor where it was.
+//
+// Then the same bytes are read again through a source that misbehaves as a
+// server may: reads that come up short, that fail, whose bytes change
+// between two reads, a size stated longer or shorter than the bytes held,
+// and the gathered reads of a source whose reads cost round trips, all behind
+// a window as a stored member is read. The reader and the checks must end
+// with a status or an I/O stop, never a crash.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -32,6 +39,7 @@
 #include "zipdir/io_stop.h"
 #include "zipdir/listing_record.h"
 #include "zipdir/local_file.h"
+#include "zipdir/window_source.h"
 
 namespace {
 
@@ -135,6 +143,74 @@ void WalkDirectory(zipdir::Archive& archive) {
   }
 }
 
+// A byte source over the input that misbehaves by a plan drawn from the
+// input's own bytes.
+struct UnreliableSource final : zipdir::ByteSource {
+  const uint8_t* Data = nullptr;
+  std::size_t Length = 0;
+  uint64_t State = 0;        // the generator of the misbehaviour
+  unsigned ShortShare = 0;   // of 16: reads that come up short
+  unsigned FailShare = 0;    // of 64: reads that fail
+  unsigned ChangeAfter = 0;  // reads after which the bytes read change; 0: never
+  int64_t SizeShift = 0;     // the size stated beside the bytes held
+  bool Gathered = false;
+  unsigned Reads = 0;
+
+  uint64_t Next() {
+    State ^= State << 13;
+    State ^= State >> 7;
+    State ^= State << 17;
+    return State;
+  }
+
+  int64_t Size(const char*) override { return std::max<int64_t>(0, static_cast<int64_t>(Length) + SizeShift); }
+
+  zipdir::CountedRead ReadAt(int64_t position, void* buffer, std::size_t count) override {
+    ++Reads;
+    if (FailShare != 0 && Next() % 64 < FailShare) return {0, EIO};
+    if (position < 0 || static_cast<uint64_t>(position) >= Length) return {0, 0};
+    std::size_t available = std::min(count, Length - static_cast<std::size_t>(position));
+    if (available > 0 && Next() % 16 < ShortShare) available = static_cast<std::size_t>(Next() % available);
+    std::memcpy(buffer, Data + position, available);
+    if (ChangeAfter != 0 && Reads > ChangeAfter) {
+      auto* bytes = static_cast<uint8_t*>(buffer);
+      for (std::size_t at = 0; at < available; at += 1 + Next() % 97) bytes[at] ^= static_cast<uint8_t>(Next());
+    }
+    return {available, 0};
+  }
+
+  bool WantsGatheredReads() const override { return Gathered; }
+  std::size_t NextScanBlock(int64_t examined) const override {
+    return Gathered ? static_cast<std::size_t>(std::min<int64_t>(4096 + examined, 1 << 20)) : zipdir::ScanBlockSize;
+  }
+};
+
+// The reader and the checks over the misbehaving source: any status, any I/O
+// stop, and the walk's own rules.
+void ReadUnreliably(const uint8_t* data, std::size_t size) {
+  auto source = std::make_shared<UnreliableSource>();
+  source->Data = data;
+  source->Length = size;
+  uint64_t seed = 0x9E3779B97F4A7C15ULL;
+  for (std::size_t at = 0; at < std::min<std::size_t>(size, 64); ++at) seed = (seed ^ data[at]) * 0x100000001B3ULL;
+  source->State = seed | 1;
+  source->ShortShare = static_cast<unsigned>(source->Next() % 8);
+  source->FailShare = static_cast<unsigned>(source->Next() % 4);
+  source->ChangeAfter = source->Next() % 2 == 0 ? 0 : static_cast<unsigned>(1 + source->Next() % 16);
+  source->SizeShift = static_cast<int64_t>(source->Next() % 65) - 32;
+  source->Gathered = source->Next() % 2 == 0;
+  const int64_t start = static_cast<int64_t>(source->Next() % 3);
+  try {
+    zipdir::Archive archive = zipdir::ArchiveOver(zipdir::WindowOver(source, start, zipdir::FarPosition, "Fuzz"));
+    if (zipdir::OpenArchive(archive) == zipdir::StatusOk) {
+      RunChecks(archive);
+      WalkDirectory(archive);
+    }
+  } catch (const zipdir::IoStop& stop) {
+    Check(stop.Routine != nullptr && stop.ErrorNumber != 0, "an I/O stop without its error");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -201,5 +277,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   archive = zipdir::Archive{};
   close(descriptor);
+  ReadUnreliably(data, size);
   return 0;
 }
