@@ -146,11 +146,12 @@ int WriteOpenedRecords(JsonWriter& out, zipdir::Archive& archive, const std::str
   // The checks of --check beside the entries; a run that stops on an I/O stop
   // or a full heap stops them and writes no findings.
   ChecksBeside checks;
+  Findings findings;
+  int exitStatus = 0;
   try {
     const zipdir::ZipStatus status = WriteArchiveAndEntries(run, checksPlace, checks);
     // The findings of --check stand between the entries and the end record;
     // a run that would succeed and has an error finding ends with 65.
-    Findings findings;
     if (checksPlace != ChecksPlace::None && run.Accepted) {
       findings = checksPlace == ChecksPlace::Beside ? checks.Take() : checks::CheckArchive(run.Archive);
       WriteFindingsJson(out, findings);
@@ -163,17 +164,26 @@ int WriteOpenedRecords(JsonWriter& out, zipdir::Archive& archive, const std::str
     }
     WriteEndJson(out, status, nullptr, RemoteOf(run),
                  status == zipdir::StatusUnavailable ? std::string_view(run.Remote.Message) : std::string_view());
-    int exitStatus = status == zipdir::StatusOk && CheckFoundError(findings) ? CheckErrorStatus : status;
-    if (options.Recurse && !findings.empty()) {
-      const int nested = WriteNestedRecords(run, findings, checksPlace, depth, errors);
-      if (exitStatus == 0) exitStatus = nested;
-    }
-    return exitStatus;
+    exitStatus = status == zipdir::StatusOk && CheckFoundError(findings) ? CheckErrorStatus : status;
   } catch (const zipdir::IoStop& stop) {
     return EndAfterIoStop(run, stop, errors);
   } catch (const std::bad_alloc&) {
     return EndAfterIoStop(run, zipdir::IoStop{zipdir::HeapExhaustedError, Routine}, errors);
   }
+  // After the archive's end record, the archives in it: a failed read while
+  // they are found ends only their part, its message on standard error.
+  if (options.Recurse && !findings.empty()) {
+    int nested = 0;
+    try {
+      nested = WriteNestedRecords(run, findings, checksPlace, depth, errors);
+    } catch (const zipdir::IoStop& stop) {
+      if (IsOutputStop(stop)) throw;
+      errors += IoStopMessage(stop, "\n");
+      nested = stop.ErrorNumber;
+    }
+    if (exitStatus == 0) exitStatus = nested;
+  }
+  return exitStatus;
 }
 
 }  // namespace

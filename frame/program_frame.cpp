@@ -281,10 +281,18 @@ void FinishRun(ScreenRun& run, zipdir::ZipStatus status) { FinishRunWith(run, st
 
 void FinishRunWith(ScreenRun& run, zipdir::ZipStatus status, std::string_view message) {
   // --check --recurse: the stored members that are archives run next.
+  // A read that fails while they are found is the I/O stop, after this
+  // archive's message.
+  std::optional<zipdir::IoStop> stop;
   if (run.Options.Recurse && !run.Findings.empty() && status != zipdir::StatusUnavailable) {
-    run.Nested = NestedArchives(run.Archive, run.ArchiveName, run.Findings, run.Remote, run.Depth);
+    try {
+      run.Nested = NestedArchives(run.Archive, run.ArchiveName, run.Findings, run.Remote, run.Depth);
+    } catch (const zipdir::IoStop& failed) {
+      stop = failed;
+    }
   }
   EndArchiveRun(run, status, message);
+  if (stop) throw *stop;
   // With --check, a run that ends with success and an error finding ends
   // with EX_DATAERR instead.
   if (status == zipdir::StatusOk && run.Options.Check && CheckFoundError(run.Findings)) {
