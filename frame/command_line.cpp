@@ -196,6 +196,18 @@ std::optional<unsigned> JobCount(std::string_view text) {
   return jobs;
 }
 
+// The help's paragraph of archives where they are.
+constexpr std::string_view RemoteHelp =
+    "An ARCHIVE may be an http:// or https:// URL, read by byte ranges: its end\n"
+    "records, its directory and, with --check, its local headers, in a few\n"
+    "requests. Or a stored member of an archive, OUTER!/MEMBER, read in place, to\n"
+    "any depth and over URLs too: app.jar!/BOOT-INF/lib/core.jar. --insecure does\n"
+    "not verify TLS certificates, and the run says so. --connect-timeout S (10)\n"
+    "and --stall-timeout S (30: no byte for so long) bound the waits, and so do\n"
+    "MARLUNE_CONNECT_TIMEOUT and MARLUNE_STALL_TIMEOUT. With --check, --recurse\n"
+    "checks the stored members that are archives too, each as an archive of its\n"
+    "own.\n";
+
 // Seconds as a timeout: a decimal number above 0 (fractions as curl takes
 // them, "2.5"), at most a day; in milliseconds.
 std::optional<long> TimeoutMilliseconds(std::string_view text) {
@@ -221,6 +233,32 @@ std::optional<std::string> TimeoutsFromEnvironment(RunOptions& options) {
     options.StallSeconds = (*milliseconds + 999) / 1000;
   }
   return std::nullopt;
+}
+
+// The options of archives where they are: true when argument is one, taken
+// into options, or with problem set when its value is wrong.
+bool TakeRemoteOption(std::string_view argument, int& index, int argc, const char* const* argv, RunOptions& options,
+                      std::optional<std::string>& problem) {
+  if (argument == "--insecure") {
+    options.Insecure = true;
+  } else if (argument == "--recurse") {
+    options.Recurse = true;
+  } else if (IsOption(argument, "--connect-timeout") || IsOption(argument, "--stall-timeout")) {
+    const bool connect = IsOption(argument, "--connect-timeout");
+    const std::string_view option = connect ? "--connect-timeout" : "--stall-timeout";
+    const auto value = OptionValue(argument, option, index, argc, argv);
+    const auto milliseconds = value ? TimeoutMilliseconds(*value) : std::nullopt;
+    if (!milliseconds) {
+      problem = std::string(option) + " needs a number of seconds above 0, at most 86400";
+    } else if (connect) {
+      options.ConnectTimeoutMilliseconds = *milliseconds;
+    } else {
+      options.StallSeconds = (*milliseconds + 999) / 1000;
+    }
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -258,22 +296,9 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
       const auto jobs = value ? JobCount(*value) : std::nullopt;
       if (!jobs) return Misuse("--jobs needs a number from 1 to " + std::to_string(MostJobs));
       options.Jobs = *jobs;
-    } else if (argument == "--insecure") {
+    } else if (std::optional<std::string> problem; TakeRemoteOption(argument, index, argc, argv, options, problem)) {
       // Archives where they are: the options of URLs, and --recurse.
-      options.Insecure = true;
-    } else if (IsOption(argument, "--connect-timeout") || IsOption(argument, "--stall-timeout")) {
-      const bool connect = IsOption(argument, "--connect-timeout");
-      const std::string_view option = connect ? "--connect-timeout" : "--stall-timeout";
-      const auto value = OptionValue(argument, option, index, argc, argv);
-      const auto milliseconds = value ? TimeoutMilliseconds(*value) : std::nullopt;
-      if (!milliseconds) return Misuse(std::string(option) + " needs a number of seconds above 0, at most 86400");
-      if (connect) {
-        options.ConnectTimeoutMilliseconds = *milliseconds;
-      } else {
-        options.StallSeconds = (*milliseconds + 999) / 1000;
-      }
-    } else if (argument == "--recurse") {
-      options.Recurse = true;
+      if (problem) return Misuse(*problem);
     } else if (IsOption(argument, "--files-from")) {
       const auto value = OptionValue(argument, "--files-from", index, argc, argv);
       if (!value || value->empty()) return Misuse("--files-from needs a FILE");
@@ -346,17 +371,9 @@ std::string HelpText(Viewer viewer) {
           "Each finding has a check id, a severity (error, warning, info), the entries\n"
           "and byte ranges it concerns, and one sentence; ";
   text += CheckPlace.For(viewer);
+  text += "\n";
+  text += RemoteHelp;
   text += "\n"
-          "An ARCHIVE may be an http:// or https:// URL, read by byte ranges: its end\n"
-          "records, its directory and, with --check, its local headers, in a few\n"
-          "requests. Or a stored member of an archive, OUTER!/MEMBER, read in place, to\n"
-          "any depth and over URLs too: app.jar!/BOOT-INF/lib/core.jar. --insecure does\n"
-          "not verify TLS certificates, and the run says so. --connect-timeout S (10)\n"
-          "and --stall-timeout S (30: no byte for so long) bound the waits, and so do\n"
-          "MARLUNE_CONNECT_TIMEOUT and MARLUNE_STALL_TIMEOUT. With --check, --recurse\n"
-          "checks the stored members that are archives too, each as an archive of its\n"
-          "own.\n"
-          "\n"
           "Exit status:\n";
   text += ExitStatuses.For(viewer);
   text += "Of several archives: the status of the first, in the order named, that did\nnot end with ";
