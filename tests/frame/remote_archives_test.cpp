@@ -184,6 +184,18 @@ TEST_F(RemoteArchives, EachServerFaultHasItsMessageAndStatus69) {
     EXPECT_EQ(run.Output.find("secret"), std::string::npos);
     EXPECT_EQ(run.Errors.find("secret"), std::string::npos);
   }
+  // On the screens, a fetch that fails under the checks' reads ends the run
+  // where the outcome's message stands.
+  for (const Program program : BothPrograms) {
+    const PipedResult screens = RunPipedWithArguments(program, "", std::string(12, ' '),
+                                                      {"--check", SecretUrl("/outer.zip?fault=short&after=1&for=" +
+                                                                            std::string(NameOf(program)))});
+    EXPECT_EQ(screens.ExitStatus, 69) << NameOf(program) << screens.Output;
+    // The line wraps at 80 columns: its start.
+    EXPECT_NE(screens.Output.find("The archive could not be fetched: the server sent fewer bytes"), std::string::npos)
+        << screens.Output;
+    EXPECT_EQ(screens.Output.find("secret"), std::string::npos);
+  }
   // A host that is not there, and the screens' message.
   const std::string nowhere = "http://127.0.0.1:" + std::to_string(testsupport::UnusedPort()) + "/a.zip";
   const PipedResult run = RunPipedWithArguments(Program::Velnor, "", " ", {nowhere});
