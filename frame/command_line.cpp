@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -208,15 +207,28 @@ constexpr std::string_view RemoteHelp =
     "checks the stored members that are archives too, each as an archive of its\n"
     "own.\n";
 
-// Seconds as a timeout: a decimal number above 0 (fractions as curl takes
-// them, "2.5"), at most a day; in milliseconds.
+// Seconds as a timeout: a decimal number above 0, at most a day, with at
+// most three decimals ("2.5"); in milliseconds. Read by hand: the floating
+// point parsers of the library would link libm, which every run would load.
 std::optional<long> TimeoutMilliseconds(std::string_view text) {
-  double seconds = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 86400) {
-    return std::nullopt;
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if ((whole.empty() && fraction.empty()) || whole.size() > 5 || fraction.size() > 3) return std::nullopt;
+  long milliseconds = 0;
+  for (const char digit : whole) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    milliseconds = milliseconds * 10 + (digit - '0');
   }
-  return std::max(1L, std::lround(seconds * 1000));
+  milliseconds *= 1000;
+  long scale = 100;
+  for (const char digit : fraction) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    milliseconds += (digit - '0') * scale;
+    scale /= 10;
+  }
+  if (milliseconds <= 0 || milliseconds > 86'400'000) return std::nullopt;
+  return milliseconds;
 }
 
 // The timeouts of the environment, as options before the command line's own,
