@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "frame/json_output.h"
+#include "frame/listing_totals.h"
 #include "zipdir/archive.h"
 #include "zipdir/io_stop.h"
 #include "zipdir/records.h"
@@ -21,11 +22,17 @@ struct ArchiveFacts {
   std::optional<int64_t> Size;                // none when the file did not open
   bool EndRecordRead = false;                 // the archive's EndRec holds what the read at EndRecordPosition gave
   std::optional<std::string_view> Comment;    // the whole archive comment, once the end record is accepted
+  // --totals: the record ends with the effective directory, the one the walk
+  // reads, once the opening resolved it (null before).
+  bool WithDirectory = false;
+  bool DirectoryResolved = false;  // OpenArchive accepted the end records
 };
 
 // {"type":"archive","path":...,"size":...,"end_record":{...}|null,
 //  "zip64":{...}|null,"bytes_before":D,"comment":...,"comment_hex":...,
-//  "comment_encoding":...}, from what the opening of archive found.
+//  "comment_encoding":...}, from what the opening of archive found; with
+//  WithDirectory, then "directory":{"entries":N,"central_size":N,
+//  "central_offset":N,"record":"classic"|"zip64"}|null.
 void WriteArchiveJson(JsonWriter& out, const ArchiveFacts& facts, const zipdir::Archive& archive);
 
 // {"type":"entry","index":N,...}: every central header field as stored, the
@@ -35,10 +42,19 @@ void WriteArchiveJson(JsonWriter& out, const ArchiveFacts& facts, const zipdir::
 void WriteEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& entry,
                     const zipdir::Archive& archive);
 
+// What an end record tells beyond the outcome.
+struct EndFacts {
+  const zipdir::IoStop* Stop = nullptr;  // the I/O stop that ended the records
+  int OpenError = 0;                     // the error number of an open of the file that failed
+  const ListingTotals* Totals = nullptr;  // --totals: of the entries whose records were written
+};
+
 // {"type":"end","status":N,"outcome":...,"message":...}, with "errno" and
-// "routine" after an I/O stop (stop) or an I/O error number returned by the
-// opening of the archive.
-void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop);
+// "routine" after an I/O stop (facts.Stop) or an I/O error number returned
+// by the opening of the archive; "errno" and "reason" after an open that
+// failed; then, with --totals, "totals":{"entries":N,"compressed":N,
+// "uncompressed":N}.
+void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const EndFacts& facts = {});
 
 // "YYYY-MM-DDTHH:MM:SS" of a DOS date and time, or false when they name no
 // real moment (month 1-12, a day the month has, hour <= 23, minute <= 59,

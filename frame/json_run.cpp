@@ -12,6 +12,7 @@
 #include "frame/check_report.h"
 #include "frame/checks_beside.h"
 #include "frame/endings.h"
+#include "frame/entry_selection.h"
 #include "frame/json_findings.h"
 #include "frame/json_records.h"
 #include "zipdir/archive_comment.h"
@@ -32,11 +33,14 @@ bool IsOutputStop(const zipdir::IoStop& stop) {
 // One archive's records as they are written, and what the run found so far.
 struct ArchiveRecords {
   JsonWriter& Out;
+  const RunOptions& Options;
   ArchiveFacts Facts;
   zipdir::Archive& Archive;
   std::vector<uint8_t> Comment;
   bool ArchiveWritten = false;
   bool Opened = false;  // OpenArchive accepted the end record: the checks can run
+  int OpenError = 0;    // the open of the file failed with this error number
+  ListingTotals Totals{};  // of the entries whose records were written
 };
 
 // The archive record and the entries; returns the status the run ends with.
@@ -44,6 +48,8 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
   std::unique_ptr<zipdir::ByteSource> source;
   const int error = zipdir::OpenLocalFile(std::string(run.Facts.Path), source);
   zipdir::ReuseArchive(run.Archive, std::move(source));
+  run.Facts.WithDirectory = run.Options.Totals;
+  run.OpenError = error;
   if (error != 0) {
     WriteArchiveJson(run.Out, run.Facts, run.Archive);
     run.ArchiveWritten = true;
@@ -52,6 +58,7 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
   run.Facts.Size = run.Archive.Source->Size(Routine);
   const zipdir::ZipStatus status = zipdir::OpenArchive(run.Archive);
   run.Facts.EndRecordRead = run.Archive.Location.EndRecordPosition >= 0;
+  run.Facts.DirectoryResolved = status == zipdir::StatusOk;
   if (status == zipdir::StatusOk) {
     zipdir::ReadWholeArchiveComment(run.Archive, run.Comment);
     run.Facts.Comment = std::string_view(reinterpret_cast<const char*>(run.Comment.data()), run.Comment.size());
@@ -63,13 +70,22 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
   if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive);
   // As on the screens, the count comes from the end record (the Zip64 one
   // when in effect), not from the directory itself.
+  // The entries of --include and --exclude alone get records, under their
+  // indices in the directory.
   zipdir::EntryRecord entry;
   for (uint64_t index = 1; index <= run.Archive.Directory.Entries; ++index) {
     const zipdir::ZipStatus entryStatus = zipdir::ReadNextEntry(run.Archive, entry);
     if (entryStatus != zipdir::StatusOk) return entryStatus;
+    if (!IsSelected(run.Options, entry, run.Archive)) continue;
     WriteEntryJson(run.Out, index, entry, run.Archive);
+    AddToTotals(run.Totals, entry);
   }
   return zipdir::StatusOk;
+}
+
+// The end record's facts beyond the outcome.
+EndFacts EndFactsOf(const ArchiveRecords& run, const zipdir::IoStop* stop) {
+  return EndFacts{stop, run.OpenError, run.Options.Totals ? &run.Totals : nullptr};
 }
 
 // The reader's I/O stop: the records end as far as they got, then the end
@@ -78,16 +94,16 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
 int EndAfterIoStop(ArchiveRecords& run, const zipdir::IoStop& stop, std::string& errors) {
   if (IsOutputStop(stop)) throw stop;
   if (!run.ArchiveWritten) WriteArchiveJson(run.Out, run.Facts, run.Archive);
-  WriteEndJson(run.Out, zipdir::StatusOk, &stop);
+  WriteEndJson(run.Out, zipdir::StatusOk, EndFactsOf(run, &stop));
   errors += IoStopMessage(stop, "\n");
   return stop.ErrorNumber;
 }
 
 }  // namespace
 
-int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, ChecksPlace checksPlace,
-                        std::string& errors) {
-  ArchiveRecords run{out, {}, archive, {}, false, false};
+int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name,
+                        const RunOptions& options, ChecksPlace checksPlace, std::string& errors) {
+  ArchiveRecords run{out, options, {}, archive, {}};
   run.Facts.Path = name;
   // The checks of --check beside the entries; a run that stops on an I/O stop
   // or a full heap stops them and writes no findings.
@@ -101,7 +117,7 @@ int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::st
       findings = checksPlace == ChecksPlace::Beside ? checks.Take() : checks::CheckArchive(run.Archive);
       WriteFindingsJson(out, findings);
     }
-    WriteEndJson(out, status, nullptr);
+    WriteEndJson(out, status, EndFactsOf(run, nullptr));
     if (status == zipdir::StatusOk && CheckFoundError(findings)) return CheckErrorStatus;
     return status;
   } catch (const zipdir::IoStop& stop) {

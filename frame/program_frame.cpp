@@ -5,6 +5,7 @@
 // terminal through the same restore.
 #include "frame/program_frame.h"
 
+#include <cerrno>
 #include <new>
 #include <string_view>
 
@@ -92,13 +93,19 @@ void ShowArchiveStop(const zipdir::IoStop& stop) {
   console::WriteLineEnd();
 }
 
-// The message of FinishRun, and the archive closed where due.
+// The message of FinishRun, and the archive closed where due. A file that
+// did not open for another reason than its absence has the reason on the
+// line after the message.
 void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status) {
   const Viewer viewer = ViewerOf(run);
   // The message goes out in the intensity that is current.
   if (BlankLineBeforeMessage.For(viewer)) console::WriteLineEnd();
   console::WriteText(OutcomeMessage(status, viewer));
   console::WriteLineEnd();
+  if (const std::string reason = OpenFailureReason(run.OpenError); status == zipdir::StatusCannotOpen && !reason.empty()) {
+    console::WriteText(reason);
+    console::WriteLineEnd();
+  }
   const bool close = ClosesByOpenFlag.For(viewer) ? run.ArchiveIsOpen : status != zipdir::StatusCannotOpen;
   if (close) run.Archive = zipdir::Archive{};
 }
@@ -118,6 +125,26 @@ ArchiveEnd RunArchive(ScreenRun& run, MainSequence sequence, bool alone) {
   }
 }
 
+// The pause after an archive's run when another follows: the message that
+// ended it stays in view until a key, where the next summary would clear it
+// at once. Esc there ends the whole run, as at any pause; it returns that
+// ending, or none.
+std::optional<ArchiveEnd> PauseBetweenArchives(ScreenRun& run) {
+  try {
+    WaitForKey(run);
+  } catch (const ArchiveEnd& end) {
+    return end;
+  }
+  return std::nullopt;
+}
+
+// The console's I/O stop: output that has no reader left ends the run at
+// once, without a word; any other is reported.
+int ReportConsoleStop(const console::ConsoleStop& stop) {
+  if (stop.ErrorNumber == EPIPE) EndByClosedPipe();
+  return ReportIoStop(zipdir::IoStop{stop.ErrorNumber, stop.Routine});
+}
+
 }  // namespace
 
 int RunScreens(const RunOptions& options, MainSequence sequence) {
@@ -128,7 +155,13 @@ int RunScreens(const RunOptions& options, MainSequence sequence) {
     for (std::size_t index = 0; index < archives; ++index) {
       ScreenRun run{options, index};
       if (!options.Archives.empty()) run.NamedArchive = options.Archives[index];
-      const ArchiveEnd end = RunArchive(run, sequence, archives == 1);
+      ArchiveEnd end = RunArchive(run, sequence, archives == 1);
+      if (!end.EndsTheRun && index + 1 < archives) {
+        if (const auto stopped = PauseBetweenArchives(run)) {
+          NoteArchiveEnd(status, end.ExitStatus, end.Succeeded);
+          end = *stopped;
+        }
+      }
       NoteArchiveEnd(status, end.ExitStatus, end.Succeeded);
       if (end.EndsTheRun) break;
     }
@@ -141,14 +174,14 @@ int RunScreens(const RunOptions& options, MainSequence sequence) {
     try {
       console::FlushConsole();
     } catch (const console::ConsoleStop& stop) {
-      return ReportIoStop(zipdir::IoStop{stop.ErrorNumber, stop.Routine});
+      return ReportConsoleStop(stop);
     }
     console::RestoreConsole();
     return end.ExitStatus;
   } catch (const zipdir::IoStop& stop) {
     return ReportIoStop(stop);
   } catch (const console::ConsoleStop& stop) {
-    return ReportIoStop(zipdir::IoStop{stop.ErrorNumber, stop.Routine});
+    return ReportConsoleStop(stop);
   } catch (const std::bad_alloc&) {
     // Memory for a buffer ran out where no routine caught it.
     return ReportIoStop(zipdir::IoStop{zipdir::HeapExhaustedError, "RunMainSequence"});
@@ -184,6 +217,7 @@ void ShowBanner(ScreenRun& run) {
 }
 
 void WaitForKey(ScreenRun& run) {
+  if (run.Options.NoPause) return;
   console::BrightText();
   console::WriteText("Press any key to continue Esc to stop.");
   console::WriteLineEnd();
@@ -215,7 +249,8 @@ void AskArchiveName(ScreenRun& run) {
   // file opens, and the open never waits (a FIFO gives status 3 at once).
   // Every failure is status 3, never the I/O stop.
   std::unique_ptr<zipdir::ByteSource> source;
-  if (zipdir::OpenLocalFile(run.ArchiveName, source) != 0) FinishRun(run, zipdir::StatusCannotOpen);
+  run.OpenError = zipdir::OpenLocalFile(run.ArchiveName, source);
+  if (run.OpenError != 0) FinishRun(run, zipdir::StatusCannotOpen);
   run.Archive = zipdir::ArchiveOver(std::move(source));
   run.ArchiveIsOpen = true;
 }
