@@ -158,6 +158,27 @@ TEST(OpenTest, NamesThatDoNotOpen) {
       EXPECT_EQ(Rows(run.Session, 17, 16 + static_cast<int>(expected.size())), expected);
       // In the start-up attribute, as the message is.
       EXPECT_TRUE(RowIsNotBold(run.Session, 17 + static_cast<int>(expected.size()) - 2));
+      if (c.Typed.empty()) continue;
+
+      // Named on the command line: --json gives the error number and the
+      // system's words for it, velnor --list the reason on standard error.
+      testsupport::PipedOptions options;
+      options.Directory = file.Directory;
+      options.ClosedInput = true;
+      PipedResult piped = testsupport::RunPiped(PathOf(which), {"--json", "--", c.Typed}, "", options);
+      EXPECT_EQ(piped.ExitStatus, 3);
+      const std::string reason = c.Reason.empty() ? "No such file or directory" : c.Reason.front();
+      EXPECT_NE(piped.Output.find("\"message\":\"Sorry file not found...\",\"errno\":"), std::string::npos)
+          << piped.Output;
+      EXPECT_NE(piped.Output.find(",\"reason\":\"" + reason + "\"}\n"), std::string::npos) << piped.Output;
+      if (which == Program::Velnor) {
+        piped = testsupport::RunPiped(PathOf(which), {"--list", "--", c.Typed}, "", options);
+        EXPECT_EQ(piped.ExitStatus, 3);
+        EXPECT_EQ(piped.Output, "");
+        std::string errors = "velnor: " + c.Typed + ": Sorry file not found...\n";
+        if (!c.Reason.empty()) errors += "velnor: " + c.Typed + ": " + c.Reason.front() + "\n";
+        EXPECT_EQ(piped.Errors, errors);
+      }
     }
   }
 }
