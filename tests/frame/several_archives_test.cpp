@@ -217,6 +217,17 @@ TEST(SeveralArchives, FilesFromAList) {
         RunPipedWithArguments(which, folder.Path(), keys, {"one.zip", "--files-from", "list"});
     EXPECT_EQ(listed.Output, named.Output);
     EXPECT_EQ(listed.ExitStatus, named.ExitStatus);
+
+    // Without pauses no key is read, so the names can come on standard
+    // input: "--files-from -".
+    const PipedResult withoutPauses =
+        RunPipedWithArguments(which, folder.Path(), "", {"-n", "one.zip", "two.zip", "one.zip"});
+    const PipedResult fromInput =
+        RunPipedWithArguments(which, folder.Path(), "two.zip\n\none.zip\n", {"-n", "one.zip", "--files-from", "-"});
+    EXPECT_EQ(fromInput.Output, withoutPauses.Output);
+    EXPECT_EQ(fromInput.ExitStatus, withoutPauses.ExitStatus);
+    EXPECT_NE(fromInput.Output.find("For file: two.zip"), std::string::npos);
+    EXPECT_EQ(fromInput.Errors, "");
   }
 }
 
