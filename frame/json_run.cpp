@@ -72,13 +72,16 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
   // when in effect), not from the directory itself.
   // The entries of --include and --exclude alone get records, under their
   // indices in the directory.
+  // The sums are kept only where the end record gives them.
+  const bool everyEntry = SelectsEveryEntry(run.Options);
+  const bool withTotals = run.Options.Totals;
   zipdir::EntryRecord entry;
   for (uint64_t index = 1; index <= run.Archive.Directory.Entries; ++index) {
     const zipdir::ZipStatus entryStatus = zipdir::ReadNextEntry(run.Archive, entry);
     if (entryStatus != zipdir::StatusOk) return entryStatus;
-    if (!IsSelected(run.Options, entry, run.Archive)) continue;
+    if (!everyEntry && !IsSelected(run.Options, entry, run.Archive)) continue;
     WriteEntryJson(run.Out, index, entry, run.Archive);
-    AddToTotals(run.Totals, entry);
+    if (withTotals) AddToTotals(run.Totals, entry);
   }
   return zipdir::StatusOk;
 }

@@ -48,17 +48,19 @@ void WalkEntries(frame::ScreenRun& run) {
   // --include and --exclude leave out is read and passed over: no screen, no
   // pause.
   const uint64_t bound = run.Archive.Directory.Entries;
+  const bool everyEntry = frame::SelectsEveryEntry(run.Options);
+  const bool withTotals = frame::ShowsTotals(run.Options);
   frame::ListingTotals totals;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(run.Archive, CurrentEntry);
     if (status != zipdir::StatusOk) frame::FinishRun(run, status);
-    if (!frame::IsSelected(run.Options, CurrentEntry, run.Archive)) continue;
-    frame::AddToTotals(totals, CurrentEntry);
+    if (!everyEntry && !frame::IsSelected(run.Options, CurrentEntry, run.Archive)) continue;
+    if (withTotals) frame::AddToTotals(totals, CurrentEntry);
     ShowEntryDetails(EntryHeading{run.ArchiveName, EntryNumber, bound}, CurrentEntry);
     if (run.Options.Check) frame::ShowEntryFindings(run.Findings, EntryNumber);
     frame::WaitForKey(run);
   }
-  if (frame::ShowsTotals(run.Options)) ShowTotalsLine(totals);
+  if (withTotals) ShowTotalsLine(totals);
   frame::FinishRun(run, zipdir::StatusOk);
 }
 

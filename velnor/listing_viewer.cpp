@@ -37,17 +37,20 @@ void ListEntries(frame::ScreenRun& run) {
   // between rows. Of --include and --exclude, only the entries they select
   // get a row; the walk reads every one.
   const uint64_t bound = run.Archive.Directory.Entries;
+  // The sums are kept only where they are shown: the classic row loop stays
+  // as lean as it was.
   const bool everyEntry = frame::SelectsEveryEntry(run.Options);
+  const bool withTotals = frame::ShowsTotals(run.Options);
   frame::ListingTotals totals;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(run.Archive, CurrentEntry);
     if (status != zipdir::StatusOk) FinishListing(run, status);
     if (!everyEntry && !frame::IsSelected(run.Options, CurrentEntry, run.Archive)) continue;
     ShowListingRow(CurrentEntry, CurrentRow);
-    frame::AddToTotals(totals, CurrentEntry);
+    if (withTotals) frame::AddToTotals(totals, CurrentEntry);
   }
   ShowClosingRule();
-  if (frame::ShowsTotals(run.Options)) ShowTotalsRow(totals);
+  if (withTotals) ShowTotalsRow(totals);
   FinishListing(run, zipdir::StatusOk);
 }
 
