@@ -13,7 +13,9 @@ with the page cache warm:
     the listing of 65,535 rows in an 80x25 pseudo-terminal whose output is read
     and discarded, velnor and the 1738bc7 build by turns; marlune piped through every
     entry of the 65,535-entry archive; `velnor --json` on the 65,535- and the
-    1,000,000-entry archives. hyperfine times every command of an
+    1,000,000-entry archives; `velnor --list` on the 65,535- and the
+    1,000,000-entry archives, and `TZ=UTC bsdtar -tvf` on the latter.
+    hyperfine times every command of an
     input in one invocation, and the invocations are repeated in rounds, so the
     commands alternate; the medians are over every run of every round;
   * time: velnor and marlune alone on two sparse files of 50 GiB, one a small
@@ -80,6 +82,7 @@ TOOLS = {
     "strace": "strace",
     "/usr/bin/time": "time",
     "cmake": "cmake",
+    "bsdtar": "libarchive-tools",
 }
 
 RSS_LIMIT_KIB = 8 * 1024
@@ -109,6 +112,13 @@ CHECK_INPUTS = ("a", "f")
 CHECK_RATIO_LIMITS = {"a": 0.4, "f": 0.5}
 CHECK_RSS_LIMIT_KIB = 64 * 1024
 CHECK_JSON_RATIO_LIMIT = 1.5  # velnor --check --json against velnor --json, on (f)
+# velnor --list on 65,535 entries (a, g) and on 1,000,000 (f): against unzip
+# -l on each, against bsdtar -tvf (in UTC, so that it does not read the time
+# zone for every entry) on (f), and its peak memory on (f).
+LIST_INPUTS = ("a", "g", "f")
+LIST_UNZIP_RATIO_LIMIT = 0.2
+LIST_BSDTAR_RATIO_LIMIT = 0.5
+LIST_RSS_LIMIT_KIB = 4 * 1024
 # The folder of 10,000 archives (m): velnor --json --files-from against the peers,
 # velnor --check --json --files-from against unzip -l '*.zip', and velnor's peak memory.
 MANY_UNZIP_RATIO_LIMIT = 0.2
@@ -638,6 +648,10 @@ def commands_for(letter, name, velnor, baseline, at):
         commands.append(("cat", "cat %s > /dev/null" % path))
     if letter in JSON_INPUTS:
         commands.append(("velnor --json", "%s --json %s > /dev/null" % (shlex.quote(velnor), path)))
+    if letter in LIST_INPUTS:
+        commands.append(("velnor --list", "%s --list %s > /dev/null" % (shlex.quote(velnor), path)))
+    if letter == "f":
+        commands.append(("TZ=UTC bsdtar -tvf", "TZ=UTC bsdtar -tvf %s > /dev/null" % path))
     if letter in CHECK_INPUTS:
         commands.append(("velnor --check", piped(velnor, at(name + ".keys"), "--check")))
         commands.append(("velnor --check --json", "%s --json --check %s > /dev/null" % (shlex.quote(velnor), path)))
@@ -815,6 +829,30 @@ def json_peak_rss_kib(velnor, archive, work):
     return rss
 
 
+def list_peak_rss_kib(velnor, archive, work):
+    """Peak resident size of velnor --list ARCHIVE, output to /dev/null."""
+    rss = peak_rss([velnor, "--list", archive], os.devnull, work)
+    print("  (f) %-12s velnor --list %6s" % ("million.zip", rss))
+    return rss
+
+
+def list_targets(medians, list_rss):
+    """The targets of velnor --list: against unzip -l on (a), (g) and (f),
+    against bsdtar -tvf on (f), and its peak memory on (f)."""
+    targets = []
+    for letter, peer, limit in [(letter, "unzip -l", LIST_UNZIP_RATIO_LIMIT) for letter in LIST_INPUTS] + [
+            ("f", "TZ=UTC bsdtar -tvf", LIST_BSDTAR_RATIO_LIMIT)]:
+        other, mine = medians.get((letter, peer)), medians.get((letter, "velnor --list"))
+        what = "velnor --list on (%s) / %s <= %.1f" % (letter, peer, limit)
+        if other is None or mine is None:
+            targets.append((what, "not measured", "MISSED"))
+            continue
+        targets.append((what, "%.3f" % (mine / other), verdict(mine / other <= limit)))
+    targets.append(("peak RSS of velnor --list on (f) <= 4 MiB", "%s KiB" % list_rss,
+                    verdict(list_rss is not None and list_rss <= LIST_RSS_LIMIT_KIB)))
+    return targets
+
+
 def json_targets(medians, json_rss):
     """The targets of velnor --json: against unzip -l on (a) and (f), against
     python3 -m zipfile -l on (f), and its peak memory on (f)."""
@@ -930,9 +968,11 @@ def measure(arguments, velnor, marlune, work):
     rss = measure_memory(velnor, marlune, at, work)
     check_rss = measure_check_memory(velnor, at, work)
     json_rss = json_peak_rss_kib(velnor, at("million.zip"), work)
+    list_rss = list_peak_rss_kib(velnor, at("million.zip"), work)
     per_screen = measure_screen_writes(marlune, at, work)
     targets = timing_targets(medians) + resource_targets(io_calls, rss, per_screen) + holes_targets(medians)
-    targets += json_targets(medians, json_rss) + check_targets(medians, check_rss)
+    targets += json_targets(medians, json_rss) + list_targets(medians, list_rss)
+    targets += check_targets(medians, check_rss)
     targets += many_archive_targets(medians, many_rss)
     remote_table, remote_targets = remote_cases.measure(velnor, work, arguments.runs)
     table += remote_table

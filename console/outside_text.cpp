@@ -65,6 +65,28 @@ void AppendUtf8(std::string& text, char32_t character) {
   text.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
+void AppendShownText(std::string& shown, std::string_view text, TextEncoding encoding) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t ascii = PrintableAsciiPrefix(text.substr(at));
+    if (ascii > 0) {
+      shown.append(text.data() + at, ascii);
+      at += ascii;
+      continue;
+    }
+    const ShownCharacter character = NextShownCharacter(text, at, encoding);
+    AppendUtf8(shown, character.Character);
+    at += character.Length;
+  }
+}
+
+void AppendShownCharacters(std::u32string& shown, std::string_view text, TextEncoding encoding) {
+  for (std::size_t at = 0; at < text.size();) {
+    const ShownCharacter character = NextShownCharacter(text, at, encoding);
+    shown.push_back(character.Character);
+    at += character.Length;
+  }
+}
+
 // Printable ASCII is copied into the cells as bytes; other narrow characters
 // are gathered and written as runs; a mark or a wide character first writes
 // out the run before it.

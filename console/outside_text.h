@@ -40,6 +40,14 @@ int ShownWidth(std::string_view text, TextEncoding encoding);
 // Appends the UTF-8 bytes of character to text.
 void AppendUtf8(std::string& text, char32_t character);
 
+// Appends the characters text shows as, in UTF-8: what a row of the screen
+// holds once it is written there (byte 0 a blank, every other control byte its
+// glyph, a replaced character U+FFFD), so that output outside the screens
+// shows a name as the screens do.
+void AppendShownText(std::string& shown, std::string_view text, TextEncoding encoding);
+// The same characters as code points, for matching them one by one.
+void AppendShownCharacters(std::u32string& shown, std::string_view text, TextEncoding encoding);
+
 struct ScreenModel;
 // Writes the characters of text at the model's cursor.
 void PutOutsideText(ScreenModel& model, std::string_view text, TextEncoding encoding);

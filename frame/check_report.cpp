@@ -50,7 +50,7 @@ std::string RangeText(const checks::ByteRange& range) {
 }
 
 // The sentence broken at blanks so that no line passes column 79.
-void WriteMessage(std::string_view message) {
+void AddMessage(std::vector<std::string>& lines, std::string_view message) {
   const std::size_t room = LineWidth - MessageIndent.size();
   while (!message.empty()) {
     std::size_t cut = message.size();
@@ -58,15 +58,13 @@ void WriteMessage(std::string_view message) {
       cut = message.rfind(' ', room);
       if (cut == std::string_view::npos || cut == 0) cut = room;
     }
-    console::WriteText(MessageIndent);
-    console::WriteText(message.substr(0, cut));
-    console::WriteLineEnd();
+    lines.push_back(std::string(MessageIndent) + std::string(message.substr(0, cut)));
     message.remove_prefix(cut);
     while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
   }
 }
 
-void WriteFinding(const checks::Finding& finding) {
+void AddFinding(std::vector<std::string>& lines, const checks::Finding& finding) {
   std::string line = " ";
   line += checks::SeverityName(finding.Level);
   line.resize(9, ' ');
@@ -86,27 +84,40 @@ void WriteFinding(const checks::Finding& finding) {
   // A long heading breaks like a sentence, at a blank.
   const std::string_view heading = line;
   if (heading.size() <= LineWidth) {
-    console::WriteText(heading);
-    console::WriteLineEnd();
+    lines.emplace_back(heading);
   } else {
     const std::size_t cut = heading.rfind(' ', LineWidth);
-    console::WriteText(heading.substr(0, cut));
-    console::WriteLineEnd();
-    WriteMessage(heading.substr(cut + 1));
+    lines.emplace_back(heading.substr(0, cut));
+    AddMessage(lines, heading.substr(cut + 1));
   }
-  WriteMessage(finding.Message);
+  AddMessage(lines, finding.Message);
 }
 
 template <typename Select>
-void ShowSelected(const Findings& findings, std::string_view title, Select select) {
+std::vector<std::string> SelectedLines(const Findings& findings, std::string_view title, Select select) {
   std::vector<const checks::Finding*> shown;
   for (const checks::Finding& finding : findings) {
     if (select(finding)) shown.push_back(&finding);
   }
-  console::WriteText(title);
-  console::WriteText(CountsText(shown));
-  console::WriteLineEnd();
-  for (const checks::Finding* finding : shown) WriteFinding(*finding);
+  std::vector<std::string> lines{std::string(title) + CountsText(shown)};
+  for (const checks::Finding* finding : shown) AddFinding(lines, *finding);
+  return lines;
+}
+
+void ShowLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    console::WriteText(line);
+    console::WriteLineEnd();
+  }
+}
+
+// Whether a finding stands on an entry's screen: it concerns an entry that
+// is listed.
+bool OnAnEntryScreen(const checks::Finding& finding, const std::vector<bool>* listed) {
+  for (const uint64_t entry : finding.Entries) {
+    if (listed == nullptr || (entry < listed->size() && (*listed)[entry])) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -125,15 +136,17 @@ bool CheckFoundError(const Findings& findings) {
   return false;
 }
 
-void ShowAllFindings(const Findings& findings) {
-  ShowSelected(findings, "Check: ", [](const checks::Finding&) { return true; });
+std::vector<std::string> AllFindingsLines(const Findings& findings) {
+  return SelectedLines(findings, "Check: ", [](const checks::Finding&) { return true; });
 }
 
-void ShowArchiveFindings(const Findings& findings) {
-  ShowSelected(findings, " Check of the archive: ",
-               [](const checks::Finding& finding) { return finding.Entries.empty(); });
+void ShowAllFindings(const Findings& findings) { ShowLines(AllFindingsLines(findings)); }
+
+void ShowArchiveFindings(const Findings& findings, const std::vector<bool>* listed) {
+  ShowLines(SelectedLines(findings, " Check of the archive: ",
+                          [listed](const checks::Finding& finding) { return !OnAnEntryScreen(finding, listed); }));
   std::size_t ofEntries = 0;
-  for (const checks::Finding& finding : findings) ofEntries += finding.Entries.empty() ? 0 : 1;
+  for (const checks::Finding& finding : findings) ofEntries += OnAnEntryScreen(finding, listed) ? 1 : 0;
   if (ofEntries > 0) {
     console::WriteText(" Findings of entries: " + std::to_string(ofEntries) + ", each on its entry's screen");
     console::WriteLineEnd();
@@ -141,8 +154,8 @@ void ShowArchiveFindings(const Findings& findings) {
 }
 
 void ShowEntryFindings(const Findings& findings, uint64_t entry) {
-  ShowSelected(findings, " Check of this entry: ",
-               [entry](const checks::Finding& finding) { return checks::ConcernsEntry(finding, entry); });
+  ShowLines(SelectedLines(findings, " Check of this entry: ",
+                          [entry](const checks::Finding& finding) { return checks::ConcernsEntry(finding, entry); }));
 }
 
 }  // namespace frame

@@ -15,6 +15,7 @@
 #include <sysexits.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "checks/findings.h"
@@ -34,11 +35,15 @@ Findings RunChecks(const zipdir::Archive& archive);
 // Whether a finding of severity error was made.
 bool CheckFoundError(const Findings& findings);
 
-// The listing viewer's report: the counts, then every finding.
+// The listing viewer's report: the counts, then every finding; as lines
+// without their line ends, for output outside the screens.
 void ShowAllFindings(const Findings& findings);
-// The detail viewer's: the counts and the findings that concern no entry;
-// and those that concern entry (1-based).
-void ShowArchiveFindings(const Findings& findings);
+std::vector<std::string> AllFindingsLines(const Findings& findings);
+// The detail viewer's: the counts and the findings that concern no entry,
+// or only entries not listed (listed[entry] false; every entry is listed
+// without listed), which no screen shows; and those that concern entry
+// (1-based).
+void ShowArchiveFindings(const Findings& findings, const std::vector<bool>* listed = nullptr);
 void ShowEntryFindings(const Findings& findings, uint64_t entry);
 
 }  // namespace frame

@@ -50,19 +50,22 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  66   a --files-from list cannot be read\n"
     "  69   a URL, or the URL an archive lies in, could not be fetched\n"
     "  81   the member named is compressed: only stored members are read in place\n"
+    "  141  the reader of the output went away: the end of a writer killed by SIGPIPE\n"
     "  255  Ctrl-C\n"
     "  N    \"Runtime error N at ...\": a read or write failed with error number N\n",
     "  0    \"End of demo.. no errors\" after the last entry; --help, --version;\n"
     "       --json: the whole directory written\n"
     "  1    \"Signature indicates there is an error.\"\n"
     "  2    \"Block read error.\"\n"
-    "  3    \"Sorry file not found...\": the name does not open as a regular file\n"
+    "  3    \"Sorry file not found...\": the name does not open as a regular file;\n"
+    "       the line after it says why, unless the file is missing\n"
     "  4    Esc at a pause\n"
     "  64   the command line is wrong\n"
     "  65   --check found an error, in a run that would end with \"no errors\"\n"
     "  66   a --files-from list cannot be read\n"
     "  69   a URL, or the URL an archive lies in, could not be fetched\n"
     "  81   the member named is compressed: only stored members are read in place\n"
+    "  141  the reader of the output went away: the end of a writer killed by SIGPIPE\n"
     "  255  Ctrl-C\n"
     "  N    \"IO error.\" or \"Runtime error N at ...\": a read or write failed with\n"
     "       error number N\n"};
@@ -76,12 +79,47 @@ constexpr PerViewer<std::string_view> CheckPlace{
 // The most threads --jobs asks for.
 constexpr unsigned MostJobs = 256;
 
+// The help of the options of the listing for today and of the entries a user
+// names.
+std::string ListingHelp(Viewer viewer) {
+  const std::string name(ProgramNames.For(viewer));
+  std::string text =
+      "--no-pause (-n): the same screens without a pause and without a key read";
+  text += viewer == Viewer::Detail ? ";\nthe comment question is answered yes:\n" : ":\n";
+  text += "    " + name + " -n archive.zip > " + (viewer == Viewer::Detail ? "details" : "listing") + ".txt\n";
+  if (viewer == Viewer::Listing) {
+    text +=
+        "--list (-l): no banner, summary, pause or key read; a row per entry, lines\n"
+        "ending in LF: the sizes, the method, the date and time (YYYY-MM-DD HH:MM: the\n"
+        "DOS stamp, or with --utc the UTC time of an extended timestamp or NTFS block),\n"
+        "the CRC-32 and the MS-DOS attributes in fixed columns, then the whole name;\n"
+        "a heading and rules around them, then the totals (--no-heading: the rows\n"
+        "alone). Several archives give a block each, headed by the archive's name.\n"
+        "    velnor -l archive.zip | grep '\\.txt$'\n";
+  }
+  text +=
+      "--include PATTERN (-i), --exclude PATTERN (-x), each as often as needed: only\n"
+      "the entries whose name, as shown, matches an include (or any when none is\n"
+      "given) and no exclude are listed; * ? [...] as in the shell, * matching /\n"
+      "too. The checks still read and report the whole archive.\n"
+      "--totals: the listing ends with the count, the sizes and the share saved of\n"
+      "the entries listed; with --json the end record has \"totals\" and the archive\n"
+      "record the \"directory\" the walk read.\n";
+  return text;
+}
+
 std::string Synopsis(Viewer viewer) {
   const std::string name(ProgramNames.For(viewer));
   const std::string indent = "       ";
-  return "Usage: " + name + " [--check] [--files-from FILE] [--] [ARCHIVE...]\n" + indent + name +
-         " --json [--check] [--jobs N] [--files-from FILE] [--] ARCHIVE...\n" + indent + name +
-         " --help | --version\n";
+  const std::string select = " [--totals] [-i PATTERN] [-x PATTERN]";
+  std::string synopsis = "Usage: " + name + " [--check]" + select + " [--files-from FILE] [--] [ARCHIVE...]\n";
+  synopsis += indent + name + " --no-pause [--check]" + select + " [--files-from FILE] [--] ARCHIVE...\n";
+  if (viewer == Viewer::Listing) {
+    synopsis += indent + name + " --list [--no-heading] [--utc] [--check]" + select +
+                " [--files-from FILE] [--] ARCHIVE...\n";
+  }
+  return synopsis + indent + name + " --json [--check]" + select + " [--jobs N] [--files-from FILE] [--] ARCHIVE...\n" +
+         indent + name + " --help | --version\n";
 }
 
 // An argument as it may be shown on standard error: printable ASCII as it is,
@@ -273,6 +311,90 @@ bool TakeRemoteOption(std::string_view argument, int& index, int argc, const cha
   return true;
 }
 
+// ---- The listing for today and the entries a user names ----
+
+enum class Taken { NotOurs, Taken, Misuse };
+
+struct TakenOption {
+  Taken Outcome = Taken::NotOurs;
+  std::string Problem{};  // Misuse
+};
+
+// A pattern of --include or --exclude into its list.
+TakenOption TakePattern(std::string_view option, std::optional<std::string_view> value,
+                        std::vector<NamePattern>& patterns) {
+  if (!value || value->empty()) return {Taken::Misuse, std::string(option) + " needs a PATTERN"};
+  patterns.push_back(MakeNamePattern(*value));
+  return {Taken::Taken};
+}
+
+// Short options, alone or together ("-l", "-ln", "-i PATTERN", "-iPATTERN"):
+// a letter that takes a value takes the rest of the argument, or the next.
+TakenOption TakeShortOptions(Viewer viewer, std::string_view argument, int& index, int argc,
+                             const char* const* argv, RunOptions& options) {
+  constexpr std::string_view Letters[] = {"nix", "lnix"};
+  const std::string_view ours = Letters[viewer == Viewer::Listing ? 1 : 0];
+  for (std::size_t at = 1; at < argument.size(); ++at) {
+    if (ours.find(argument[at]) == std::string_view::npos) return {};
+    if (argument[at] == 'i' || argument[at] == 'x') break;
+  }
+  RunOptions taken = options;
+  for (std::size_t at = 1; at < argument.size(); ++at) {
+    const char letter = argument[at];
+    if (letter == 'l') taken.List = true;
+    if (letter == 'n') taken.NoPause = true;
+    if (letter != 'i' && letter != 'x') continue;
+    std::optional<std::string_view> value = argument.substr(at + 1);
+    if (value->empty()) value = index + 1 < argc ? std::optional<std::string_view>(argv[++index]) : std::nullopt;
+    const TakenOption pattern = TakePattern(letter == 'i' ? "-i" : "-x", value,
+                                            letter == 'i' ? taken.Includes : taken.Excludes);
+    if (pattern.Outcome == Taken::Misuse) return pattern;
+    break;
+  }
+  options = std::move(taken);
+  return {Taken::Taken};
+}
+
+// The option at argv[index] when it is one of these; a value may follow as the
+// next argument, which index then passes.
+TakenOption TakeListingOption(Viewer viewer, std::string_view argument, int& index, int argc,
+                              const char* const* argv, RunOptions& options) {
+  const bool listing = viewer == Viewer::Listing;
+  if (argument.size() >= 2 && argument[1] != '-') {
+    return TakeShortOptions(viewer, argument, index, argc, argv, options);
+  }
+  if (listing && argument == "--list") {
+    options.List = true;
+  } else if (listing && argument == "--no-heading") {
+    options.NoHeading = true;
+  } else if (listing && argument == "--utc") {
+    options.Utc = true;
+  } else if (argument == "--no-pause") {
+    options.NoPause = true;
+  } else if (argument == "--totals") {
+    options.Totals = true;
+  } else if (IsOption(argument, "--include")) {
+    return TakePattern("--include", OptionValue(argument, "--include", index, argc, argv), options.Includes);
+  } else if (IsOption(argument, "--exclude")) {
+    return TakePattern("--exclude", OptionValue(argument, "--exclude", index, argc, argv), options.Excludes);
+  } else {
+    return {};
+  }
+  return {Taken::Taken};
+}
+
+// What is wrong with the options of the listing, once every argument is read.
+std::optional<std::string> ListingProblem(const RunOptions& options) {
+  if (options.List && options.Json) return std::string("--list and --json are two outputs: name one");
+  if ((options.NoHeading || options.Utc) && !options.List) {
+    return std::string(options.NoHeading ? "--no-heading" : "--utc") + " goes with --list";
+  }
+  // A run that reads no key cannot ask for a name at the prompt.
+  if (options.Archives.empty() && options.List) return std::string("--list needs an ARCHIVE");
+  if (options.Archives.empty() && options.NoPause) return std::string("--no-pause needs an ARCHIVE");
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
@@ -315,15 +437,18 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
       const auto value = OptionValue(argument, "--files-from", index, argc, argv);
       if (!value || value->empty()) return Misuse("--files-from needs a FILE");
       named.push_back({*value, true});
+    } else if (const TakenOption taken = TakeListingOption(viewer, argument, index, argc, argv, options);
+               taken.Outcome != Taken::NotOurs) {
+      if (taken.Outcome == Taken::Misuse) return Misuse(taken.Problem);
     } else {
       return Misuse("unknown option " + Quoted(argument));
     }
   }
   bool listed = false;
   for (const Named& name : named) {
-    if (name.IsList && name.Text == "-" && !options.Json) {
+    if (name.IsList && name.Text == "-" && !ReadsNoKey(options)) {
       return Misuse("--files-from - takes the names from standard input, where the screens read their keys: use "
-                    "it with --json");
+                    "it with --json or --no-pause");
     }
     listed = listed || name.IsList;
   }
@@ -337,6 +462,7 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
   if (listed && options.Archives.empty()) return Misuse("the lists name no archive");
   if (options.Recurse && !options.Check) return Misuse("--recurse goes with --check");
   if (options.Json && options.Archives.empty()) return Misuse("--json needs an ARCHIVE");
+  if (const auto problem = ListingProblem(options)) return Misuse(*problem);
   return line;
 }
 
@@ -354,9 +480,13 @@ std::string HelpText(Viewer viewer) {
   text += "\n"
           "\n"
           "Several archives are shown one after the other, each from its prompt on, the\n"
-          "banner once; Esc at a pause ends the whole run. --files-from FILE adds the\n"
-          "names of FILE, one a line (\"-\": standard input, with --json only).\n"
-          "\n"
+          "banner once, with a pause between them; Esc at a pause ends the whole run.\n"
+          "--files-from FILE adds the names of FILE, one a line (\"-\": standard input,\n"
+          "where no key is read: with --json, --no-pause";
+  text += viewer == Viewer::Listing ? " or --list).\n" : ").\n";
+  text += "\n";
+  text += ListingHelp(viewer);
+  text += "\n"
           "Without a terminal the keys are the bytes of standard input and the screens\n"
           "come out as plain text.\n"
           "\n"

@@ -1,9 +1,13 @@
 #include "frame/endings.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
 
 namespace frame {
 
@@ -63,6 +67,37 @@ void NoteArchiveEnd(RunStatus& run, int exitStatus, bool succeeded) {
   if (run.Failed || succeeded) return;
   run.Failed = true;
   run.Status = exitStatus;
+}
+
+void EndByClosedPipe() {
+  console::RestoreConsole();
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+  raise(SIGPIPE);
+  // Where the signal cannot end the process, the status it would give.
+  _exit(ClosedPipeStatus);
+}
+
+int WriteStandardOutput(std::string_view text) {
+  const int error = WriteWhole(STDOUT_FILENO, text);
+  if (error == EPIPE) EndByClosedPipe();
+  return error;
+}
+
+std::string OpenFailureReason(int error) {
+  if (error == 0 || error == ENOENT) return "";
+  return OpenErrorText(error);
+}
+
+std::string OpenErrorText(int error) {
+  // The local file refuses every file but a regular one or a directory with
+  // ENODEV, whose system text ("No such device") would mislead.
+  if (error == ENODEV) return "not a regular file";
+  const char* text = strerrordesc_np(error);
+  return text != nullptr ? std::string(text) : "error " + std::to_string(error);
 }
 
 }  // namespace frame

@@ -31,4 +31,21 @@ struct RunStatus {
 };
 void NoteArchiveEnd(RunStatus& run, int exitStatus, bool succeeded);
 
+// The end of a run whose output has no reader left (EPIPE): at once, without
+// a word, the terminal restored, as a writer killed by SIGPIPE ends, so that
+// a shell sees status 141, as of unzip or cat before head.
+inline constexpr int ClosedPipeStatus = 128 + 13;
+[[noreturn]] void EndByClosedPipe();
+// WriteWhole to standard output, where a closed pipe ends the run so.
+int WriteStandardOutput(std::string_view text);
+
+// Why an archive that is not missing did not open, in the system's words:
+// "Permission denied", "Is a directory", "not a regular file" (a FIFO, a
+// device, a socket), or the system's text of another error number. Empty for
+// 0 and for a missing file (ENOENT), whose message says it.
+std::string OpenFailureReason(int error);
+// The same for every error number, ENOENT's "No such file or directory"
+// included: the reason a record of --json gives.
+std::string OpenErrorText(int error);
+
 }  // namespace frame

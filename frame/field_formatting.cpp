@@ -127,6 +127,21 @@ char* PutMethodName(char* out, uint16_t method) {
   return PutDecimal(put("method "), method);
 }
 
+CivilTime CivilTimeOf(int64_t unixSeconds) {
+  // Days to a civil date by eras of 400 years (146,097 days each).
+  const int64_t secondOfDay = ((unixSeconds % 86400) + 86400) % 86400;
+  const int64_t days = (unixSeconds - secondOfDay) / 86400 + 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t dayOfEra = days - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+  const auto day = static_cast<unsigned>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+  const auto month = static_cast<unsigned>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+  const auto second = static_cast<unsigned>(secondOfDay);
+  return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day, second / 3600, second / 60 % 60, second % 60};
+}
+
 namespace {
 
 template <typename Put>

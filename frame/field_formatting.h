@@ -28,6 +28,13 @@ char* PutAttrLetters(char* out, uint32_t attributes, LetterSet letters);  // up 
 char* PutDosStamp(char* out, uint32_t stamp);       // 14: "MM-DD-YY HH:MM"
 char* PutMethodName(char* out, uint16_t method);    // up to LongestMethodName
 
+// A moment in the Gregorian calendar (extended before 1582), UTC.
+struct CivilTime {
+  int64_t Year;
+  unsigned Month, Day, Hour, Minute, Second;
+};
+CivilTime CivilTimeOf(int64_t unixSeconds);
+
 std::string HexLong(uint32_t value);
 std::string TwoDigits(uint16_t value);
 std::string PadLeft(std::string_view text, uint8_t width);

@@ -61,8 +61,9 @@ using Hold = std::unique_lock<std::mutex>;
 
 HeldOutput& SlotOf(OrderedOutput& run, std::size_t index) { return run.Slots[index % run.Window]; }
 
-// The bytes to standard output: 0 or the error number.
-int Emit(std::string_view bytes) { return WriteWhole(STDOUT_FILENO, bytes); }
+// The bytes to standard output: 0 or the error number; a closed pipe ends
+// the run at once, from whichever thread finds it.
+int Emit(std::string_view bytes) { return WriteStandardOutput(bytes); }
 
 // Every thread that waits is woken: the run stops.
 void StopRun(OrderedOutput& run, int error) {
@@ -245,7 +246,8 @@ int RunJsonArchives(const RunOptions& options) {
 }  // namespace
 
 int RunJson(const RunOptions& options) {
-  // A closed output pipe is error 32, as on the console, not the end by SIGPIPE.
+  // A closed output pipe is found as EPIPE where it is written, which ends
+  // the run by SIGPIPE then (EndByClosedPipe), on any thread.
   std::signal(SIGPIPE, SIG_IGN);
   if (options.Archives.size() > 1) return RunJsonArchives(options);
   JsonWriter out;

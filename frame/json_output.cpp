@@ -205,7 +205,7 @@ void PutNumber(JsonWriter& out, uint64_t value) {
   out.Used = static_cast<std::size_t>(result.ptr - buffer);
 }
 
-int WriteToStandardOutput(void*, std::string_view bytes) { return WriteWhole(STDOUT_FILENO, bytes); }
+int WriteToStandardOutput(void*, std::string_view bytes) { return WriteStandardOutput(bytes); }
 
 }  // namespace
 

@@ -281,6 +281,35 @@ void WriteZip64Fields(JsonWriter& out, const zipdir::Archive& archive) {
   EndJsonObject(out);
 }
 
+// The directory the walk reads, as the opening resolved it.
+void WriteDirectoryFields(JsonWriter& out, const ArchiveFacts& facts, const zipdir::Archive& archive) {
+  const zipdir::EffectiveDirectory& directory = archive.Directory;
+  if (!facts.DirectoryResolved) {
+    JsonNull(out, "directory");
+    return;
+  }
+  BeginJsonObject(out, "directory");
+  JsonNumber(out, "entries", directory.Entries);
+  JsonNumber(out, "central_size", directory.Size);
+  JsonNumber(out, "central_offset", directory.Offset);
+  JsonString(out, "record", directory.Zip64 ? "zip64" : "classic");
+  EndJsonObject(out);
+}
+
+// A sum as a JSON number: its digits, however many.
+void WriteTotal(JsonWriter& out, std::string_view name, TotalSize value) {
+  JsonKey(out, name);
+  AppendJsonRaw(out, TotalText(value));
+}
+
+void WriteTotalsFields(JsonWriter& out, const ListingTotals& totals) {
+  BeginJsonObject(out, "totals");
+  JsonNumber(out, "entries", totals.Entries);
+  WriteTotal(out, "compressed", totals.Compressed);
+  WriteTotal(out, "uncompressed", totals.Uncompressed);
+  EndJsonObject(out);
+}
+
 // The outcome's name for status.
 std::string_view OutcomeName(zipdir::ZipStatus status) {
   switch (status) {
@@ -326,12 +355,15 @@ void WriteArchiveJson(JsonWriter& out, const ArchiveFacts& facts, const zipdir::
     JsonNull(out, "comment_hex");
     JsonNull(out, "comment_encoding");
   }
+  if (facts.WithDirectory) WriteDirectoryFields(out, facts, archive);
   if (facts.OuterPosition) JsonSigned(out, "outer_offset", *facts.OuterPosition);
   EndJsonRecord(out);
 }
 
-void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop, const RemoteFacts* remote,
-                  std::string_view message) {
+void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const EndFacts& facts) {
+  const zipdir::IoStop* stop = facts.Stop;
+  const RemoteFacts* remote = facts.Remote;
+  const std::string_view message = facts.Message;
   BeginJsonRecord(out, "end");
   if (stop != nullptr) {
     JsonNumber(out, "status", static_cast<uint64_t>(stop->ErrorNumber));
@@ -349,7 +381,12 @@ void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoSto
       JsonNumber(out, "errno", status);
       JsonString(out, "routine", "OpenArchive");
     }
+    if (status == zipdir::StatusCannotOpen && facts.OpenError != 0) {
+      JsonNumber(out, "errno", static_cast<uint64_t>(facts.OpenError));
+      JsonString(out, "reason", OpenErrorText(facts.OpenError));
+    }
   }
+  if (facts.Totals != nullptr) WriteTotalsFields(out, *facts.Totals);
   if (remote != nullptr && remote->IsRemote) {
     JsonNumber(out, "requests", remote->Requests);
     JsonNumber(out, "bytes_fetched", remote->BytesFetched);
@@ -372,19 +409,8 @@ bool DosStampIso(uint16_t date, uint16_t time, char* text, std::size_t& length) 
 }
 
 std::size_t UtcIso(int64_t unixSeconds, uint32_t ticks, char* text) {
-  // Days to a civil date by eras of 400 years (146,097 days each).
-  const int64_t secondOfDay = ((unixSeconds % 86400) + 86400) % 86400;
-  const int64_t days = (unixSeconds - secondOfDay) / 86400 + 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t dayOfEra = days - era * 146097;
-  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-  const auto day = static_cast<unsigned>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-  const auto month = static_cast<unsigned>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-  const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-  const auto second = static_cast<unsigned>(secondOfDay);
-  char* out = PutDateTime(text, year, month, day, second / 3600, second / 60 % 60, second % 60);
+  const CivilTime time = CivilTimeOf(unixSeconds);
+  char* out = PutDateTime(text, time.Year, time.Month, time.Day, time.Hour, time.Minute, time.Second);
   if (ticks != 0) {
     *out++ = '.';
     out = PutDigits(out, ticks, 7);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "frame/json_output.h"
+#include "frame/listing_totals.h"
 #include "zipdir/archive.h"
 #include "zipdir/io_stop.h"
 #include "zipdir/records.h"
@@ -22,6 +23,10 @@ struct ArchiveFacts {
   std::optional<int64_t> Size;                // none when the file did not open
   bool EndRecordRead = false;                 // the archive's EndRec holds what the read at EndRecordPosition gave
   std::optional<std::string_view> Comment;    // the whole archive comment, once the end record is accepted
+  // --totals: the record ends with the effective directory, the one the walk
+  // reads, once the opening resolved it (null before).
+  bool WithDirectory = false;
+  bool DirectoryResolved = false;  // OpenArchive accepted the end records
   // A member read in place: where its data begins in the archive that holds it.
   std::optional<int64_t> OuterPosition;
 };
@@ -37,8 +42,10 @@ struct RemoteFacts {
 
 // {"type":"archive","path":...,"size":...,"end_record":{...}|null,
 //  "zip64":{...}|null,"bytes_before":D,"comment":...,"comment_hex":...,
-//  "comment_encoding":...[,"outer_offset":N]}, from what the opening of
-// archive found.
+//  "comment_encoding":...}, from what the opening of archive found; with
+//  WithDirectory, then "directory":{"entries":N,"central_size":N,
+//  "central_offset":N,"record":"classic"|"zip64"}|null; then, of a member
+//  read in place, "outer_offset":N.
 void WriteArchiveJson(JsonWriter& out, const ArchiveFacts& facts, const zipdir::Archive& archive);
 
 // {"type":"entry","index":N,...}: every central header field as stored, the
@@ -48,13 +55,22 @@ void WriteArchiveJson(JsonWriter& out, const ArchiveFacts& facts, const zipdir::
 void WriteEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& entry,
                     const zipdir::Archive& archive);
 
+// What an end record tells beyond the outcome.
+struct EndFacts {
+  const zipdir::IoStop* Stop = nullptr;  // the I/O stop that ended the records
+  int OpenError = 0;                     // the error number of an open of the file that failed
+  const ListingTotals* Totals = nullptr;  // --totals: of the entries whose records were written
+  const RemoteFacts* Remote = nullptr;    // of a server's file the archive is or lies in
+  std::string_view Message;              // when not empty, in place of the status's own message
+};
+
 // {"type":"end","status":N,"outcome":...,"message":...}, with "errno" and
-// "routine" after an I/O stop (stop) or an I/O error number returned by the
-// opening of the archive; then, of a server's file (remote), "requests",
-// "bytes_fetched" and "insecure". message, when not empty, takes the place of
-// status's own.
-void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop,
-                  const RemoteFacts* remote = nullptr, std::string_view message = {});
+// "routine" after an I/O stop (facts.Stop) or an I/O error number returned
+// by the opening of the archive; "errno" and "reason" after an open that
+// failed; then, with --totals, "totals":{"entries":N,"compressed":N,
+// "uncompressed":N}; then, of a server's file (facts.Remote), "requests",
+// "bytes_fetched" and "insecure".
+void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const EndFacts& facts = {});
 
 // "YYYY-MM-DDTHH:MM:SS" of a DOS date and time, or false when they name no
 // real moment (month 1-12, a day the month has, hour <= 23, minute <= 59,

@@ -12,6 +12,7 @@
 #include "frame/check_report.h"
 #include "frame/checks_beside.h"
 #include "frame/endings.h"
+#include "frame/entry_selection.h"
 #include "frame/json_findings.h"
 #include "frame/json_records.h"
 #include "frame/remote_archives.h"
@@ -42,6 +43,8 @@ struct ArchiveRecords {
   bool ArchiveWritten = false;
   bool Accepted = false;  // OpenArchive accepted the end record: the checks can run
   RemoteFacts Remote{};
+  int OpenError = 0;       // the open of the file failed with this error number
+  ListingTotals Totals{};  // of the entries whose records were written
 };
 
 // What the end record tells of the server's file the archive is or lies in.
@@ -68,18 +71,21 @@ zipdir::ZipStatus WriteUnopened(ArchiveRecords& run) {
     case zipdir::NamedOutcome::CompressedMember:
       return zipdir::StatusCompressedMember;
     default:
+      run.OpenError = run.Opened.Error;
       return zipdir::StatusCannotOpen;
   }
 }
 
 // The archive record and the entries; returns the status the run ends with.
 zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checksPlace, ChecksBeside& checks) {
+  run.Facts.WithDirectory = run.Options.Totals;
   if (run.Opened.Outcome != zipdir::NamedOutcome::Opened) return WriteUnopened(run);
   zipdir::ReuseArchive(run.Archive, run.Opened.Source);
   if (run.Opened.OuterPosition >= 0) run.Facts.OuterPosition = run.Opened.OuterPosition;
   run.Facts.Size = run.Archive.Source->Size(Routine);
   const zipdir::ZipStatus status = zipdir::OpenArchive(run.Archive);
   run.Facts.EndRecordRead = run.Archive.Location.EndRecordPosition >= 0;
+  run.Facts.DirectoryResolved = status == zipdir::StatusOk;
   if (status == zipdir::StatusOk) {
     zipdir::ReadWholeArchiveComment(run.Archive, run.Comment);
     run.Facts.Comment = std::string_view(reinterpret_cast<const char*>(run.Comment.data()), run.Comment.size());
@@ -91,13 +97,26 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
   if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive);
   // As on the screens, the count comes from the end record (the Zip64 one
   // when in effect), not from the directory itself.
+  // The entries of --include and --exclude alone get records, under their
+  // indices in the directory.
+  // The sums are kept only where the end record gives them.
+  const bool everyEntry = SelectsEveryEntry(run.Options);
+  const bool withTotals = run.Options.Totals;
   zipdir::EntryRecord entry;
   for (uint64_t index = 1; index <= run.Archive.Directory.Entries; ++index) {
     const zipdir::ZipStatus entryStatus = zipdir::ReadNextEntry(run.Archive, entry);
     if (entryStatus != zipdir::StatusOk) return entryStatus;
+    if (!everyEntry && !IsSelected(run.Options, entry, run.Archive)) continue;
     WriteEntryJson(run.Out, index, entry, run.Archive);
+    if (withTotals) AddToTotals(run.Totals, entry);
   }
   return zipdir::StatusOk;
+}
+
+// The end record's facts beyond the outcome: the message of a fetch that
+// failed takes the place of the status's own.
+EndFacts EndFactsOf(ArchiveRecords& run, const zipdir::IoStop* stop) {
+  return EndFacts{stop, run.OpenError, run.Options.Totals ? &run.Totals : nullptr, RemoteOf(run), run.Remote.Message};
 }
 
 // The reader's I/O stop: the records end as far as they got, then the end
@@ -109,11 +128,11 @@ int EndAfterIoStop(ArchiveRecords& run, const zipdir::IoStop& stop, std::string&
   // A read that a failed fetch stopped: the archive could not be fetched.
   if (const auto failure = FetchFailureBehind(stop, run.Opened.Remote.get())) {
     run.Remote.Message = UnavailableMessage(*failure);
-    WriteEndJson(run.Out, zipdir::StatusUnavailable, nullptr, RemoteOf(run), run.Remote.Message);
+    WriteEndJson(run.Out, zipdir::StatusUnavailable, EndFactsOf(run, nullptr));
     errors += run.Remote.Message + "\n";
     return zipdir::StatusUnavailable;
   }
-  WriteEndJson(run.Out, zipdir::StatusOk, &stop, RemoteOf(run));
+  WriteEndJson(run.Out, zipdir::StatusOk, EndFactsOf(run, &stop));
   errors += IoStopMessage(stop, "\n");
   return stop.ErrorNumber;
 }
@@ -162,8 +181,7 @@ int WriteOpenedRecords(JsonWriter& out, zipdir::Archive& archive, const std::str
         run.Remote.Message = UnavailableMessage(*failure);
       }
     }
-    WriteEndJson(out, status, nullptr, RemoteOf(run),
-                 status == zipdir::StatusUnavailable ? std::string_view(run.Remote.Message) : std::string_view());
+    WriteEndJson(out, status, EndFactsOf(run, nullptr));
     exitStatus = status == zipdir::StatusOk && CheckFoundError(findings) ? CheckErrorStatus : status;
   } catch (const zipdir::IoStop& stop) {
     return EndAfterIoStop(run, stop, errors);

@@ -22,7 +22,8 @@ enum class ChecksPlace {
 // thread reading archive after archive allocates them once), finds its end
 // records, writes the archive
 // record, an entry record per central header, the findings of its checks
-// and the end record into out, and returns the exit status: the listing
+// and the end record into out (of the entries options selects, with its
+// totals where it asks for them), and returns the exit status: the listing
 // viewer's for both programs (0, 1, 2, 3, 65, 69, 81, or the I/O error
 // number); with --check --recurse the stored members that are archives
 // follow, each with its records, and count toward the status. An

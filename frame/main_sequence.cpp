@@ -1,7 +1,5 @@
 #include "frame/main_sequence.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "frame/command_line.h"
@@ -15,7 +13,7 @@ namespace {
 // --help and --version, written before the console starts, in plain lines. A
 // failed write is the I/O stop, reported the same way.
 int WriteCommandText(const std::string& text, const char* routine) {
-  const int error = WriteWhole(STDOUT_FILENO, text);
+  const int error = WriteStandardOutput(text);
   if (error == 0) return 0;
   WriteToStandardError(IoStopMessage(zipdir::IoStop{error, routine}, "\n"));
   return error;
@@ -23,7 +21,7 @@ int WriteCommandText(const std::string& text, const char* routine) {
 
 }  // namespace
 
-int RunMainSequence(Viewer viewer, int argc, const char* const* argv, MainSequence sequence) {
+int RunMainSequence(Viewer viewer, int argc, const char* const* argv, MainSequence sequence, ListRun list) {
   const CommandLine commandLine = ReadCommandLine(viewer, argc, argv);
   switch (commandLine.Action) {
     case CommandAction::ShowHelp:
@@ -40,6 +38,7 @@ int RunMainSequence(Viewer viewer, int argc, const char* const* argv, MainSequen
       break;
   }
   if (commandLine.Options.Json) return RunJson(commandLine.Options);
+  if (commandLine.Options.List && list != nullptr) return list(commandLine.Options);
   return RunScreens(commandLine.Options, sequence);
 }
 

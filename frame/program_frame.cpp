@@ -5,6 +5,7 @@
 // terminal through the same restore.
 #include "frame/program_frame.h"
 
+#include <cerrno>
 #include <new>
 #include <string_view>
 
@@ -93,13 +94,20 @@ void ShowArchiveStop(const zipdir::IoStop& stop) {
   console::WriteLineEnd();
 }
 
-// The message of FinishRun, and the archive closed where due.
+// The message of FinishRun, and the archive closed where due. A file that
+// did not open for another reason than its absence has the reason on the
+// line after the message.
 void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status, std::string_view message = {}) {
   const Viewer viewer = ViewerOf(run);
   // The message goes out in the intensity that is current.
   if (BlankLineBeforeMessage.For(viewer)) console::WriteLineEnd();
   console::WriteText(message.empty() ? OutcomeMessage(status, viewer) : message);
   console::WriteLineEnd();
+  const std::string reason = OpenFailureReason(run.OpenError);
+  if (status == zipdir::StatusCannotOpen && !reason.empty()) {
+    console::WriteText(reason);
+    console::WriteLineEnd();
+  }
   const bool close = ClosesByOpenFlag.For(viewer) ? run.ArchiveIsOpen : status != zipdir::StatusCannotOpen;
   if (close) run.Archive = zipdir::Archive{};
 }
@@ -152,6 +160,26 @@ zipdir::NamedSourceOptions OpenOptionsOf(ScreenRun& run) {
   return options;
 }
 
+// The pause after an archive's run when another follows: the message that
+// ended it stays in view until a key, where the next summary would clear it
+// at once. Esc there ends the whole run, as at any pause; it returns that
+// ending, or none.
+std::optional<ArchiveEnd> PauseBetweenArchives(ScreenRun& run) {
+  try {
+    WaitForKey(run);
+  } catch (const ArchiveEnd& end) {
+    return end;
+  }
+  return std::nullopt;
+}
+
+// The console's I/O stop: output that has no reader left ends the run at
+// once, without a word; any other is reported.
+int ReportConsoleStop(const console::ConsoleStop& stop) {
+  if (stop.ErrorNumber == EPIPE) EndByClosedPipe();
+  return ReportIoStop(zipdir::IoStop{stop.ErrorNumber, stop.Routine});
+}
+
 }  // namespace
 
 int RunScreens(const RunOptions& options, MainSequence sequence) {
@@ -164,7 +192,13 @@ int RunScreens(const RunOptions& options, MainSequence sequence) {
       if (!options.Archives.empty()) run.NamedArchive = options.Archives[index];
       const ArchiveEnd end = RunArchive(run, sequence, archives == 1);
       NoteArchiveEnd(status, end.ExitStatus, end.Succeeded);
+      // The archives inside it (--recurse) come before the pause.
       if (end.EndsTheRun || RunNestedArchives(run, sequence, status)) break;
+      if (index + 1 == archives) break;
+      if (const auto stopped = PauseBetweenArchives(run)) {
+        NoteArchiveEnd(status, stopped->ExitStatus, stopped->Succeeded);
+        if (stopped->EndsTheRun) break;
+      }
     }
     // The last output is written here, where a failed write can still be the
     // I/O stop; the restore that follows never reports one.
@@ -175,14 +209,14 @@ int RunScreens(const RunOptions& options, MainSequence sequence) {
     try {
       console::FlushConsole();
     } catch (const console::ConsoleStop& stop) {
-      return ReportIoStop(zipdir::IoStop{stop.ErrorNumber, stop.Routine});
+      return ReportConsoleStop(stop);
     }
     console::RestoreConsole();
     return end.ExitStatus;
   } catch (const zipdir::IoStop& stop) {
     return ReportIoStop(stop);
   } catch (const console::ConsoleStop& stop) {
-    return ReportIoStop(zipdir::IoStop{stop.ErrorNumber, stop.Routine});
+    return ReportConsoleStop(stop);
   } catch (const std::bad_alloc&) {
     // Memory for a buffer ran out where no routine caught it.
     return ReportIoStop(zipdir::IoStop{zipdir::HeapExhaustedError, "RunMainSequence"});
@@ -218,6 +252,7 @@ void ShowBanner(ScreenRun& run) {
 }
 
 void WaitForKey(ScreenRun& run) {
+  if (run.Options.NoPause) return;
   console::BrightText();
   console::WriteText("Press any key to continue Esc to stop.");
   console::WriteLineEnd();
@@ -259,6 +294,7 @@ void AskArchiveName(ScreenRun& run) {
     case zipdir::NamedOutcome::Opened:
       break;
     case zipdir::NamedOutcome::CannotOpen:
+      run.OpenError = opened.Error;
       FinishRun(run, zipdir::StatusCannotOpen);
     case zipdir::NamedOutcome::Unavailable:
       FinishRunWith(run, zipdir::StatusUnavailable, UnavailableMessage(opened.Fetch));

@@ -33,6 +33,9 @@ struct ScreenRun {
   std::string ArchiveName{};
   // The open test succeeded.
   bool ArchiveIsOpen = false;
+  // The error number of an open test that failed, 0 when none: why the file
+  // did not open, for the line after FinishRun's message.
+  int OpenError = 0;
   zipdir::Archive Archive{};
   // The findings of --check; empty until the program runs the checks.
   std::vector<checks::Finding> Findings{};
@@ -56,9 +59,12 @@ using MainSequence = void (*)(ScreenRun& run);
 
 // Starts the console and runs sequence once per archive of options (once
 // when none is named and the name is typed), then restores the terminal and
-// returns the exit status. It handles every ending: FinishRun ends the
+// returns the exit status. Between two archives' runs stands the ordinary
+// pause, so that the next summary's clear screen takes nothing away unseen
+// (none with --no-pause). It handles every ending: FinishRun ends the
 // archive's run and the next begins; Esc at a pause and the break key end
-// the whole run; the I/O stop (zipdir::IoStop) of a run of one archive ends
+// the whole run; output without a reader (EPIPE) ends it at once
+// (EndByClosedPipe); the I/O stop (zipdir::IoStop) of a run of one archive ends
 // it with its message on standard error, after the console's pending
 // output, and of a run of several ends that archive's run with its message
 // on the screen, the next one going on; a failure of the console ends the
@@ -67,7 +73,8 @@ int RunScreens(const RunOptions& options, MainSequence sequence);
 
 // The banner and its pause, for the first archive of the run only.
 void ShowBanner(ScreenRun& run);
-// The pause between screens; returns only for a key other than Esc.
+// The pause between screens; returns only for a key other than Esc. With
+// --no-pause it writes nothing, reads nothing and returns.
 void WaitForKey(ScreenRun& run);
 // Prompts, reads ArchiveName (or shows NamedArchive as if typed), and proves
 // the file opens; FinishRun(3) otherwise.

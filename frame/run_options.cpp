@@ -29,4 +29,8 @@ unsigned JobsFor(const RunOptions& options) {
   return jobs > 0 ? jobs : 1;
 }
 
+bool ReadsNoKey(const RunOptions& options) { return options.Json || options.List || options.NoPause; }
+
+bool ShowsTotals(const RunOptions& options) { return options.Totals || (options.List && !options.NoHeading); }
+
 }  // namespace frame

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/name_pattern.h"
 #include "frame/viewer.h"
 
 namespace frame {
@@ -32,11 +33,27 @@ struct RunOptions {
   long ConnectTimeoutMilliseconds = 10'000;
   long StallSeconds = 30;
   bool Recurse = false;  // --recurse, with --check: the stored members that are archives too
+
+  // The listing for today and the entries a user names: --list with its
+  // --no-heading and --utc, --no-pause, --include and --exclude, --totals.
+  bool List = false;       // --list (velnor): a row per entry, the whole name last, no console
+  bool NoHeading = false;  // --no-heading: the rows without heading, rules or default totals
+  bool Utc = false;        // --utc: the UTC time of an extra block in place of the DOS stamp
+  bool NoPause = false;    // --no-pause: the screens without a pause or a key read
+  bool Totals = false;     // --totals: the count, sizes and ratio of the entries listed
+  std::vector<NamePattern> Includes;  // --include: an entry is listed when it matches one (or none is given) ...
+  std::vector<NamePattern> Excludes;  // --exclude: ... and none of these
 };
 
 // The most bytes a URL holds, named on the command line or in a list: a
 // signed URL of a storage service runs past the 255 of an archive name.
 inline constexpr std::size_t UrlNameCapacity = 8192;
+
+// Whether a run of options reads no key: its standard input is free.
+bool ReadsNoKey(const RunOptions& options);
+// Whether the listing ends with its totals: --totals, or --list with its
+// heading.
+bool ShowsTotals(const RunOptions& options);
 
 // The threads a --json run of options uses: --jobs, or one per core the
 // process may run on; never more than the archives named, never fewer than 1.

@@ -9,14 +9,14 @@
 
 namespace marlune {
 
-bool AskYesNo(std::string_view question) {
+bool AskYesNo(std::string_view question, bool answeredYes) {
   console::BrightText();
   std::string prompt(question);
   prompt += " Y/N?";
   console::WriteText(prompt);
   console::NormalText();
   // A key that comes as two codes (0, then its scan code) is taken code by code.
-  char answer = 0;
+  char answer = answeredYes ? 'Y' : 0;
   while (answer != 'Y' && answer != 'N') {
     uint8_t key = console::ReadKeyNoEcho();
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
@@ -27,10 +27,10 @@ bool AskYesNo(std::string_view question) {
   return answer == 'Y';
 }
 
-void OfferArchiveComment(zipdir::Archive& archive) {
+void OfferArchiveComment(zipdir::Archive& archive, bool answeredYes) {
   std::unique_ptr<uint8_t[]> buffer;
   uint16_t length = 0;
-  if (AskYesNo("This file has a comment!  View the zipfile comment")) {
+  if (AskYesNo("This file has a comment!  View the zipfile comment", answeredYes)) {
     zipdir::ReadArchiveComment(archive, buffer, length);
   }
   if (length != 0) {

@@ -1,6 +1,10 @@
 #include "marlune/detail_viewer.h"
 
+#include <vector>
+
 #include "frame/check_report.h"
+#include "frame/entry_selection.h"
+#include "frame/listing_totals.h"
 #include "frame/program_frame.h"
 #include "frame/summary_screen.h"
 #include "marlune/comment_offer.h"
@@ -19,11 +23,20 @@ void RunDetailViewer(frame::ScreenRun& run) {
   zipdir::ZipStatus status = frame::OpenNamedArchive(run);
   if (status != zipdir::StatusOk) frame::FinishRun(run, status);
   // With --check, the checks run before the summary, which shows the
-  // archive's findings; each entry's screen shows its own.
-  if (run.Options.Check) run.Findings = frame::RunChecks(run.Archive);
-  frame::ShowSummary(run.ArchiveName, run.Archive, frame::PlaceOf(run));
-  if (run.Options.Check) frame::ShowArchiveFindings(run.Findings);
-  if (run.Archive.EndRec.CommentLength != 0) OfferArchiveComment(run.Archive);
+  // archive's findings and those of the entries that --include and
+  // --exclude leave without a screen; each shown entry's screen shows its
+  // own.
+  if (run.Options.Check) {
+    run.Findings = frame::RunChecks(run.Archive);
+    std::vector<bool> listed;
+    if (!frame::SelectsEveryEntry(run.Options)) listed = frame::SelectedEntries(run.Archive, run.Options);
+    frame::ShowSummary(run.ArchiveName, run.Archive, frame::PlaceOf(run));
+    frame::ShowArchiveFindings(run.Findings, listed.empty() ? nullptr : &listed);
+  } else {
+    frame::ShowSummary(run.ArchiveName, run.Archive, frame::PlaceOf(run));
+  }
+  // With --no-pause no key is read: the comment question is answered yes.
+  if (run.Archive.EndRec.CommentLength != 0) OfferArchiveComment(run.Archive, run.Options.NoPause);
   frame::WaitForKey(run);
   WalkEntries(run);
 }
@@ -31,15 +44,23 @@ void RunDetailViewer(frame::ScreenRun& run) {
 void WalkEntries(frame::ScreenRun& run) {
   // The walk's count comes from the end record (the Zip64 one when in
   // effect), not from the directory itself: a count larger than the directory
-  // meets the end record's signature and stops with status 1.
+  // meets the end record's signature and stops with status 1. An entry that
+  // --include and --exclude leave out is read and passed over: no screen, no
+  // pause.
   const uint64_t bound = run.Archive.Directory.Entries;
+  const bool everyEntry = frame::SelectsEveryEntry(run.Options);
+  const bool withTotals = frame::ShowsTotals(run.Options);
+  frame::ListingTotals totals;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(run.Archive, CurrentEntry);
     if (status != zipdir::StatusOk) frame::FinishRun(run, status);
+    if (!everyEntry && !frame::IsSelected(run.Options, CurrentEntry, run.Archive)) continue;
+    if (withTotals) frame::AddToTotals(totals, CurrentEntry);
     ShowEntryDetails(EntryHeading{run.ArchiveName, EntryNumber, bound}, CurrentEntry);
     if (run.Options.Check) frame::ShowEntryFindings(run.Findings, EntryNumber);
     frame::WaitForKey(run);
   }
+  if (withTotals) ShowTotalsLine(totals);
   frame::FinishRun(run, zipdir::StatusOk);
 }
 

@@ -82,6 +82,13 @@ std::string_view HostSystemName(uint16_t code) {
   }
 }
 
+void ShowTotalsLine(const frame::ListingTotals& totals) {
+  console::WriteText(" Totals: " + frame::EntriesText(totals.Entries) + ", " + frame::TotalText(totals.Uncompressed) +
+                     " bytes, " + frame::TotalText(totals.Compressed) + " compressed, " + frame::SavedText(totals) +
+                     " saved");
+  console::WriteLineEnd();
+}
+
 double PercentSaved(uint64_t compressedSize, uint64_t uncompressedSize) {
   // An empty entry (a directory, an empty file) saved nothing.
   if (uncompressedSize == 0) return 0.0;

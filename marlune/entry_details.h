@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "frame/listing_totals.h"
 #include "zipdir/records.h"
 
 namespace marlune {
@@ -39,6 +40,11 @@ void ShowExtraLine(zipdir::ExtraSummary summary);
 // whatever count says) in the encoding its mark gives, and ends the line.
 void ShowEntryComment(std::array<uint8_t, zipdir::EntryTextLimit> bytes, uint16_t count,
                       console::TextEncoding encoding);
+
+// After the last entry (--totals): the count of the entries shown, their two
+// sums and the share saved:
+//  Totals: 3 entries, 16201 bytes, 3456 compressed, 79% saved
+void ShowTotalsLine(const frame::ListingTotals& totals);
 
 // The share of the uncompressed size that compression saved, in percent;
 // negative when the compressed data is larger, 0 for an empty entry.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -169,6 +170,20 @@ void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& lis
 
 void ShowClosingRule() {
   console::WriteText("-------------------------------------------------------------------------------");
+  console::WriteLineEnd();
+}
+
+void ShowTotalsRow(const frame::ListingTotals& totals) {
+  // Each text at least one blank after the one before it, as a row's are,
+  // also where a long one passes its columns.
+  std::string row = frame::EntriesText(totals.Entries);
+  row.resize(std::max<std::size_t>(row.size() + 1, MethodColumn - 1), ' ');
+  row += frame::SavedText(totals);
+  row.resize(std::max<std::size_t>(row.size() + 1, FieldsColumn - 1), ' ');
+  console::WriteText(row);
+  console::WriteText(frame::TotalText(totals.Uncompressed), 10);
+  console::WriteText(" ");
+  console::WriteText(frame::TotalText(totals.Compressed), 10);
   console::WriteLineEnd();
 }
 

@@ -6,6 +6,7 @@
 // readme.txt   deflated         12345       6789  03-07-90 14:05    1234ABCD     w
 #pragma once
 
+#include "frame/listing_totals.h"
 #include "zipdir/records.h"
 
 namespace velnor {
@@ -20,5 +21,11 @@ void ShowListingRow(const zipdir::EntryRecord& entry, zipdir::ListingRecord& row
 
 // The rule of 79 hyphens under the last row.
 void ShowClosingRule();
+
+// Below the closing rule (--totals): the count of the entries listed in the
+// name's columns, the share saved in the method's, the two sums in the
+// sizes':
+// 3 entries    79%               16201       3456
+void ShowTotalsRow(const frame::ListingTotals& totals);
 
 }  // namespace velnor

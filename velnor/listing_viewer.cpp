@@ -3,6 +3,8 @@
 
 #include "console/console.h"
 #include "frame/check_report.h"
+#include "frame/entry_selection.h"
+#include "frame/listing_totals.h"
 #include "frame/program_frame.h"
 #include "frame/summary_screen.h"
 #include "velnor/listing_table.h"
@@ -32,14 +34,23 @@ void ListEntries(frame::ScreenRun& run) {
   // The walk's count comes from the end record (the Zip64 one when in
   // effect), not from the directory itself: a count larger than the directory
   // meets the end record's signature and stops with status 1. No key is read
-  // between rows.
+  // between rows. Of --include and --exclude, only the entries they select
+  // get a row; the walk reads every one.
   const uint64_t bound = run.Archive.Directory.Entries;
+  // The sums are kept only where they are shown: the classic row loop stays
+  // as lean as it was.
+  const bool everyEntry = frame::SelectsEveryEntry(run.Options);
+  const bool withTotals = frame::ShowsTotals(run.Options);
+  frame::ListingTotals totals;
   for (EntryNumber = 1; EntryNumber <= bound; ++EntryNumber) {
     const zipdir::ZipStatus status = zipdir::ReadNextEntry(run.Archive, CurrentEntry);
     if (status != zipdir::StatusOk) FinishListing(run, status);
+    if (!everyEntry && !frame::IsSelected(run.Options, CurrentEntry, run.Archive)) continue;
     ShowListingRow(CurrentEntry, CurrentRow);
+    if (withTotals) frame::AddToTotals(totals, CurrentEntry);
   }
   ShowClosingRule();
+  if (withTotals) ShowTotalsRow(totals);
   FinishListing(run, zipdir::StatusOk);
 }
 

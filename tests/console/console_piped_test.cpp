@@ -117,7 +117,7 @@ TEST(ConsolePipedTest, EndOfInputIsTheIoStop) {
   }
 }
 
-TEST(ConsolePipedTest, ClosedOutputPipeIsError32) {
+TEST(ConsolePipedTest, OutputThatCannotBeWritten) {
   struct Case {
     const char* Script;
     const char* Errors;
@@ -125,16 +125,23 @@ TEST(ConsolePipedTest, ClosedOutputPipeIsError32) {
   const Case cases[] = {
       // A failed write is reported at the output operation whose output it
       // held: the text, not the end or the key read whose flush found it ...
-      {"text x\nend", "Runtime error 032 at WriteText.\r\n"},
-      {"text x\nend\nkeys 1", "Runtime error 032 at WriteText.\r\n"},
+      {"text x\nend", "Runtime error 028 at WriteText.\r\n"},
+      {"text x\nend\nkeys 1", "Runtime error 028 at WriteText.\r\n"},
       // ... and the operation that filled the buffer when it goes out there
       // (plain rows go out when the line end finishes them).
-      {"repeat 100000 a long listing row", "Runtime error 032 at WriteLineEnd.\r\n"},
+      {"repeat 100000 a long listing row", "Runtime error 028 at WriteLineEnd.\r\n"},
   };
   for (const Case& c : cases) {
-    auto result = RunPiped(c.Script, "k", true);
-    EXPECT_EQ(result.ExitStatus, 32) << c.Script;
+    testsupport::PipedOptions full;
+    full.OutputFile = "/dev/full";
+    auto result = testsupport::RunPiped(consoletest::ExercisePath, {c.Script}, "k", full);
+    EXPECT_EQ(result.ExitStatus, 28) << c.Script;
     EXPECT_EQ(result.Errors, c.Errors) << c.Script;
+    // A pipe without a reader ends the run at once and without a word, as a
+    // writer killed by SIGPIPE ends: a shell sees 141.
+    result = RunPiped(c.Script, "k", true);
+    EXPECT_EQ(result.ExitStatus, 141) << c.Script;
+    EXPECT_EQ(result.Errors, "") << c.Script;
   }
 }
 

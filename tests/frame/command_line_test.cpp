@@ -41,8 +41,14 @@ std::string KeysAfterPrompt(Program which) { return which == Program::Velnor ? "
 
 std::string Usage(Program which) {
   const std::string name = NameOf(which);
-  return "Usage: " + name + " [--check] [--files-from FILE] [--] [ARCHIVE...]\n       " + name +
-         " --json [--check] [--jobs N] [--files-from FILE] [--] ARCHIVE...\n       " + name + " --help | --version\n";
+  const std::string select = " [--totals] [-i PATTERN] [-x PATTERN]";
+  std::string usage = "Usage: " + name + " [--check]" + select + " [--files-from FILE] [--] [ARCHIVE...]\n       " +
+                      name + " --no-pause [--check]" + select + " [--files-from FILE] [--] ARCHIVE...\n";
+  if (which == Program::Velnor) {
+    usage += "       velnor --list [--no-heading] [--utc] [--check]" + select + " [--files-from FILE] [--] ARCHIVE...\n";
+  }
+  return usage + "       " + name + " --json [--check]" + select + " [--jobs N] [--files-from FILE] [--] ARCHIVE...\n       " +
+         name + " --help | --version\n";
 }
 
 // The diagnosis and the usage on standard error.
@@ -102,7 +108,7 @@ TEST(CommandLine, OptionsTable) {
       {"--help after two archives", {"a.zip", "b.zip", "--help"}, Expect::Help, "", 0, 0},
       {"--version", {"--version"}, Expect::Version, "", 0, 0},
       {"--version before --help", {"--version", "--help"}, Expect::Version, "", 0, 0},
-      {"a short option", {"-x"}, Expect::Misuse, "unknown option '-x'", 64, 64},
+      {"a short option", {"-q"}, Expect::Misuse, "unknown option '-q'", 64, 64},
       {"an unknown long option", {"--verbose"}, Expect::Misuse, "unknown option '--verbose'", 64, 64},
       {"an abbreviation of --help", {"--he"}, Expect::Misuse, "unknown option '--he'", 64, 64},
       {"an argument to --help", {"--help=all"}, Expect::Misuse, "unknown option '--help=all'", 64, 64},
@@ -123,8 +129,19 @@ TEST(CommandLine, OptionsTable) {
       {"--files-from without its file", {"--files-from"}, Expect::Misuse, "--files-from needs a FILE", 64, 64},
       {"--files-from= empty", {"--files-from=", "archive.zip"}, Expect::Misuse, "--files-from needs a FILE", 64, 64},
       {"--files-from - for the screens", {"--files-from", "-"}, Expect::Misuse,
-       "--files-from - takes the names from standard input, where the screens read their keys: use it with --json",
+       "--files-from - takes the names from standard input, where the screens read their keys: use it with --json "
+       "or --no-pause",
        64, 64},
+      {"--no-pause without an archive", {"--no-pause"}, Expect::Misuse, "--no-pause needs an ARCHIVE", 64, 64},
+      {"-n and -- alone", {"-n", "--"}, Expect::Misuse, "--no-pause needs an ARCHIVE", 64, 64},
+      {"-x without its pattern", {"archive.zip", "-x"}, Expect::Misuse, "-x needs a PATTERN", 64, 64},
+      {"-i in a group without its pattern", {"-ni"}, Expect::Misuse, "-i needs a PATTERN", 64, 64},
+      {"--include= empty", {"--include=", "archive.zip"}, Expect::Misuse, "--include needs a PATTERN", 64, 64},
+      {"--exclude without its pattern", {"archive.zip", "--exclude"}, Expect::Misuse, "--exclude needs a PATTERN",
+       64, 64},
+      {"a group with a letter of no option", {"-nq", "archive.zip"}, Expect::Misuse, "unknown option '-nq'", 64, 64},
+      {"--json and --totals", {"--json", "--totals", "archive.zip"}, Expect::Json, "", 0, 0},
+      {"--json and patterns", {"--json", "-i", "*.txt", "--exclude=a*", "archive.zip"}, Expect::Json, "", 0, 0},
       {"a name longer than ArchiveName holds", {longest + "x"}, Expect::Misuse,
        "the archive name is longer than 255 bytes", 64, 64},
       {"-- alone", {"--"}, Expect::LikeTyped, "archive.zip", 0, 1},
@@ -190,6 +207,50 @@ TEST(CommandLine, OptionsTable) {
           EXPECT_EQ(result.Errors, "");
           break;
         }
+      }
+    }
+  }
+}
+
+// The options of the listing for today that only the listing viewer has, and
+// those that go with --list alone. Standard input holds a name, for
+// --files-from -, which --list takes because it reads no key.
+TEST(CommandLine, ListingOptions) {
+  struct Case {
+    const char* Label;
+    std::vector<std::string> Arguments;
+    std::string VelnorProblem;  // empty: a listing, status 0
+    std::string MarluneProblem;
+  };
+  const Case cases[] = {
+      {"--list", {"--list", "archive.zip"}, "", "unknown option '--list'"},
+      {"-l", {"-l", "archive.zip"}, "", "unknown option '-l'"},
+      {"-l and -n together", {"-ln", "archive.zip"}, "", "unknown option '-ln'"},
+      {"-l with its pattern attached", {"-lireadme*", "archive.zip"}, "", "unknown option '-lireadme*'"},
+      {"--list and its options", {"--list", "--no-heading", "--utc", "--totals", "archive.zip"}, "",
+       "unknown option '--list'"},
+      {"--list and a list on standard input", {"--list", "--files-from", "-"}, "", "unknown option '--list'"},
+      {"--list without an archive", {"--list"}, "--list needs an ARCHIVE", "unknown option '--list'"},
+      {"--list and --json", {"--list", "--json", "archive.zip"}, "--list and --json are two outputs: name one",
+       "unknown option '--list'"},
+      {"--no-heading without --list", {"--no-heading", "archive.zip"}, "--no-heading goes with --list",
+       "unknown option '--no-heading'"},
+      {"--utc without --list", {"-n", "--utc", "archive.zip"}, "--utc goes with --list", "unknown option '--utc'"},
+  };
+  for (Program which : BothPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(NameOf(which)) + ", " + c.Label);
+      TempFile file(OneEntryArchive());
+      const PipedResult result = RunPipedWithArguments(which, file.Directory, "archive.zip\n", c.Arguments);
+      const std::string& problem = which == Program::Velnor ? c.VelnorProblem : c.MarluneProblem;
+      if (problem.empty()) {
+        EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+        EXPECT_NE(result.Output.find("readme.txt\n"), std::string::npos) << result.Output;
+        EXPECT_EQ(result.Errors, "");
+      } else {
+        EXPECT_EQ(result.ExitStatus, 64);
+        EXPECT_EQ(result.Output, "");
+        EXPECT_EQ(result.Errors, Misuse(which, problem));
       }
     }
   }

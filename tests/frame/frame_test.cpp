@@ -121,19 +121,24 @@ TEST(Pause, EscAndBreakAtEachPause) {
 }
 
 // Every name that does not open as a regular file is status 3, and the open
-// never waits: a FIFO without a writer ends the run at once.
+// never waits: a FIFO without a writer ends the run at once. Where the file is
+// there but does not open, the line after the message says why, in the
+// system's words; a missing file's message says it alone.
 TEST(OpenTest, NamesThatDoNotOpen) {
   struct Case {
     const char* Label;
     std::string Typed;
+    std::vector<std::string> Reason;  // the row after the message, if any
   };
   const Case cases[] = {
-      {"Enter alone", ""},
-      {"a missing file", "missing.zip"},
-      {"a directory", "folder"},
-      {"a FIFO", "pipe"},
-      {"a device", "/dev/null"},
-      {"the name with a blank after it", "archive.zip "},
+      {"Enter alone", "", {}},
+      {"a missing file", "missing.zip", {}},
+      {"a directory", "folder", {"Is a directory"}},
+      {"a FIFO", "pipe", {"not a regular file"}},
+      {"a device", "/dev/null", {"not a regular file"}},
+      {"the name with a blank after it", "archive.zip ", {}},
+      {"a file in a missing folder", "missing/archive.zip", {}},
+      {"a file below a file", "archive.zip/archive.zip", {"Not a directory"}},
   };
   for (Program which : BothPrograms) {
     for (const Case& c : cases) {
@@ -144,15 +149,85 @@ TEST(OpenTest, NamesThatDoNotOpen) {
       TerminalRun run(which, file.Directory);
       ASSERT_TRUE(run.AtPrompt());
       run.Session.SendKeys(c.Typed + "\r");
+      std::vector<std::string> expected{Trimmed(NamePrompt + c.Typed)};
+      if (which == Program::Velnor) expected.push_back("");
+      expected.push_back("Sorry file not found...");
+      expected.insert(expected.end(), c.Reason.begin(), c.Reason.end());
+      expected.push_back("");
+      ASSERT_TRUE(run.EndsWith("Sorry file not found...", which == Program::Velnor ? 3 : 1));
+      EXPECT_EQ(Rows(run.Session, 17, 16 + static_cast<int>(expected.size())), expected);
+      // In the start-up attribute, as the message is.
+      EXPECT_TRUE(RowIsNotBold(run.Session, 17 + static_cast<int>(expected.size()) - 2));
+      if (c.Typed.empty()) continue;
+
+      // Named on the command line: --json gives the error number and the
+      // system's words for it, velnor --list the reason on standard error.
+      testsupport::PipedOptions options;
+      options.Directory = file.Directory;
+      options.ClosedInput = true;
+      PipedResult piped = testsupport::RunPiped(PathOf(which), {"--json", "--", c.Typed}, "", options);
+      EXPECT_EQ(piped.ExitStatus, 3);
+      const std::string reason = c.Reason.empty() ? "No such file or directory" : c.Reason.front();
+      EXPECT_NE(piped.Output.find("\"message\":\"Sorry file not found...\",\"errno\":"), std::string::npos)
+          << piped.Output;
+      EXPECT_NE(piped.Output.find(",\"reason\":\"" + reason + "\"}\n"), std::string::npos) << piped.Output;
       if (which == Program::Velnor) {
-        ASSERT_TRUE(run.EndsWith("Sorry file not found...", 3));
-        EXPECT_EQ(Rows(run.Session, 17, 20),
-                  (std::vector<std::string>{Trimmed(NamePrompt + c.Typed), "", "Sorry file not found...", ""}));
-      } else {
-        ASSERT_TRUE(run.EndsWith("Sorry file not found...", 1));
-        EXPECT_EQ(Rows(run.Session, 17, 19),
-                  (std::vector<std::string>{Trimmed(NamePrompt + c.Typed), "Sorry file not found...", ""}));
+        piped = testsupport::RunPiped(PathOf(which), {"--list", "--", c.Typed}, "", options);
+        EXPECT_EQ(piped.ExitStatus, 3);
+        EXPECT_EQ(piped.Output, "");
+        std::string errors = "velnor: " + c.Typed + ": Sorry file not found...\n";
+        if (!c.Reason.empty()) errors += "velnor: " + c.Typed + ": " + c.Reason.front() + "\n";
+        EXPECT_EQ(piped.Errors, errors);
       }
+    }
+  }
+}
+
+// A file the user may not read: "Permission denied" after the message, on the
+// screens in a terminal and piped, on standard error with --list, and as errno
+// and reason with --json. A test run as root reads every file, so the
+// programs run as nobody then (setpriv, or the piped run's own switch).
+TEST(OpenTest, FileWithoutReadPermission) {
+  TempFile file(OneEntryArchive());
+  ASSERT_EQ(chmod(file.Directory.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(file.Path.c_str(), 0), 0);
+  const bool root = geteuid() == 0;
+  if (root && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root reads every file, and setpriv is missing";
+  for (Program which : BothPrograms) {
+    SCOPED_TRACE(NameOf(which));
+    std::string program = PathOf(which);
+    std::vector<std::string> arguments{"archive.zip"};
+    if (root) {
+      arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program, "archive.zip"};
+      program = "/usr/bin/setpriv";
+    }
+    TerminalRun run(program, arguments, file.Directory);
+    ASSERT_TRUE(run.AtBanner());
+    run.Session.SendKeys(" ");
+    ASSERT_TRUE(run.EndsWith("Permission denied", which == Program::Velnor ? 3 : 1));
+    const int message = which == Program::Velnor ? 19 : 18;
+    EXPECT_EQ(Rows(run.Session, message, message + 1),
+              (std::vector<std::string>{"Sorry file not found...", "Permission denied"}));
+    EXPECT_TRUE(RowIsNotBold(run.Session, message + 1));
+
+    testsupport::PipedOptions options;
+    options.Directory = file.Directory;
+    options.As = User::WithoutWriteAccess;
+    PipedResult piped = testsupport::RunPiped(PathOf(which), {"--no-pause", "archive.zip"}, "", options);
+    EXPECT_EQ(piped.ExitStatus, which == Program::Velnor ? 3 : 1);
+    EXPECT_NE(piped.Output.find("Sorry file not found...\r\nPermission denied\r\n"), std::string::npos) << piped.Output;
+    piped = testsupport::RunPiped(PathOf(which), {"--json", "archive.zip"}, "", options);
+    EXPECT_EQ(piped.ExitStatus, 3);
+    EXPECT_NE(piped.Output.find("{\"type\":\"end\",\"status\":3,\"outcome\":\"not-found\",\"message\":\"Sorry file "
+                                "not found...\",\"errno\":13,\"reason\":\"Permission denied\"}\n"),
+              std::string::npos)
+        << piped.Output;
+    if (which == Program::Velnor) {
+      piped = testsupport::RunPiped(PathOf(which), {"--list", "archive.zip"}, "", options);
+      EXPECT_EQ(piped.ExitStatus, 3);
+      EXPECT_EQ(piped.Output, "");
+      EXPECT_EQ(piped.Errors,
+                "velnor: archive.zip: Sorry file not found...\nvelnor: archive.zip: Permission denied\n");
     }
   }
 }
@@ -267,10 +342,11 @@ TEST(OpenTest, SparseFilesOf50GiB) {
   }
 }
 
-// Output that can no longer be written is the I/O stop with the platform's
-// number, also when the failing write is the last one of the run: the reader of
-// the output goes away after the summary, so the listing and the message that
-// follow it meet a closed pipe when the run ends.
+// Output whose reader has gone away ends the run at once and without a word,
+// as a writer killed by SIGPIPE ends (a shell sees 141), also when the failing
+// write is the last one of the run: the reader of the output goes away after
+// the summary, so the listing and the message that follow it meet a closed
+// pipe when the run ends.
 TEST(IoStop, OutputPipeClosedBeforeTheLastWrite) {
   TempFile file(OneEntryArchive());
   for (Program which : BothPrograms) {
@@ -329,9 +405,9 @@ TEST(IoStop, OutputPipeClosedBeforeTheLastWrite) {
     ssize_t got;
     while ((got = read(errors[0], block, sizeof block)) > 0) message.append(block, static_cast<std::size_t>(got));
     close(errors[0]);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), EPIPE);
-    EXPECT_EQ(message.rfind("Runtime error 032 at ", 0), 0u) << message;
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    EXPECT_EQ(message, "");
   }
 }
 

@@ -256,6 +256,36 @@ TEST_F(RemoteArchives, MembersAreReadInPlaceOverUrlsAndFiles) {
   }
 }
 
+// velnor --list opens every name the screens open: a URL, a member over a
+// URL or a file, with the statuses and messages of the screens on standard
+// error, and never a password.
+TEST_F(RemoteArchives, ListOpensUrlsAndMembers) {
+  const TempFile local(OuterArchive(), "outer.zip");
+  struct ListCase {
+    std::string Name;
+    int Status;
+    std::string Output;  // in the rows
+    std::string Errors;  // on standard error
+  };
+  const std::vector<ListCase> cases = {
+      {SecretUrl("/outer.zip"), 0, "inner.zip", ""},
+      {SecretUrl("/outer.zip") + "!/inner.zip", 0, "world.txt", ""},
+      {local.Path + "!/inner.zip", 0, "world.txt", ""},
+      {SecretUrl("/outer.zip") + "!/packed.zip", 81, "",
+       ": the member is compressed: only stored members are read in place"},
+      {SecretUrl("/outer.zip?fault=404"), 69, "", ": The archive could not be fetched: "},
+  };
+  for (const ListCase& item : cases) {
+    SCOPED_TRACE(item.Name);
+    const PipedResult run = RunPiped(PathOf(Program::Velnor), {"--list", item.Name}, "");
+    EXPECT_EQ(run.ExitStatus, item.Status) << run.Output << run.Errors;
+    EXPECT_NE(run.Output.find(item.Output), std::string::npos) << run.Output;
+    EXPECT_NE(run.Errors.find(item.Errors), std::string::npos) << run.Errors;
+    EXPECT_EQ(run.Output.find("secret"), std::string::npos) << run.Output;
+    EXPECT_EQ(run.Errors.find("secret"), std::string::npos) << run.Errors;
+  }
+}
+
 TEST_F(RemoteArchives, CheckRecurseChecksEveryStoredArchive) {
   const PipedResult run = Json({"--check", "--recurse", Server->Url("/outer.zip")});
   EXPECT_EQ(run.ExitStatus, 0) << run.Errors;

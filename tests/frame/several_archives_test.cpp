@@ -62,9 +62,13 @@ std::string FromPrompt(const std::string& output) {
   return prompt == std::string::npos ? output : output.substr(prompt);
 }
 
-// On the screens, the run of two archives is the run of the first and then
-// that of the second from its prompt on: the banner comes once, and every
-// byte after it is a single run's.
+// The pause between two archives' runs, as plain text.
+const std::string PauseLine = std::string(PausePrompt) + "\r\n";
+
+// On the screens, the run of two archives is the run of the first, the
+// ordinary pause, and then the run of the second from its prompt on: the
+// banner comes once, and every byte after it is a single run's. With
+// --no-pause there is no pause between them either, and no key is read.
 TEST(SeveralArchives, ScreensOneAfterTheOther) {
   const Folder folder;
   for (Program which : BothPrograms) {
@@ -74,11 +78,21 @@ TEST(SeveralArchives, ScreensOneAfterTheOther) {
     const PipedResult two =
         RunPipedWithArguments(which, folder.Path(), " " + KeysAfterPrompt(which, 2), {"two.zip"});
     const PipedResult both = RunPipedWithArguments(
-        which, folder.Path(), " " + KeysAfterPrompt(which, 1) + KeysAfterPrompt(which, 2), {"one.zip", "two.zip"});
-    EXPECT_EQ(both.Output, one.Output + FromPrompt(two.Output));
+        which, folder.Path(), " " + KeysAfterPrompt(which, 1) + " " + KeysAfterPrompt(which, 2), {"one.zip", "two.zip"});
+    EXPECT_EQ(both.Output, one.Output + PauseLine + FromPrompt(two.Output));
     EXPECT_EQ(both.ExitStatus, which == Program::Velnor ? 0 : 1);
     EXPECT_EQ(both.Errors, "");
     EXPECT_EQ(one.Output.find("Press any key"), both.Output.find("Press any key"));
+
+    testsupport::PipedOptions closedInput;
+    closedInput.Directory = folder.Path();
+    closedInput.ClosedInput = true;
+    const PipedResult oneAlone = testsupport::RunPiped(PathOf(which), {"-n", "one.zip"}, "", closedInput);
+    const PipedResult twoAlone = testsupport::RunPiped(PathOf(which), {"-n", "two.zip"}, "", closedInput);
+    const PipedResult bothAlone = testsupport::RunPiped(PathOf(which), {"-n", "one.zip", "two.zip"}, "", closedInput);
+    EXPECT_EQ(bothAlone.Output, oneAlone.Output + FromPrompt(twoAlone.Output));
+    EXPECT_EQ(bothAlone.Output.find("Press any key"), std::string::npos);
+    EXPECT_EQ(bothAlone.ExitStatus, both.ExitStatus);
   }
 }
 
@@ -118,23 +132,36 @@ TEST(SeveralArchives, StatusOfTheFirstThatDidNotSucceed) {
   }
 }
 
-// Esc at a pause ends the whole run, as it ends the run of one archive.
+// Esc at a pause ends the whole run, as it ends the run of one archive: at
+// the pause between two archives too, where the second archive's run does
+// not begin, and at a pause of the second archive.
 TEST(SeveralArchives, EscAtAPauseEndsTheWholeRun) {
   const Folder folder;
   for (Program which : BothPrograms) {
     SCOPED_TRACE(NameOf(which));
-    const PipedResult result =
+    const PipedResult between =
         RunPipedWithArguments(which, folder.Path(), " " + KeysAfterPrompt(which, 1) + "\x1b", {"one.zip", "two.zip"});
-    EXPECT_EQ(result.ExitStatus, which == Program::Velnor ? 4 : 0);
-    EXPECT_NE(result.Output.find("For file: two.zip"), std::string::npos);
-    EXPECT_EQ(result.Output.find("first.txt"), std::string::npos);
+    EXPECT_EQ(between.ExitStatus, which == Program::Velnor ? 4 : 0);
+    EXPECT_EQ(between.Output.find("For file: two.zip"), std::string::npos);
+    const std::string ending = which == Program::Velnor
+                                   ? "End of demo.. no errors\r\n" + PauseLine + "\r\nUser request: program termintaion..\r\n"
+                                   : "No Errors\r\n" + PauseLine;
+    EXPECT_EQ(between.Output.substr(between.Output.size() - std::min(ending.size(), between.Output.size())), ending);
+
+    const PipedResult within = RunPipedWithArguments(
+        which, folder.Path(), " " + KeysAfterPrompt(which, 1) + " \x1b", {"one.zip", "two.zip"});
+    EXPECT_EQ(within.ExitStatus, which == Program::Velnor ? 4 : 0);
+    EXPECT_NE(within.Output.find("For file: two.zip"), std::string::npos);
+    EXPECT_EQ(within.Output.find("first.txt"), std::string::npos);
     if (which == Program::Velnor) {
-      EXPECT_NE(result.Output.find("User request: program termintaion.."), std::string::npos);
+      EXPECT_NE(within.Output.find("User request: program termintaion.."), std::string::npos);
     }
   }
 }
 
-// A terminal: the second archive's summary, its listing, the end.
+// A terminal: the first archive's listing and the message that ends it stay in
+// view at the pause between the archives, bright as every pause prompt; a key
+// brings the second archive's summary, its listing, the end.
 TEST(SeveralArchives, InATerminal) {
   const Folder folder;
   TerminalRun run(Program::Velnor, folder.Path(), 25, {"one.zip", "two.zip"});
@@ -142,15 +169,39 @@ TEST(SeveralArchives, InATerminal) {
   run.Session.SendKeys(" ");
   ASSERT_TRUE(run.Session.WaitForText("For file: one.zip"));
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
-  run.Session.Settle(30);
+  run.Session.SendKeys(" ");
+  ASSERT_TRUE(run.Session.WaitForText("End of demo.. no errors"));
+  ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
+  EXPECT_EQ(Rows(run.Session, 1, 8),
+            (std::vector<std::string>{" Filename    Method      Orig. Size Comp. Size  Date     Time   CRC-32     Attr",
+                                      "------------ ----------- ---------- ----------  -------- -----  ---------  ----",
+                                      "one.txt      deflated             0          0  01-01-80 00:00   00000000     w",
+                                      std::string(79, '-'), "", "End of demo.. no errors", PausePrompt, ""}));
+  EXPECT_TRUE(RowIsBold(run.Session, 7));
+  EXPECT_TRUE(RowIsNotBold(run.Session, 6));
   run.Session.SendKeys(" ");
   ASSERT_TRUE(run.Session.WaitForText("For file: two.zip"));
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
-  run.Session.Settle(30);
   EXPECT_EQ(run.Session.ScreenText().find("VELNOR"), std::string::npos);
+  EXPECT_EQ(run.Session.ScreenText().find("one.txt"), std::string::npos);
   run.Session.SendKeys(" ");
   EXPECT_TRUE(run.EndsWith("End of demo.. no errors", 0));
   EXPECT_NE(run.Session.ScreenText().find("second.txt"), std::string::npos);
+}
+
+// --no-pause in a terminal: every screen in turn without a key, the last one
+// in view at the end, the terminal left as it was found.
+TEST(SeveralArchives, WithoutPausesInATerminal) {
+  const Folder folder;
+  for (Program which : BothPrograms) {
+    SCOPED_TRACE(NameOf(which));
+    TerminalRun run(which, folder.Path(), 25, {"--no-pause", "one.zip", "two.zip"});
+    ASSERT_TRUE(run.EndsWith(which == Program::Velnor ? "End of demo.. no errors" : "No Errors",
+                             which == Program::Velnor ? 0 : 1));
+    EXPECT_EQ(run.Session.RawOutput().find(PausePrompt), std::string::npos);
+    EXPECT_NE(run.Session.ScreenText().find("second.txt"), std::string::npos);
+    EXPECT_EQ(run.Session.TerminalModes(), run.Session.InitialModes());
+  }
 }
 
 // The names of a list, one a line, stand where the list stands among the
@@ -166,6 +217,17 @@ TEST(SeveralArchives, FilesFromAList) {
         RunPipedWithArguments(which, folder.Path(), keys, {"one.zip", "--files-from", "list"});
     EXPECT_EQ(listed.Output, named.Output);
     EXPECT_EQ(listed.ExitStatus, named.ExitStatus);
+
+    // Without pauses no key is read, so the names can come on standard
+    // input: "--files-from -".
+    const PipedResult withoutPauses =
+        RunPipedWithArguments(which, folder.Path(), "", {"-n", "one.zip", "two.zip", "one.zip"});
+    const PipedResult fromInput =
+        RunPipedWithArguments(which, folder.Path(), "two.zip\n\none.zip\n", {"-n", "one.zip", "--files-from", "-"});
+    EXPECT_EQ(fromInput.Output, withoutPauses.Output);
+    EXPECT_EQ(fromInput.ExitStatus, withoutPauses.ExitStatus);
+    EXPECT_NE(fromInput.Output.find("For file: two.zip"), std::string::npos);
+    EXPECT_EQ(fromInput.Errors, "");
   }
 }
 
@@ -325,8 +387,14 @@ TEST(SeveralArchives, JsonOutputThatCannotBeWritten) {
     options.Directory = folder.Path();
     options.ClosedOutput = true;
     const PipedResult closed = testsupport::RunPiped(PathOf(Program::Velnor), withJobs, "", options);
-    EXPECT_EQ(closed.ExitStatus, 32);
-    EXPECT_EQ(closed.Errors, "Runtime error 032 at WriteJson.\n");
+    // A pipe without a reader: the end of a writer killed by SIGPIPE.
+    EXPECT_EQ(closed.ExitStatus, 141);
+    EXPECT_EQ(closed.Errors, "");
+    options.ClosedOutput = false;
+    options.OutputFile = "/dev/full";
+    const PipedResult full = testsupport::RunPiped(PathOf(Program::Velnor), withJobs, "", options);
+    EXPECT_EQ(full.ExitStatus, 28);
+    EXPECT_EQ(full.Errors, "Runtime error 028 at WriteJson.\n");
   }
 }
 

@@ -55,7 +55,9 @@ def archive_with_duplicate_names():
 
 
 # The endings: what makes each happen, and a word of the page's entry for it.
-# Keys: a byte at each pause; None: Ctrl-C at the banner, in a terminal.
+# Keys: a byte at each pause; None: Ctrl-C at the banner, in a terminal;
+# CLOSED_PIPE: no key, and standard output a pipe whose reader is gone.
+CLOSED_PIPE = "closed pipe"
 ENDINGS = [
     # label, files in the directory, arguments, keys, {program: (status, word)}
     ("the last entry", {"archive.zip": archive_of(1)}, ["archive.zip"], b"    ",
@@ -92,6 +94,8 @@ ENDINGS = [
      {"marlune": (69, "could not be fetched"), "velnor": (69, "could not be fetched")}),
     ("a compressed member", {"outer.zip": archive_with_compressed_archive()}, ["outer.zip!/inner.zip"], b" ",
      {"marlune": (81, "compressed"), "velnor": (81, "compressed")}),
+    ("a reader of the output that went away", {"archive.zip": archive_of(1)}, ["--json", "archive.zip"],
+     CLOSED_PIPE, {"marlune": (141, "SIGPIPE"), "velnor": (141, "SIGPIPE")}),
     ("several archives, the second missing", {"archive.zip": archive_of(1)}, ["archive.zip", "missing.zip"],
      b"    ", {"marlune": (1, "Sorry file not found..."), "velnor": (3, "Sorry file not found...")}),
 ]
@@ -129,6 +133,15 @@ def run_ending(program_path, files, arguments, keys):
         for name, contents in files.items():
             with open(os.path.join(directory, name), "wb") as out:
                 out.write(contents)
+        if keys == CLOSED_PIPE:
+            reader, writer = os.pipe()
+            os.close(reader)
+            result = subprocess.run([program_path] + arguments, stdin=subprocess.DEVNULL, stdout=writer,
+                                    cwd=directory, capture_output=False, stderr=subprocess.DEVNULL, timeout=30,
+                                    start_new_session=True)
+            os.close(writer)
+            # A shell's status for a process that a signal ended.
+            return 128 - result.returncode if result.returncode < 0 else result.returncode
         if keys is not None:
             result = subprocess.run([program_path] + arguments, input=keys, cwd=directory, capture_output=True,
                                     timeout=30, start_new_session=True)
@@ -188,15 +201,27 @@ def example_problems(program, program_path, page_path, source_dir):
     """Runs every command of the page's EXAMPLES, as groff renders it for a
     reader, with the program on PATH, in a directory that holds the archives
     the commands name; each must be a whole run. Commands that read no keys
-    of their own get a y for every key read."""
+    of their own get a y for every key read. The lines an example shows under
+    its command are what the command writes: its whole standard output, a
+    CR before a line end left out."""
     rendered = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", page_path], capture_output=True,
                               text=True, check=True).stdout
     section = rendered.split("\nEXAMPLES\n", 1)[1].split("\nSEE ALSO\n", 1)[0]
-    commands = [line.strip() for line in section.split("\n") if line.startswith(" " * 14)]
-    if not commands:
+    # Each example is a run of lines indented as a display: the command, then
+    # what it writes, if the page shows it.
+    examples = []
+    previous_indented = False
+    for line in section.split("\n"):
+        indented = line.startswith(" " * 14)
+        if indented and previous_indented:
+            examples[-1][1].append(line[14:])
+        elif indented:
+            examples.append((line.strip(), []))
+        previous_indented = indented
+    if not examples:
         return ["%s: no command in EXAMPLES" % page_path]
     problems = []
-    for command in commands:
+    for command, shown_output in examples:
         expected_status, expected_message = WHOLE_RUN[program]
         if "--json" in command:
             expected_status, expected_message = WHOLE_JQ_RUN if "| jq" in command else WHOLE_JSON_RUN
@@ -218,7 +243,14 @@ def example_problems(program, program_path, page_path, source_dir):
                         shown += written.read()
             if "--json" in command and "| jq" not in command and not json_lines_parse(result.stdout):
                 problems.append("%s: the example %r writes lines that json or jq do not read" % (page_path, command))
-            if result.returncode != expected_status or expected_message not in shown or result.stderr:
+            if shown_output:
+                written = "".join(line + "\n" for line in shown_output).encode()
+                # The screens' CR before each line end shows as nothing.
+                if result.returncode != 0 or result.stdout.replace(b"\r\n", b"\n") != written or result.stderr:
+                    problems.append("%s: the example %r gives status %d, %r on standard error, and writes %r, "
+                                    "not what the page shows, %r" % (page_path, command, result.returncode,
+                                                                     result.stderr, result.stdout, written))
+            elif result.returncode != expected_status or expected_message not in shown or result.stderr:
                 problems.append("%s: the example %r gives status %d, %r on standard error, and ends %r"
                                 % (page_path, command, result.returncode, result.stderr, shown[-120:]))
     return problems

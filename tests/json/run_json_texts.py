@@ -20,12 +20,14 @@ the same after the run as before, with no escape sequence written. The ends:
 --json without an archive (64), a missing file (3), no end record (1), a
 cut end record (2), a name past the end of the file (the I/O stop, 100 at
 ReadNextEntry, its message also on standard error), output that cannot be
-written (/dev/full: 28, a closed pipe: 32, reported on standard error only).
+written (/dev/full: 28, reported on standard error only; a closed pipe: the
+end of a writer killed by SIGPIPE, without a word).
 """
 
 import os
 import pty
 import select
+import signal
 import struct
 import subprocess
 import sys
@@ -279,7 +281,7 @@ def check_output_failures(velnor, folder, problems):
         done = subprocess.run([velnor, "--json"] + options + [path], stdout=writer, stderr=subprocess.PIPE, env=env,
                               timeout=60)
         os.close(writer)
-        if (done.returncode, done.stderr) != (32, b"Runtime error 032 at WriteJson.\n"):
+        if (done.returncode, done.stderr) != (-signal.SIGPIPE, b""):
             problems.append("%s to a closed pipe: status %d, %r" % (name, done.returncode, done.stderr))
 
 

@@ -36,8 +36,18 @@ struct Pipes {
   signal(SIGPIPE, SIG_DFL);
   pthread_sigmask(SIG_SETMASK, &originalMask, nullptr);
   if (!options.Directory.empty() && chdir(options.Directory.c_str()) != 0) _exit(126);
-  dup2(pipes.In[0], 0);
-  dup2(pipes.Out[1], 1);
+  if (options.ClosedInput) {
+    close(0);
+  } else {
+    dup2(pipes.In[0], 0);
+  }
+  if (!options.OutputFile.empty()) {
+    const int file = open(options.OutputFile.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file < 0) _exit(126);
+    dup2(file, 1);
+  } else {
+    dup2(pipes.Out[1], 1);
+  }
   dup2(pipes.Err[1], 2);
   setsid();
   if (options.As == User::WithoutWriteAccess && geteuid() == 0) {
@@ -56,7 +66,7 @@ void CloseIfOpen(int& fd) {
 // Writes keys and reads both outputs until every pipe is closed or the
 // deadline passes.
 void ServePipes(int inputFd, int outputFd, int errorFd, const std::string& keys, PipedResult& result,
-                std::chrono::steady_clock::time_point deadline) {
+                std::chrono::steady_clock::time_point deadline, std::size_t outputLimit) {
   std::size_t sent = 0;
   if (keys.empty()) CloseIfOpen(inputFd);
   if (inputFd >= 0) fcntl(inputFd, F_SETFL, O_NONBLOCK);
@@ -76,6 +86,7 @@ void ServePipes(int inputFd, int outputFd, int errorFd, const std::string& keys,
       const ssize_t count = read(*readers[i], buffer, sizeof buffer);
       if (count > 0) {
         texts[i]->append(buffer, static_cast<std::size_t>(count));
+        if (i == 0 && result.Output.size() >= outputLimit) CloseIfOpen(outputFd);
       } else if (count == 0 || errno != EINTR) {
         CloseIfOpen(*readers[i]);
       }
@@ -139,7 +150,7 @@ PipedResult RunPiped(const std::string& path, const std::vector<std::string>& ar
     for (int fd : {pipes.In[1], pipes.Out[0], pipes.Err[0]}) CloseIfOpen(fd);
   } else {
     const auto deadline = std::chrono::steady_clock::now() + RunLimit;
-    ServePipes(pipes.In[1], pipes.Out[0], pipes.Err[0], keys, result, deadline);
+    ServePipes(pipes.In[1], pipes.Out[0], pipes.Err[0], keys, result, deadline, options.OutputReadLimit);
     result.ExitStatus = WaitForChild(child, deadline);
   }
   DropPendingBrokenPipe();

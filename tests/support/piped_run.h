@@ -17,6 +17,11 @@ struct PipedOptions {
   std::string Directory;       // where the program starts; the current directory when empty
   User As = User::Self;        // WithoutWriteAccess: the user nobody when the test runs as root
   bool ClosedOutput = false;   // the reading end of standard output is closed before the start
+  // The reader of standard output goes away once this many bytes have come,
+  // as head does; what came is kept. None: it reads to the end.
+  std::size_t OutputReadLimit = static_cast<std::size_t>(-1);
+  std::string OutputFile;      // when given, standard output is this file (/dev/full), opened for writing
+  bool ClosedInput = false;    // standard input is closed, not a pipe: keys are not given
 };
 
 struct PipedResult {

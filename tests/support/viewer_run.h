@@ -23,6 +23,8 @@ using testsupport::PipedResult;
 using testsupport::Program;
 using testsupport::ReachPause;
 using testsupport::ReadWholeFile;
+using testsupport::RowIsBold;
+using testsupport::RowIsNotBold;
 using testsupport::Rows;
 using testsupport::RunPiped;
 using testsupport::RunPipedWithArguments;
