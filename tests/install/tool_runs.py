@@ -20,6 +20,9 @@ INSTALLED_FILES = {
     "share/man/man5/marlune-viewers-json.5.gz",
     "share/man/man7/marlune-viewers-checks.7.gz",
     "share/doc/marlune-viewers/README.md",
+    "share/doc/marlune-viewers/doc/behaviours.md",
+    "share/doc/marlune-viewers/doc/performance.md",
+    "share/doc/marlune-viewers/doc/testing.md",
     "share/doc/marlune-viewers/changelog.gz",
     "share/doc/marlune-viewers/copyright",
 }
