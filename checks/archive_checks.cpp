@@ -135,13 +135,30 @@ void CheckArchiveEnds(CheckState& state) {
   }
 }
 
+// The entries that findings past the cap name, as counts by rising entry.
+std::vector<EntryCount> CountByEntry(std::vector<uint32_t>& entries) {
+  std::sort(entries.begin(), entries.end());
+  std::vector<EntryCount> counts;
+  for (const uint32_t entry : entries) {
+    if (counts.empty() || counts.back().Entry != entry) counts.push_back({entry, 0});
+    ++counts.back().Count;
+  }
+  std::vector<uint32_t>().swap(entries);
+  return counts;
+}
+
 // One finding per check whose findings were not all kept.
 void ReportDropped(CheckState& state) {
   for (std::size_t slot = 0; slot < CheckCount; ++slot) {
     if (state.Dropped[slot] == 0) continue;
     const auto check = static_cast<CheckId>(slot);
-    state.Findings.push_back(Finding{check, CheckSeverity(check), {}, {},
-                                     Decimal(state.Dropped[slot]) + " more findings of this check are not listed."});
+    Finding& finding = state.Findings.emplace_back();
+    finding.Check = check;
+    finding.Level = CheckSeverity(check);
+    finding.Message = OmittedText(state.Dropped[slot]);
+    finding.Omitted = state.Dropped[slot];
+    finding.OmittedOfEntries = CountByEntry(state.DroppedEntries[slot]);
+    finding.OmittedOfArchive = state.DroppedOfArchive[slot];
   }
 }
 
@@ -156,8 +173,9 @@ void SortFindings(std::vector<Finding>& findings) {
 
 }  // namespace
 
-std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher) {
-  CheckState state{archive, watcher};
+std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher,
+                                  const CheckSettings& settings) {
+  CheckState state{archive, watcher, settings};
   state.Central.Source = state.Local.Source = archive.Source.get();
   state.Central.Watcher = state.Local.Watcher = &state.Watcher;
   state.Bounds = FindBounds(archive);

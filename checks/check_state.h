@@ -7,9 +7,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "checks/archive_checks.h"
 #include "checks/byte_window.h"
 #include "checks/check_watch.h"
 #include "checks/findings.h"
@@ -53,10 +56,15 @@ struct DirectoryBounds {
 struct CheckState {
   const zipdir::Archive& Opened;
   CheckWatcher Watcher{};
+  CheckSettings Settings{};
   EntryCheckRecords Entries{};
   std::vector<Finding> Findings{};
   std::array<std::size_t, CheckCount> Dropped{};  // findings not kept, per check
   std::array<std::size_t, CheckCount> Kept{};
+  // The entries (1-based) that the findings not kept name, per check, where
+  // Settings.CountOmittedPerEntry asks for them.
+  std::array<std::vector<uint32_t>, CheckCount> DroppedEntries{};
+  std::array<std::size_t, CheckCount> DroppedOfArchive{};  // and those that name no entry
   DirectoryBounds Bounds{};
   int64_t WalkEnd = 0;  // where the walk of the counted entries ended
   bool WalkComplete = false;
@@ -68,9 +76,17 @@ struct CheckState {
   FoldScratch Folding{};    // the name folding's buffer, kept from name to name
 };
 
-// Keeps finding, or counts it once FindingsKeptPerCheck of its check are kept.
+// Keeps finding, or counts it once FindingsKeptPerCheck of its check are
+// kept; drops it when its check is ignored. Its severity is its check's
+// unless level says otherwise (SeverityFits).
 void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries, std::vector<ByteRange> ranges,
-                std::string message);
+                std::string message, std::optional<Severity> level = std::nullopt);
+
+// Whether a finding of check about entries would be kept: where it would
+// not (its check ignored, or past the cap), it is counted now, as AddFinding
+// would count it, and false tells the caller not to build it. A flood of
+// signatures then costs no sentence per signature.
+bool RoomForFinding(CheckState& state, CheckId check, std::initializer_list<uint64_t> entries = {});
 
 // Asks the watcher once per 4,096 entries of a pass.
 inline void WatchEntry(const CheckState& state, std::size_t done) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/findings.h"
+
 namespace frame {
 
 namespace {
@@ -42,7 +44,8 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  2    --json: a block read error\n"
     "  3    --json: the file does not open\n"
     "  64   the command line is wrong\n"
-    "  65   --check found an error, in a run that ends with \"No Errors\"\n"
+    "  65   --check found an error (or what --fail-on names), in a run that ends\n"
+    "       with \"No Errors\"\n"
     "  66   a --files-from list cannot be read\n"
     "  255  Ctrl-C\n"
     "  N    \"Runtime error N at ...\": a read or write failed with error number N\n",
@@ -53,7 +56,8 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  3    \"Sorry file not found...\": the name does not open as a regular file\n"
     "  4    Esc at a pause\n"
     "  64   the command line is wrong\n"
-    "  65   --check found an error, in a run that would end with \"no errors\"\n"
+    "  65   --check found an error (or what --fail-on names), in a run that would\n"
+    "       end with \"no errors\"\n"
     "  66   a --files-from list cannot be read\n"
     "  255  Ctrl-C\n"
     "  N    \"IO error.\" or \"Runtime error N at ...\": a read or write failed with\n"
@@ -178,6 +182,22 @@ bool IsOption(std::string_view argument, std::string_view option) {
          (argument.size() == option.size() || argument[option.size()] == '=');
 }
 
+// --ignore and --fail-on: the value of one, into options; a problem, or none.
+std::optional<std::string> TakeCheckOption(std::string_view option, std::string_view value, RunOptions& options) {
+  if (option == "--ignore") {
+    const checks::CheckRow* row = checks::CheckNamed(value);
+    if (row == nullptr) {
+      return "--ignore names no check: " + Quoted(value) + " (marlune-viewers-checks(7) lists them)";
+    }
+    options.Checks.Ignored[static_cast<std::size_t>(row->Id)] = true;
+    return std::nullopt;
+  }
+  const std::optional<checks::Severity> severity = checks::SeverityNamed(value);
+  if (!severity) return std::string("--fail-on needs error, warning or info");
+  options.FailOn = *severity;
+  return std::nullopt;
+}
+
 std::optional<unsigned> JobCount(std::string_view text) {
   unsigned jobs = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
@@ -199,6 +219,7 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
   };
   std::vector<Named> named;
   bool optionsEnded = false;
+  bool checkOptionGiven = false;  // --ignore or --fail-on
   for (int index = 1; index < argc; ++index) {
     const std::string_view argument = argv[index];
     if (optionsEnded || argument.empty() || argument[0] != '-') {
@@ -219,6 +240,13 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
       const auto jobs = value ? JobCount(*value) : std::nullopt;
       if (!jobs) return Misuse("--jobs needs a number from 1 to " + std::to_string(MostJobs));
       options.Jobs = *jobs;
+    } else if (IsOption(argument, "--ignore") || IsOption(argument, "--fail-on")) {
+      // The checks of --check a run leaves out, and the severity it fails on.
+      const std::string_view option = IsOption(argument, "--ignore") ? "--ignore" : "--fail-on";
+      const auto value = OptionValue(argument, option, index, argc, argv);
+      if (!value) return Misuse(std::string(option) + " needs a value");
+      if (const auto problem = TakeCheckOption(option, *value, options)) return Misuse(*problem);
+      checkOptionGiven = true;
     } else if (IsOption(argument, "--files-from")) {
       const auto value = OptionValue(argument, "--files-from", index, argc, argv);
       if (!value || value->empty()) return Misuse("--files-from needs a FILE");
@@ -227,6 +255,9 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
       return Misuse("unknown option " + Quoted(argument));
     }
   }
+  // Without --check they would change nothing, and a run that seems checked
+  // would not be.
+  if (checkOptionGiven && !options.Check) return Misuse("--ignore and --fail-on go with --check");
   bool listed = false;
   for (const Named& name : named) {
     if (name.IsList && name.Text == "-" && !options.Json) {
@@ -290,7 +321,10 @@ std::string HelpText(Viewer viewer) {
           "Each finding has a check id, a severity (error, warning, info), the entries\n"
           "and byte ranges it concerns, and one sentence; ";
   text += CheckPlace.For(viewer);
-  text += "\n"
+  text += "--ignore ID leaves the check ID out (repeatable); --fail-on error|warning|info\n"
+          "sets the lowest severity of a finding that makes the exit status 65 (error\n"
+          "by default). Both go with --check.\n"
+          "\n"
           "Exit status:\n";
   text += ExitStatuses.For(viewer);
   text += "Of several archives: the status of the first, in the order named, that did\nnot end with ";

@@ -207,7 +207,7 @@ void ReadArchives(OrderedOutput& run) {
     errors.clear();
     int status = 0;
     try {
-      status = WriteArchiveRecords(out, archive, run.Options.Archives[index], run.Checks, errors);
+      status = WriteArchiveRecords(out, archive, run.Options.Archives[index], run.Checks, run.Options, errors);
     } catch (const zipdir::IoStop&) {
       // The output failed: OutputError holds it, and the run stops.
       DiscardJson(out);
@@ -236,7 +236,7 @@ int RunJsonArchives(const RunOptions& options) {
   ReadArchives(run);
   for (std::thread& thread : threads) thread.join();
   if (run.OutputError != 0) {
-    WriteToStandardError(IoStopMessage(zipdir::IoStop{run.OutputError, JsonWriteRoutine}, "\n"));
+    WriteToStandardError(IoStopMessage(zipdir::IoStop{run.OutputError, JsonWriteRoutine, false}, "\n"));
     return run.OutputError;
   }
   return run.Status.Status;
@@ -253,7 +253,7 @@ int RunJson(const RunOptions& options) {
   std::string errors;
   try {
     const int status = WriteArchiveRecords(out, archive, options.Archives.front(),
-                                           options.Check ? ChecksPlace::Beside : ChecksPlace::None, errors);
+                                           options.Check ? ChecksPlace::Beside : ChecksPlace::None, options, errors);
     FlushJson(out);
     WriteToStandardError(errors);
     return status;

@@ -327,14 +327,21 @@ void WriteArchiveJson(JsonWriter& out, const ArchiveFacts& facts, const zipdir::
   EndJsonRecord(out);
 }
 
-void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop) {
+void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop, const CheckVerdict* verdict) {
   BeginJsonRecord(out, "end");
   if (stop != nullptr) {
     JsonNumber(out, "status", static_cast<uint64_t>(stop->ErrorNumber));
     JsonString(out, "outcome", "io-error");
     JsonString(out, "message", IoStopMessage(*stop, ""));
-    JsonNumber(out, "errno", static_cast<uint64_t>(stop->ErrorNumber));
+    // errno holds the platform's numbers only; the programs' own are a code.
+    if (!stop->ProgramCode) JsonNumber(out, "errno", static_cast<uint64_t>(stop->ErrorNumber));
     JsonString(out, "routine", stop->Routine != nullptr ? stop->Routine : "unknown");
+    if (stop->ProgramCode) JsonNumber(out, "code", static_cast<uint64_t>(stop->ErrorNumber));
+  } else if (status == zipdir::StatusOk && verdict != nullptr && verdict->Failing > 0) {
+    // The status is the exit status: the checks failed a run that succeeded.
+    JsonNumber(out, "status", static_cast<uint64_t>(CheckErrorStatus));
+    JsonString(out, "outcome", OutcomeName(status));
+    JsonString(out, "message", FailedChecksMessage(Viewer::Listing, *verdict));
   } else {
     JsonNumber(out, "status", status);
     JsonString(out, "outcome", OutcomeName(status));
@@ -344,6 +351,13 @@ void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoSto
       JsonNumber(out, "errno", status);
       JsonString(out, "routine", "OpenArchive");
     }
+  }
+  if (verdict != nullptr) {
+    BeginJsonObject(out, "findings");
+    JsonNumber(out, "error", verdict->Counts.Errors);
+    JsonNumber(out, "warning", verdict->Counts.Warnings);
+    JsonNumber(out, "info", verdict->Counts.Infos);
+    EndJsonObject(out);
   }
   EndJsonRecord(out);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "frame/check_report.h"
 #include "frame/json_output.h"
 #include "zipdir/archive.h"
 #include "zipdir/io_stop.h"
@@ -37,8 +38,13 @@ void WriteEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& 
 
 // {"type":"end","status":N,"outcome":...,"message":...}, with "errno" and
 // "routine" after an I/O stop (stop) or an I/O error number returned by the
-// opening of the archive.
-void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop);
+// opening of the archive; after a stop with one of the programs' own numbers
+// (100, 203), "routine" and "code" in place of "errno". With the checks'
+// verdict, where checks ran, a run that succeeded and that they fail has
+// the status 65 and says what they found, and "findings" counts them:
+// {"error":N,"warning":N,"info":N}.
+void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop,
+                  const CheckVerdict* verdict = nullptr);
 
 // "YYYY-MM-DDTHH:MM:SS" of a DOS date and time, or false when they name no
 // real moment (month 1-12, a day the month has, hour <= 23, minute <= 59,

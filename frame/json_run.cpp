@@ -40,7 +40,8 @@ struct ArchiveRecords {
 };
 
 // The archive record and the entries; returns the status the run ends with.
-zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checksPlace, ChecksBeside& checks) {
+zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checksPlace, ChecksBeside& checks,
+                                         const checks::CheckSettings& settings) {
   std::unique_ptr<zipdir::ByteSource> source;
   const int error = zipdir::OpenLocalFile(std::string(run.Facts.Path), source);
   zipdir::ReuseArchive(run.Archive, std::move(source));
@@ -60,7 +61,7 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
   run.ArchiveWritten = true;
   if (status != zipdir::StatusOk) return status;
   run.Opened = true;
-  if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive);
+  if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive, settings);
   // As on the screens, the count comes from the end record (the Zip64 one
   // when in effect), not from the directory itself.
   zipdir::EntryRecord entry;
@@ -86,28 +87,33 @@ int EndAfterIoStop(ArchiveRecords& run, const zipdir::IoStop& stop, std::string&
 }  // namespace
 
 int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, ChecksPlace checksPlace,
-                        std::string& errors) {
+                        const RunOptions& options, std::string& errors) {
   ArchiveRecords run{out, {}, archive, {}, false, false};
   run.Facts.Path = name;
   // The checks of --check beside the entries; a run that stops on an I/O stop
   // or a full heap stops them and writes no findings.
   ChecksBeside checks;
   try {
-    const zipdir::ZipStatus status = WriteArchiveAndEntries(run, checksPlace, checks);
+    const zipdir::ZipStatus status = WriteArchiveAndEntries(run, checksPlace, checks, options.Checks);
     // The findings of --check stand between the entries and the end record;
-    // a run that would succeed and has an error finding ends with 65.
-    Findings findings;
-    if (checksPlace != ChecksPlace::None && run.Opened) {
-      findings = checksPlace == ChecksPlace::Beside ? checks.Take() : checks::CheckArchive(run.Archive);
-      WriteFindingsJson(out, findings);
+    // a run that would succeed and has an error finding (or one of the
+    // severity --fail-on names) ends with 65, which the end record says.
+    if (checksPlace == ChecksPlace::None || !run.Opened) {
+      WriteEndJson(out, status, nullptr);
+      return status;
     }
-    WriteEndJson(out, status, nullptr);
-    if (status == zipdir::StatusOk && CheckFoundError(findings)) return CheckErrorStatus;
+    const Findings findings = checksPlace == ChecksPlace::Beside
+                                  ? checks.Take()
+                                  : checks::CheckArchive(run.Archive, {}, options.Checks);
+    WriteFindingsJson(out, findings);
+    const CheckVerdict verdict = JudgeFindings(findings, options.FailOn);
+    WriteEndJson(out, status, nullptr, &verdict);
+    if (status == zipdir::StatusOk && verdict.Failing > 0) return CheckErrorStatus;
     return status;
   } catch (const zipdir::IoStop& stop) {
     return EndAfterIoStop(run, stop, errors);
   } catch (const std::bad_alloc&) {
-    return EndAfterIoStop(run, zipdir::IoStop{zipdir::HeapExhaustedError, Routine}, errors);
+    return EndAfterIoStop(run, zipdir::IoStop{zipdir::HeapExhaustedError, Routine, true}, errors);
   }
 }
 

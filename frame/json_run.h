@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/json_output.h"
+#include "frame/run_options.h"
 #include "zipdir/archive.h"
 
 namespace frame {
@@ -22,12 +23,13 @@ enum class ChecksPlace {
 // records, writes the archive
 // record, an entry record per central header, the findings of its checks
 // and the end record into out, and returns the exit status: the listing
-// viewer's for both programs (0, 1, 2, 3, 65, or the I/O error number). An
+// viewer's for both programs (0, 1, 2, 3, 65, or the I/O error number); the
+// checks as options ask (--ignore, --fail-on). An
 // I/O stop in the reader still ends the records with the archive record (as
 // far as it was read) and an end record, and its message is appended to
 // errors, for standard error. A failed write of out is the I/O stop under
 // JsonWriteRoutine, which the caller takes.
 int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, ChecksPlace checks,
-                        std::string& errors);
+                        const RunOptions& options, std::string& errors);
 
 }  // namespace frame

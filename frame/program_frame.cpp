@@ -92,12 +92,17 @@ void ShowArchiveStop(const zipdir::IoStop& stop) {
   console::WriteLineEnd();
 }
 
-// The message of FinishRun, and the archive closed where due.
-void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status) {
+// The message of FinishRun, and the archive closed where due. A run that
+// would succeed and whose checks fail it says what they found instead.
+void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status, const CheckVerdict* verdict = nullptr) {
   const Viewer viewer = ViewerOf(run);
   // The message goes out in the intensity that is current.
   if (BlankLineBeforeMessage.For(viewer)) console::WriteLineEnd();
-  console::WriteText(OutcomeMessage(status, viewer));
+  if (verdict != nullptr) {
+    console::WriteText(FailedChecksMessage(viewer, *verdict));
+  } else {
+    console::WriteText(OutcomeMessage(status, viewer));
+  }
   console::WriteLineEnd();
   const bool close = ClosesByOpenFlag.For(viewer) ? run.ArchiveIsOpen : status != zipdir::StatusCannotOpen;
   if (close) run.Archive = zipdir::Archive{};
@@ -141,21 +146,21 @@ int RunScreens(const RunOptions& options, MainSequence sequence) {
     try {
       console::FlushConsole();
     } catch (const console::ConsoleStop& stop) {
-      return ReportIoStop(zipdir::IoStop{stop.ErrorNumber, stop.Routine});
+      return ReportIoStop(zipdir::IoStop{stop.ErrorNumber, stop.Routine, false});
     }
     console::RestoreConsole();
     return end.ExitStatus;
   } catch (const zipdir::IoStop& stop) {
     return ReportIoStop(stop);
   } catch (const console::ConsoleStop& stop) {
-    return ReportIoStop(zipdir::IoStop{stop.ErrorNumber, stop.Routine});
+    return ReportIoStop(zipdir::IoStop{stop.ErrorNumber, stop.Routine, false});
   } catch (const std::bad_alloc&) {
     // Memory for a buffer ran out where no routine caught it.
-    return ReportIoStop(zipdir::IoStop{zipdir::HeapExhaustedError, "RunMainSequence"});
+    return ReportIoStop(zipdir::IoStop{zipdir::HeapExhaustedError, "RunMainSequence", true});
   } catch (...) {
     // Whatever else leaves the main sequence still puts the terminal back and
     // ends with a report, never with the terminal left raw by an abort.
-    return ReportIoStop(zipdir::IoStop{UnexpectedExceptionError, "RunMainSequence"});
+    return ReportIoStop(zipdir::IoStop{UnexpectedExceptionError, "RunMainSequence", true});
   }
 }
 
@@ -225,12 +230,16 @@ zipdir::ZipStatus OpenNamedArchive(ScreenRun& run) {
 }
 
 void FinishRun(ScreenRun& run, zipdir::ZipStatus status) {
-  EndArchiveRun(run, status);
-  // With --check, a run that ends with success and an error finding ends
-  // with EX_DATAERR instead.
-  if (status == zipdir::StatusOk && run.Options.Check && CheckFoundError(run.Findings)) {
-    throw ArchiveEnd{CheckErrorStatus, false, false};
+  // With --check, a run that ends with success and an error finding (or one
+  // of the severity --fail-on names) ends with EX_DATAERR instead.
+  if (status == zipdir::StatusOk && run.Options.Check) {
+    const CheckVerdict verdict = JudgeFindings(run.Findings, run.Options.FailOn);
+    if (verdict.Failing > 0) {
+      EndArchiveRun(run, status, &verdict);
+      throw ArchiveEnd{CheckErrorStatus, false, false};
+    }
   }
+  EndArchiveRun(run, status);
   const int exitStatus = ExitsWithStatus.For(ViewerOf(run)) ? static_cast<int>(status) : 1;
   throw ArchiveEnd{exitStatus, status == zipdir::StatusOk, false};
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "checks/archive_checks.h"
+#include "checks/registry.h"
 #include "frame/viewer.h"
 
 namespace frame {
@@ -23,6 +25,11 @@ struct RunOptions {
   // --jobs N: the threads that read the archives of a --json run; 0 for one
   // per core.
   unsigned Jobs = 0;
+  // --ignore ID (repeatable) and --fail-on error|warning|info: the checks of
+  // --check left out, and the lowest severity of a finding that makes a run
+  // that would succeed end with 65.
+  checks::CheckSettings Checks{};
+  checks::Severity FailOn = checks::Severity::Error;
 };
 
 // The threads a --json run of options uses: --jobs, or one per core the

@@ -239,7 +239,7 @@ int64_t FindEndRecord(Archive& archive, ScanWatcher watcher) {
   if (size < static_cast<int64_t>(SignatureSize)) return NoEndRecord;
   const std::size_t blockSize = static_cast<std::size_t>(std::min<int64_t>(size, ScanBlockSize));
   const ScanBlock block(AllocateScanBlock(blockSize));
-  if (!block) RaiseIoStop(HeapExhaustedError, Routine);
+  if (!block) RaiseProgramStop(HeapExhaustedError, Routine);
 
   if (!ScanGoesOn(watcher, 0, size)) return ScanStopped;
   int64_t end = size;  // the positions left to examine are those below end - 3

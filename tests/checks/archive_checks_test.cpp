@@ -198,7 +198,7 @@ class ArchiveChecksTest : public ReaderTest {
     // The walk's cursor is the checks' to leave alone.
     EXPECT_EQ(Opened.NextEntryPos, cursor);
     for (const checks::Finding& finding : findings) {
-      EXPECT_EQ(finding.Level, checks::CheckSeverity(finding.Check));
+      EXPECT_TRUE(checks::SeverityFits(finding.Check, finding.Level));
       EXPECT_FALSE(finding.Message.empty());
       EXPECT_EQ(finding.Message.back(), '.');
       for (const checks::ByteRange& range : finding.Ranges) EXPECT_LE(range.Start, range.End);

@@ -27,7 +27,7 @@ const std::vector<std::string> ArchiveFindings = {
     " Check of the archive: 0 errors, 1 warning, 0 info",
     " warning bytes-after: bytes 203-206",
     "   4 bytes follow the end record and its comment.",
-    " Findings of entries: 1, each on its entry's screen",
+    " Findings of entries: 1 error, 0 warnings, 0 info, each on its entry's screen",
 };
 const std::vector<std::string> SecondEntryFindings = {
     " Check of this entry: 1 error, 0 warnings, 0 info",
@@ -64,6 +64,10 @@ TEST(CheckScreens, FindingsAreAddedWhereTheyBelongAndNothingElseChanges) {
   const std::size_t second = expected.find(rule, expected.find("File Number: 2 of 2"));
   ASSERT_NE(second, std::string::npos);
   expected.insert(second + std::string(Rule54).size() + 2, Joined(SecondEntryFindings));
+  // The last line says what the checks found, in place of "No Errors".
+  const std::string success = "No Errors\r\n";
+  ASSERT_EQ(expected.substr(expected.size() - success.size()), success);
+  expected.replace(expected.size() - success.size(), success.size(), "The checks found 1 error\r\n");
   EXPECT_EQ(checked.Output, expected);
   EXPECT_EQ(checked.Errors, "");
 }
@@ -93,7 +97,7 @@ TEST(CheckScreens, InATerminal) {
   expected.push_back(PausePrompt);
   EXPECT_EQ(Rows(run.Session, 21, 24), expected);
   run.Session.SendKeys(" ");
-  ASSERT_TRUE(run.EndsWith("No Errors", 65));
+  ASSERT_TRUE(run.EndsWith("The checks found 1 error", 65));
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST(CheckListing, FindingsStandBetweenTheClosingRuleAndTheEnd) {
   ASSERT_GE(plain.Output.size(), ending.size());
   ASSERT_EQ(plain.Output.substr(plain.Output.size() - ending.size()), ending);
   const std::string before = plain.Output.substr(0, plain.Output.size() - ending.size());
-  EXPECT_EQ(checked.Output, before + Joined(HostileFindings) + ending);
+  // The run's last line says what failed it.
+  EXPECT_EQ(checked.Output, before + Joined(HostileFindings) + "\r\nEnd of demo.. the checks found 3 errors\r\n");
   EXPECT_EQ(checked.Errors, "");
 }
 
@@ -152,7 +153,12 @@ TEST(CheckListing, JsonRecordsBetweenTheEntriesAndTheEnd) {
       "{\"type\":\"finding\",\"check\":\"duplicate-name-folded\",\"severity\":\"warning\",\"entries\":[3,4],"
       "\"ranges\":[{\"start\":423,\"end\":433},{\"start\":479,\"end\":489}],\"message\":\"Entries 3 and 4 have "
       "names that are one file on a case-insensitive file system or once the path is tidied.\"}\n";
-  EXPECT_EQ(checked.Output, plain.Output.substr(0, plainEnd) + findings + plain.Output.substr(plainEnd));
+  // The end record's status is the exit status, and it counts the findings.
+  EXPECT_EQ(plain.Output.substr(plainEnd),
+            "{\"type\":\"end\",\"status\":0,\"outcome\":\"ok\",\"message\":\"End of demo.. no errors\"}\n");
+  EXPECT_EQ(checked.Output, plain.Output.substr(0, plainEnd) + findings +
+                                "{\"type\":\"end\",\"status\":65,\"outcome\":\"ok\",\"message\":\"End of demo.. the "
+                                "checks found 3 errors\",\"findings\":{\"error\":3,\"warning\":2,\"info\":0}}\n");
 }
 
 TEST(CheckListing, InATerminalTheFindingsAreInTheNormalAttribute) {
@@ -161,13 +167,13 @@ TEST(CheckListing, InATerminalTheFindingsAreInTheNormalAttribute) {
   run.Session.SendKeys(" ");
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
   run.Session.SendKeys(" ");
-  ASSERT_TRUE(run.EndsWith("End of demo.. no errors", 65));
+  ASSERT_TRUE(run.EndsWith("End of demo.. the checks found 3 errors", 65));
   // The last rows: the findings, an empty row, the message, the cursor's row.
   const int first = 24 - 1 - static_cast<int>(HostileFindings.size());
   const std::vector<std::string> rows = Rows(run.Session, first, 24);
   std::vector<std::string> expected = HostileFindings;
   expected.push_back("");
-  expected.push_back("End of demo.. no errors");
+  expected.push_back("End of demo.. the checks found 3 errors");
   EXPECT_EQ(rows, expected);
   for (int row = first; row <= 24; ++row) EXPECT_EQ(BoldText(run.Session, row), "") << "row " << row;
 }
