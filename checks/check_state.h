@@ -29,6 +29,7 @@ enum class LocalHeaderState : uint8_t {
   Missing,   // no signature, or an offset the file or the directory rules out
   CutShort,  // the signature, but the file ends inside the header
   Read,      // read whole and compared with the central header
+  OtherDisk,  // on another disk of a split archive: not in this file
 };
 
 struct EntryCheckRecord {
@@ -44,13 +45,24 @@ struct EntryCheckRecord {
 static_assert(sizeof(EntryCheckRecord) <= 48);
 using EntryCheckRecords = std::vector<EntryCheckRecord, RecordAllocator<EntryCheckRecord>>;
 
-// Where the directory and the end records stand, as the opening found them.
+// Where the directory and the end records stand, as the opening found them
+// and the checks of the end records and of the directory's bounds read them.
 struct DirectoryBounds {
   int64_t FileSize = 0;
   int64_t Start = 0;  // the walk's start: CentralStart
   int64_t End = 0;    // Start plus the directory's size
   int64_t EndRecord = 0;
+  // The Zip64 end record with its extensible data, and the locator right
+  // before the end record, where they stand; -1 where none does.
+  int64_t Zip64RecordStart = -1;
+  int64_t Zip64RecordEnd = -1;
+  int64_t LocatorStart = -1;
   int64_t RecordsStart = 0;  // the Zip64 end record, its locator or the end record, whichever comes first
+  int64_t HeadersEnd = 0;    // where the last central header read in the directory's bytes ends
+  // Where the directory's bytes end for the scan of what nothing covers: at
+  // HeadersEnd, or at RecordsStart where a header past the stated end was
+  // named.
+  int64_t CoveredEnd = 0;
 };
 
 struct CheckState {
@@ -67,6 +79,17 @@ struct CheckState {
   std::array<std::size_t, CheckCount> DroppedOfArchive{};  // and those that name no entry
   DirectoryBounds Bounds{};
   int64_t WalkEnd = 0;  // where the walk of the counted entries ended
+  int64_t OtherDirectory = -1;  // the other directory a finding of directory-offset-ambiguous named
+  // Whether the end records name another disk than 0 (a piece of a split
+  // or spanned archive), this piece's disk, and the entries the walk found
+  // to start on other disks, whose local headers are not in this file.
+  bool Split = false;
+  uint32_t ThisDisk = 0;
+  uint32_t StartDisk = 0;
+  uint64_t EntriesElsewhere = 0;
+  // The Zip64 locator and end record, where Bounds says they stand.
+  zipdir::Zip64Locator Locator{};
+  zipdir::Zip64EndRecord Zip64Record{};
   bool WalkComplete = false;
   uint64_t LocalReadUpTo = 0;  // the highest local header offset the walk has read
   bool LocalWaiting = false;   // some entry's local header waits for the pass in offset order
