@@ -28,6 +28,10 @@ void AddField(std::vector<std::string>& fields, const char* name, const std::str
 
 std::string ByteCount(std::size_t count) { return Decimal(count) + (count == 1 ? " byte" : " bytes"); }
 
+// Flag bit 13: the central directory is encrypted, and the local header's
+// fields masked.
+constexpr uint16_t EncryptedDirectoryFlag = 0x2000;
+
 void CompareFlags(std::vector<std::string>& fields, uint16_t local, uint16_t central) {
   struct FlagBit {
     uint16_t Mask;
@@ -36,7 +40,8 @@ void CompareFlags(std::vector<std::string>& fields, uint16_t local, uint16_t cen
   static constexpr FlagBit Bits[] = {{zipdir::EncryptedFlag, "flag bit 0, encrypted"},
                                      {zipdir::DescriptorFlag, "flag bit 3, data descriptor"},
                                      {zipdir::StrongEncryptionFlag, "flag bit 6, strong encryption"},
-                                     {zipdir::Utf8Flag, "flag bit 11, UTF-8"}};
+                                     {zipdir::Utf8Flag, "flag bit 11, UTF-8"},
+                                     {EncryptedDirectoryFlag, "flag bit 13, encrypted central directory"}};
   for (const FlagBit& bit : Bits) {
     if ((local & bit.Mask) != (central & bit.Mask)) {
       AddField(fields, bit.Name, (local & bit.Mask) ? "set" : "clear", (central & bit.Mask) ? "set" : "clear");
@@ -107,10 +112,11 @@ void CompareHeaders(CheckState& state, const CentralEntry& central, const LocalR
 // compared. Returns the descriptor's length as read.
 uint64_t CheckDescriptor(CheckState& state, const CentralEntry& central, const LocalEntry& local, uint64_t dataEnd,
                          uint64_t number) {
+  // With the signature of the record after the longest descriptor.
   const std::string_view bytes =
       dataEnd > static_cast<uint64_t>(INT64_MAX)
           ? std::string_view()
-          : WindowBytes(state.Local, static_cast<int64_t>(dataEnd), zipdir::LongestDescriptorSize);
+          : WindowBytes(state.Local, static_cast<int64_t>(dataEnd), zipdir::LongestDescriptorSize + 4);
   const bool preferWide = local.Extra.Zip64Blocks > 0 || central.Extra.Zip64Blocks > 0;
   const std::size_t widths[2] = {preferWide ? 8u : 4u, preferWide ? 4u : 8u};
   const auto matches = [&central](const zipdir::DataDescriptor& descriptor) {
@@ -122,7 +128,18 @@ uint64_t CheckDescriptor(CheckState& state, const CentralEntry& central, const L
     const zipdir::DataDescriptor descriptor = zipdir::DecodeDataDescriptor(bytes, width);
     if (matches(descriptor)) return descriptor.Length;
   }
-  const zipdir::DataDescriptor descriptor = zipdir::DecodeDataDescriptor(bytes, widths[0]);
+  // Where neither layout matches, the one after which the next record's
+  // signature stands is the descriptor's, so that the bytes after it are
+  // not taken for a gap.
+  const auto followed = [&bytes](const zipdir::DataDescriptor& descriptor) {
+    return descriptor.Complete && bytes.size() >= descriptor.Length + 2 &&
+           bytes.substr(descriptor.Length, 2) == "PK";
+  };
+  zipdir::DataDescriptor descriptor = zipdir::DecodeDataDescriptor(bytes, widths[0]);
+  if (const zipdir::DataDescriptor other = zipdir::DecodeDataDescriptor(bytes, widths[1]);
+      !followed(descriptor) && followed(other)) {
+    descriptor = other;
+  }
   const ByteRange range{dataEnd, dataEnd + descriptor.Length};
   if (!descriptor.Complete) {
     AddFinding(state, CheckId::DescriptorMismatch, {number}, {range},
