@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "checks/archive_ends.h"
 #include "checks/check_state.h"
+#include "checks/directory_bounds.h"
 #include "checks/duplicate_names.h"
 #include "checks/entry_checks.h"
 #include "checks/keyed_hash.h"
 #include "checks/local_headers.h"
 #include "checks/name_checks.h"
 #include "checks/uncovered_bytes.h"
+#include "checks/written_name.h"
 #include "checks/zip64_checks.h"
 #include "zipdir/format.h"
 
@@ -28,12 +31,9 @@ DirectoryBounds FindBounds(const zipdir::Archive& opened) {
                    ? FarPosition
                    : opened.CentralStart + static_cast<int64_t>(size);
   bounds.EndRecord = opened.Location.EndRecordPosition;
+  // CheckZip64Records moves it to the Zip64 end record and its locator.
   bounds.RecordsStart = opened.Location.EndRecordPosition;
-  if (opened.Directory.Zip64) {
-    bounds.RecordsStart = std::min(bounds.RecordsStart, opened.Location.Zip64EndRecordPosition);
-  }
-  const int64_t locator = opened.Location.EndRecordPosition - static_cast<int64_t>(zipdir::Zip64LocatorSize);
-  if (locator >= 0) bounds.RecordsStart = std::min(bounds.RecordsStart, locator);
+  bounds.HeadersEnd = bounds.CoveredEnd = bounds.Start;
   return bounds;
 }
 
@@ -52,6 +52,7 @@ void WalkDirectory(CheckState& state) {
   int64_t position = opened.CentralStart;
   uint64_t walked = 0;
   zipdir::CentralEntry central;
+  std::string writtenScratch;
   while (walked < bound) {
     WatchEntry(state, static_cast<std::size_t>(walked));
     if (!ReadCentralEntry(state.Central, position, opened.Location.BytesBeforeArchive, central)) break;
@@ -60,79 +61,28 @@ void WalkDirectory(CheckState& state) {
     EntryCheckRecord record;
     record.LocalOffset = central.LocalHeaderOffset;
     record.CentralPosition = static_cast<uint64_t>(position);
-    record.NameHash = KeyedHash(central.ShownName());
-    record.FoldedHash = FoldedNameHash(central.ShownName(), record.NameHash, state.Folding);
+    const std::string_view written = WrittenName(central, writtenScratch);
+    record.NameHash = KeyedHash(written);
+    record.FoldedHash = FoldedNameHash(written, record.NameHash, state.Folding);
     record.Index = static_cast<uint32_t>(walked - 1);
-    CheckLocalHeaderInWalk(state, central, record);
+    if (state.Split && central.DiskStart != state.ThisDisk) {
+      // Its local header lies in another piece of the archive.
+      record.Local = LocalHeaderState::OtherDisk;
+      ++state.EntriesElsewhere;
+    } else {
+      if (!state.Split && central.DiskStart != 0 && RoomForFinding(state, CheckId::DiskMismatch, {walked})) {
+        AddFinding(state, CheckId::DiskMismatch, {walked},
+                   {ByteRange{static_cast<uint64_t>(central.Position), static_cast<uint64_t>(central.End)}},
+                   "The central header says the entry starts on disk " + Decimal(central.DiskStart) +
+                       " of a split or spanned archive, whose other pieces are needed: this file is disk 0.");
+      }
+      CheckLocalHeaderInWalk(state, central, record);
+    }
     state.Entries.push_back(record);
     position = central.End;
   }
   state.WalkEnd = position;
   state.WalkComplete = walked == counted;
-}
-
-// The headers the directory's bytes hold against the count: the counted ones
-// that start inside its size, and those that follow them there.
-void CheckEntryCount(CheckState& state) {
-  const zipdir::Archive& opened = state.Opened;
-  uint64_t held = 0;
-  for (const EntryCheckRecord& record : state.Entries) {
-    if (record.CentralPosition < static_cast<uint64_t>(state.Bounds.End)) ++held;
-  }
-  int64_t position = state.WalkEnd;
-  zipdir::CentralEntry central;
-  while (state.WalkComplete && position < state.Bounds.End) {
-    if (!ReadCentralEntry(state.Central, position, opened.Location.BytesBeforeArchive, central)) break;
-    ++held;
-    position = central.End;
-  }
-  const zipdir::EffectiveDirectory& effective = opened.Directory;
-  const uint64_t counted = effective.Entries;
-  const ByteRange directory{static_cast<uint64_t>(state.Bounds.Start), static_cast<uint64_t>(state.Bounds.End)};
-  if (held != counted) {
-    std::string message = "The directory's " + Decimal(effective.Size) + " bytes hold " + Decimal(held) +
-                          (held == 1 ? " central header," : " central headers,") + " but the end record counts " +
-                          Decimal(counted);
-    if (!effective.Zip64 && held > 65535 && held % 65536 == counted) message += ", the count taken modulo 65,536";
-    AddFinding(state, CheckId::CountMismatch, {}, {directory}, message + ".");
-  }
-  const bool oneDisk = opened.EndRec.DiskNumber == 0 && opened.EndRec.StartDisk == 0;
-  const uint64_t diskEntries = effective.DiskEntries;
-  const uint64_t totalEntries = effective.Entries;
-  if (oneDisk && diskEntries != totalEntries) {
-    AddFinding(state, CheckId::CountMismatch, {}, {directory},
-               "On a single disk, the end record counts " + Decimal(diskEntries) +
-                   (diskEntries == 1 ? " entry" : " entries") + " on this disk and " +
-                   Decimal(totalEntries) + " in all.");
-  }
-}
-
-void CheckArchiveEnds(CheckState& state) {
-  const zipdir::Archive& opened = state.Opened;
-  const auto after =
-      static_cast<uint64_t>(opened.Location.EndRecordPosition) + zipdir::EndRecordSize + opened.EndRec.CommentLength;
-  const auto fileSize = static_cast<uint64_t>(state.Bounds.FileSize);
-  if (after < fileSize) {
-    AddFinding(state, CheckId::BytesAfter, {}, {ByteRange{after, fileSize}},
-               Decimal(fileSize - after) + " bytes follow the end record and its comment.");
-  }
-  const zipdir::EffectiveDirectory& directory = opened.Directory;
-  if (directory.Entries == 0) return;
-  const uint64_t stated = directory.Offset;
-  const int64_t directoryEnd = directory.RecordPosition;
-  const uint64_t size = directory.Size;
-  if (size > static_cast<uint64_t>(directoryEnd) || stated >= fileSize) return;
-  const auto adjusted = static_cast<uint64_t>(directoryEnd) - size;
-  if (adjusted == stated) return;
-  if (SignatureAt(state.Central, static_cast<int64_t>(stated), zipdir::CentralSignature) &&
-      SignatureAt(state.Central, static_cast<int64_t>(adjusted), zipdir::CentralSignature)) {
-    AddFinding(state, CheckId::DirectoryOffsetAmbiguous, {},
-               {ByteRange{stated, stated + size}, ByteRange{adjusted, adjusted + size}},
-               "Both the stated directory offset " + Decimal(stated) + " and the end record's position less the "
-                   "directory's size, " + Decimal(adjusted) +
-                   ", hold a central header: readers that adjust for a prefix and readers that don't see "
-                   "different directories.");
-  }
 }
 
 // The entries that findings past the cap name, as counts by rising entry.
@@ -182,8 +132,11 @@ std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher w
   try {
     CheckArchiveEnds(state);
     CheckZip64Records(state);
+    FindDisks(state);
     WalkDirectory(state);
+    ReportSplitArchive(state);
     CheckEntryCount(state);
+    CheckDirectoryBounds(state);
     CheckLocalHeaders(state);
     ScanUncoveredBytes(state);
     CheckDuplicateNames(state);

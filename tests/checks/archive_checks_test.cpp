@@ -178,6 +178,62 @@ std::string WithCounts(uint16_t diskEntries, uint16_t totalEntries) {
   return archive;
 }
 
+// Two files laid out by hand: their local part, bytes after it, the
+// directory, bytes after that, and the end records, whose directory size,
+// offset and disks may be set apart from what the layout says.
+struct Layout {
+  std::string AfterLocal;
+  std::string AfterDirectory;
+  int64_t SizeChange = 0;
+  uint16_t Disk = 0;
+  uint16_t StartDisk = 0;
+  uint16_t Counted = 2;
+  uint16_t EntriesDisk = 0;  // the central headers' disk start
+  bool Zip64 = false;  // a Zip64 end record and locator; the classic record saturated
+  uint64_t Zip64Size = 0;  // where not 0, the Zip64 record's directory size
+  std::string Extensible;  // the Zip64 end record's extensible data
+};
+
+std::string LaidOut(const std::function<void(Layout&)>& change = [](Layout&) {}) {
+  Layout layout;
+  change(layout);
+  Members members = TwoFiles();
+  const std::string local = testsupport::LocalPart(members, 0);
+  std::string directory;
+  for (Member& member : members) {
+    member.Central.DiskStart = layout.EntriesDisk;
+    directory += testsupport::CentralHeaderBytes(member.Central);
+  }
+  const uint64_t offset = local.size() + layout.AfterLocal.size();
+  const auto size = static_cast<uint64_t>(static_cast<int64_t>(directory.size()) + layout.SizeChange);
+  EndFields end;
+  end.DiskNumber = layout.Disk;
+  end.StartDisk = layout.StartDisk;
+  end.DiskEntries = end.TotalEntries = layout.Counted;
+  end.CentralSize = static_cast<uint32_t>(size);
+  end.CentralOffset = static_cast<uint32_t>(offset);
+  std::string records;
+  if (layout.Zip64) {
+    testsupport::Zip64EndFields zip64;
+    zip64.RecordSize = 44 + layout.Extensible.size();
+    zip64.DiskEntries = zip64.TotalEntries = layout.Counted;
+    zip64.CentralSize = layout.Zip64Size != 0 ? layout.Zip64Size : size;
+    zip64.CentralOffset = offset;
+    const uint64_t zip64Position = offset + directory.size() + layout.AfterDirectory.size();
+    records = testsupport::Zip64EndRecordBytes(zip64) + layout.Extensible + testsupport::Zip64LocatorBytes(zip64Position);
+    end.DiskEntries = end.TotalEntries = 0xFFFF;
+    end.CentralSize = end.CentralOffset = 0xFFFFFFFF;
+  }
+  return local + layout.AfterLocal + directory + layout.AfterDirectory + records + EndRecordBytes(end);
+}
+
+std::string Zip64Extensible() {
+  return LaidOut([](Layout& l) {
+    l.Zip64 = true;
+    l.Extensible = std::string(8, 'x');
+  });
+}
+
 struct Case {
   const char* Label;
   std::function<std::string()> Archive;
@@ -224,7 +280,7 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
        {"local-missing:2"}},
       {"local-missing: no signature at the offset",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].Local.Signature = 0x04034B51; }); },
-       {"local-missing:2"}},
+       {"local-missing:2", "gap:"}},
       {"local-mismatch: the DOS time",
        [] { return Changed(TwoFiles(), [](Members& m) { m[0].Local.Time = 0x1234; }); }, {"local-mismatch:1"}},
       {"descriptor-mismatch: the descriptor's CRC-32",
@@ -275,6 +331,94 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
        {"unicode-path-ignored:1"}},
       {"directory-mismatch: a directory with data", [] { return MemberArchive(NamedFiles({"dir/"})); },
        {"directory-mismatch:1"}},
+      {"gap: 16 zero bytes between two entries (Java's ZipInputStream lists 1 of 2)",
+       [] { return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = std::string(16, '\0'); }); }, {"gap:"}},
+      {"gap: 12 bytes between the directory and the end record (Python and bsdtar fail)",
+       [] { return LaidOut([](Layout& l) { l.AfterDirectory = std::string(12, 'j'); }); }, {"gap:"}},
+      {"gap: a directory size 12 bytes larger than its headers (apksigner: unused space)",
+       [] { return LaidOut([](Layout& l) { l.AfterDirectory = std::string(12, 'j'); l.SizeChange = 12; }); }, {"gap:"}},
+      {"gap: bytes between the last entry and the directory (unzip and 7-Zip exit 2)",
+       [] { return LaidOut([](Layout& l) { l.AfterLocal = "junk"; }); }, {"gap:"}},
+      {"descriptor-unexpected: a signed descriptor after data whose bit 3 is clear (ZipInputStream lists 1 of 2)",
+       [] {
+         return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = testsupport::DataDescriptor(m[0].Central.Crc32, 6, 6); });
+       },
+       {"descriptor-unexpected:1"}},
+      {"zip64-extensible: 8 bytes of extensible data (Python 3.11 cannot open it)", Zip64Extensible,
+       {"zip64-extensible:"}},
+      {"directory-bounds: a size 1 byte short (unzip: reported length of central directory)",
+       [] { return LaidOut([](Layout& l) { l.SizeChange = -1; }); }, {"directory-bounds:"}},
+      {"directory-bounds: a size 40 bytes short (bsdtar: damaged archive)", [] { return LaidOut([](Layout& l) { l.SizeChange = -40; }); },
+       {"directory-bounds:"}},
+      {"directory-bounds: a size 1 byte long (Python: bad magic number for central directory)",
+       [] { return LaidOut([](Layout& l) { l.SizeChange = 1; }); }, {"directory-bounds:"}},
+      {"directory-bounds: a central header past the stated end (7-Zip: headers error)",
+       [] {
+         return LaidOut([](Layout& l) {
+           l.SizeChange = -51;
+           l.Counted = 1;
+           l.AfterDirectory = "padding!";
+         });
+       },
+       {"directory-bounds:", "orphan-local:"}},
+      {"directory-offset-ambiguous: a central header past the stated end, where the size less the end record's "
+       "position points",
+       [] { return LaidOut([](Layout& l) { l.SizeChange = -51; l.Counted = 1; }); },
+       {"directory-offset-ambiguous:", "orphan-local:"}},
+      {"directory-bounds: a Zip64 size of 2^64 - 1 (unzip exits 3)",
+       [] { return LaidOut([](Layout& l) { l.Zip64 = true; l.Zip64Size = UINT64_MAX; }); }, {"directory-bounds:"}},
+      {"disk-mismatch: the end record and its directory on disk 1 (7-Zip: missing volume)",
+       [] { return LaidOut([](Layout& l) { l.Disk = 1; l.StartDisk = 1; l.EntriesDisk = 1; }); }, {"disk-mismatch:"}},
+      {"disk-mismatch: a central header whose disk start is 3 (7-Zip: headers error)",
+       [] { return Changed(TwoFiles(), [](Members& m) { m[1].Central.DiskStart = 3; }); }, {"disk-mismatch:2"}},
+      {"bytes-after: a tape block's zero padding, of severity info (bsdtar writing to a pipe)",
+       [] {
+         std::string archive = MemberArchive(TwoFiles());
+         return archive + std::string(10240 - archive.size(), '\0');
+       },
+       {"bytes-after:"}},
+      {"odd-path: characters Windows refuses (zipdetails warns; a:b names an NTFS alternate data stream)",
+       [] { return MemberArchive(NamedFiles({"what?.txt", "x<y>.txt", "dir/a:b.txt", "a|b", "a*b", "say\"hi\""})); },
+       {"odd-path:1", "odd-path:2", "odd-path:3", "odd-path:4", "odd-path:5", "odd-path:6"}},
+      {"directory-mismatch: a directory entry with a CRC-32 (7-Zip lists a file of that CRC)",
+       [] {
+         Member dir = StoredMember("dir/", "");
+         dir.Central.Crc32 = dir.Local.Crc32 = 0x12345678;
+         return MemberArchive({dir});
+       },
+       {"directory-mismatch:1"}},
+      {"directory-mismatch: a directory entry with a compressed size (unzip -t tests its data)",
+       [] {
+         Member dir = StoredMember("dir/", "");
+         dir.Data = "zz";
+         dir.Central.CompressedSize = dir.Local.CompressedSize = 2;
+         return MemberArchive({dir});
+       },
+       {"directory-mismatch:1"}},
+      {"duplicate-name: a code page 437 name and a UTF-8 name that decode alike (extractors write one file)",
+       [] {
+         return Changed(NamedFiles({"caf\x82.txt", "caf\xC3\xA9.txt"}), [](Members& m) { m[1].Central.Flags = m[1].Local.Flags = 0x0800; });
+       },
+       {"duplicate-name:1,2"}},
+      {"duplicate-name: a name cut at NUL (Python, unzip, 7-Zip and bsdtar list a.txt twice)",
+       [] { return MemberArchive(NamedFiles({"a.txt", std::string("a.txt\0.exe", 10)})); },
+       {"duplicate-name:1,2", "control-in-name:2"}},
+      {"duplicate-name-folded: trailing dots and spaces, one file on Windows",
+       [] { return MemberArchive(NamedFiles({"report.txt", "report.txt.", "report.txt "})); },
+       {"duplicate-name-folded:1,2", "duplicate-name-folded:1,3", "odd-path:2", "odd-path:3"}},
+      {"duplicate-name-folded: none for straße and STRASSE, which NTFS and APFS keep apart",
+       [] { return MemberArchive(NamedFiles({"stra\xC3\x9F" "e.txt", "STRASSE.txt"})); }, {}},
+      {"unsafe-path: an ignored Unicode Path block of version 2 naming /etc/evil (bsdtar -t lists it)",
+       [] {
+         return Changed(NamedFiles({"safe.txt"}), [](Members& m) {
+           std::string block = UnicodeBlock(0x7075, "safe.txt", "/etc/evil");
+           block[4] = 2;
+           m[0].Central.Extra = m[0].Local.Extra = block;
+         });
+       },
+       {"unicode-path-ignored:1", "unsafe-path:1"}},
+      {"local-mismatch: flag bit 13 in the central header only (7-Zip: headers error)",
+       [] { return Changed(TwoFiles(), [](Members& m) { m[1].Central.Flags = 0x2000; }); }, {"local-mismatch:2"}},
       {"data-past-end: compressed data past the directory's start",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].Central.CompressedSize = m[1].Local.CompressedSize = 5000; }); },
        {"data-past-end:2"}},
@@ -479,8 +623,6 @@ TEST_F(ArchiveChecksTest, WritersHabitsRaiseNothing) {
          return testsupport::DirectoryArchive({members[1].Central, members[0].Central}, local);
        },
        {}},
-      {"padding without signatures between entries",
-       [] { return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = std::string(37, '\0'); }); }, {}},
       {"a local extra field longer than the central one, and a signed descriptor after it",
        [] {
          Member member = StreamedMember("s", "streamed data", true, false);
@@ -595,7 +737,7 @@ TEST_F(ArchiveChecksTest, CountTakenModulo65536) {
   const std::vector<checks::Finding> findings = checks::CheckArchive(Opened);
   ASSERT_FALSE(findings.empty());
   EXPECT_EQ(findings[0].Check, checks::CheckId::CountMismatch);
-  EXPECT_NE(findings[0].Message.find("65537 central headers, but the end record counts 1, the count taken modulo 65,536"),
+  EXPECT_NE(findings[0].Message.find("65537 central headers, but the end-of-central-directory record counts 1, the count taken modulo 65,536"),
             std::string::npos)
       << findings[0].Message;
 }
