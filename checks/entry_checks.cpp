@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "checks/extra_fields.h"
 #include "checks/name_checks.h"
 #include "checks/name_text.h"
 #include "zipdir/format.h"
@@ -28,17 +29,18 @@ void CheckName(CheckState& state, const CentralEntry& central, uint64_t number, 
                std::string_view which) {
   const ByteRange range = NameRange(central);
   const PathReasons path = ReadPathReasons(name);
+  const std::string named = std::string(which) + " " + NameText(name);
   if (!path.Unsafe.empty()) {
     AddFinding(state, CheckId::UnsafePath, {number}, {range},
-               std::string(which) + " has " + std::string(path.Unsafe) + ": an extractor may write outside its folder.");
+               named + " has " + std::string(path.Unsafe) + ": an extractor may write outside its folder.");
   }
   if (!path.Odd.empty()) {
     AddFinding(state, CheckId::OddPath, {number}, {range},
-               std::string(which) + " has " + std::string(path.Odd) + ", which extractors tidy differently.");
+               named + " has " + std::string(path.Odd) + ": extractors tidy or refuse such a name each their own way.");
   }
   if (const std::string_view reason = ControlReason(name); !reason.empty()) {
     AddFinding(state, CheckId::ControlInName, {number}, {range},
-               std::string(which) + " holds " + std::string(reason) +
+               named + " holds " + std::string(reason) +
                    ", shown replaced but written by an extractor.");
   }
 }
@@ -99,6 +101,13 @@ void CheckDirectoryMarks(CheckState& state, const CentralEntry& central, uint64_
 }  // namespace
 
 void CheckCentralEntry(CheckState& state, const CentralEntry& central, uint64_t number) {
+  if (!central.ExtraField.empty()) {
+    ExtraFieldPlace place;
+    place.Number = number;
+    place.Start = static_cast<uint64_t>(central.Position) + zipdir::CentralHeaderSize + central.Header.NameLength;
+    place.Entry = "entry " + Decimal(number) + " " + NameText(central.ShownName());
+    CheckExtraField(state, central.ExtraField, place);
+  }
   if (central.Extra.Zip64Blocks > 1) {
     AddFinding(state, CheckId::Zip64Mismatch, {number}, {HeaderRange(central)},
                "The central header holds " + Decimal(static_cast<uint64_t>(central.Extra.Zip64Blocks)) +
@@ -111,7 +120,7 @@ void CheckCentralEntry(CheckState& state, const CentralEntry& central, uint64_t 
   CheckUnicodePath(state, central, number);
   CheckName(state, central, number, central.ShownName(), central.UnicodeName ? "The Unicode Path name" : "The name");
   if (central.UnicodeName && central.StoredName != *central.UnicodeName) {
-    CheckName(state, central, number, central.StoredName, "The stored name, which readers without Unicode Path take,");
+    CheckName(state, central, number, central.StoredName, "The stored name");
   }
   // A Unicode Path block this reader ignores (its version or CRC-32) is
   // still taken by others: bsdtar takes one of version 2.
@@ -125,7 +134,7 @@ void CheckCentralEntry(CheckState& state, const CentralEntry& central, uint64_t 
     }
     if (!path.Odd.empty()) {
       AddFinding(state, CheckId::OddPath, {number}, {NameRange(central)},
-                 which + " has " + std::string(path.Odd) + ", which extractors tidy differently.");
+                 which + " has " + std::string(path.Odd) + ": extractors tidy or refuse such a name each their own way.");
     }
   }
   CheckDirectoryMarks(state, central, number);

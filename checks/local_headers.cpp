@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "checks/extra_fields.h"
+#include "checks/name_text.h"
 #include "zipdir/format.h"
 
 namespace checks {
@@ -31,6 +33,20 @@ std::string ByteCount(std::size_t count) { return Decimal(count) + (count == 1 ?
 // Flag bit 13: the central directory is encrypted, and the local header's
 // fields masked.
 constexpr uint16_t EncryptedDirectoryFlag = 0x2000;
+
+std::string TwoDigits(unsigned value) { return std::string(1, static_cast<char>('0' + value / 10 % 10)) + static_cast<char>('0' + value % 10); }
+
+// "2024-01-01 (22561)": a DOS date decoded beside its raw word.
+std::string DosDateText(uint16_t date) {
+  const unsigned year = 1980U + (date >> 9U);
+  return Decimal(year) + "-" + TwoDigits((date >> 5U) & 15U) + "-" + TwoDigits(date & 31U) + " (" + Decimal(date) + ")";
+}
+
+// "09:30:00 (19392)": a DOS time decoded beside its raw word.
+std::string DosTimeText(uint16_t time) {
+  return TwoDigits(time >> 11U) + ":" + TwoDigits((time >> 5U) & 63U) + ":" + TwoDigits((time & 31U) * 2U) + " (" +
+         Decimal(time) + ")";
+}
 
 void CompareFlags(std::vector<std::string>& fields, uint16_t local, uint16_t central) {
   struct FlagBit {
@@ -72,8 +88,12 @@ void CompareHeaders(CheckState& state, const CentralEntry& central, const LocalR
   if (local.Header.Method != header.Method) {
     AddField(fields, "method", Decimal(local.Header.Method), Decimal(header.Method));
   }
-  if (local.Header.Time != header.Time) AddField(fields, "DOS time", Decimal(local.Header.Time), Decimal(header.Time));
-  if (local.Header.Date != header.Date) AddField(fields, "DOS date", Decimal(local.Header.Date), Decimal(header.Date));
+  if (local.Header.Time != header.Time) {
+    fields.push_back("DOS time " + DosTimeText(local.Header.Time) + ", central " + DosTimeText(header.Time));
+  }
+  if (local.Header.Date != header.Date) {
+    fields.push_back("DOS date " + DosDateText(local.Header.Date) + ", central " + DosDateText(header.Date));
+  }
   if (local.Name.size() != central.StoredName.size()) {
     AddField(fields, "name", ByteCount(local.Name.size()), ByteCount(central.StoredName.size()));
   } else if (local.Name != central.StoredName) {
@@ -103,7 +123,9 @@ void CompareHeaders(CheckState& state, const CentralEntry& central, const LocalR
   AddFinding(state, CheckId::LocalMismatch, {number},
              {ByteRange{offset, read.DataStart}, ByteRange{static_cast<uint64_t>(central.Position),
                                                            static_cast<uint64_t>(central.End)}},
-             "The local header differs from the central one in " + Joined(fields) + ".");
+             "The local header of entry " + Decimal(number) + " " + NameText(central.ShownName()) +
+                 " differs from its central header in " + Joined(fields) +
+                 ": a streaming reader and a directory reader see the entry differently.");
 }
 
 // The data descriptor after an entry's data, with or without its signature,
@@ -244,15 +266,27 @@ void CheckOneLocalHeader(CheckState& state, const CentralEntry& central, EntryCh
       record.Local = LocalHeaderState::CutShort;
       record.SpanEnd = std::min<uint64_t>(range.End, static_cast<uint64_t>(state.Bounds.FileSize));
       AddFinding(state, CheckId::LocalMissing, {number}, {range},
-                 "The local header at " + Decimal(offset) + " is cut short by the end of the file.");
+                 "The local header of entry " + Decimal(number) + " " + NameText(central.ShownName()) + " at " +
+                     Decimal(offset) + " is cut short by the end of the file: the file was cut or truncated.");
     } else {
       AddFinding(state, CheckId::LocalMissing, {number}, {range},
-                 "No local header signature stands at offset " + Decimal(offset) + ".");
+                 "No local header signature stands at offset " + Decimal(offset) + ", where the central header of entry " +
+                     Decimal(number) + " " + NameText(central.ShownName()) +
+                     " says it begins: extractors cannot find its data.");
     }
     return;
   }
   record.Local = LocalHeaderState::Read;
   CompareHeaders(state, central, local, number, offset);
+  if (!local.Entry.ExtraField.empty()) {
+    ExtraFieldPlace place;
+    place.Number = number;
+    place.Start = offset + zipdir::LocalHeaderSize + local.Entry.Name.size();
+    place.Local = true;
+    place.Entry = "entry " + Decimal(number) + " " + NameText(central.ShownName());
+    CheckExtraField(state, local.Entry.ExtraField, place);
+    CheckHiddenLocalHeader(state, local.Entry.ExtraField, place);
+  }
   if (local.Entry.Extra.Zip64Blocks > 1) {
     AddFinding(state, CheckId::Zip64Mismatch, {number}, {ByteRange{offset, local.DataStart}},
                "The local header holds " + Decimal(static_cast<uint64_t>(local.Entry.Extra.Zip64Blocks)) +

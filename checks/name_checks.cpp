@@ -63,19 +63,19 @@ std::string_view RefusedCharacterReason(std::string_view name, bool driveLetter)
     switch (name[at]) {
       case ':':
         if (driveLetter && at == 1) break;
-        return "a ':', which names an NTFS alternate data stream and which Windows refuses in a name";
+        return "a ':' (Windows refuses it; on NTFS it names an alternate data stream)";
       case '<':
-        return "a '<', which Windows refuses in a name";
+        return "a '<' (Windows refuses it in a name)";
       case '>':
-        return "a '>', which Windows refuses in a name";
+        return "a '>' (Windows refuses it in a name)";
       case '"':
-        return "a '\"', which Windows refuses in a name";
+        return "a '\"' (Windows refuses it in a name)";
       case '|':
-        return "a '|', which Windows refuses in a name";
+        return "a '|' (Windows refuses it in a name)";
       case '?':
-        return "a '?', which Windows refuses in a name";
+        return "a '?' (Windows refuses it in a name)";
       case '*':
-        return "a '*', which Windows refuses in a name";
+        return "a '*' (Windows refuses it in a name)";
       default:
         break;
     }

@@ -121,7 +121,9 @@ bool CheckOtherEndRecord(Scan& scan, std::string_view bytes, uint64_t at, std::s
 }
 
 void ReportOrphan(CheckState& state, std::string_view bytes, std::size_t offset, uint64_t position) {
-  if (!RoomForFinding(state, CheckId::OrphanLocal)) return;
+  // In one piece of a split archive, the local headers of entries that start
+  // on other disks are no orphans.
+  if (state.Split || !RoomForFinding(state, CheckId::OrphanLocal)) return;
   std::string what = "A local header";
   if (offset + zipdir::LocalHeaderSize <= bytes.size()) {
     const auto* fixed = reinterpret_cast<const uint8_t*>(bytes.data() + offset);
@@ -223,6 +225,9 @@ uint64_t UnexpectedDescriptor(CheckState& state, const EntryCheckRecord& previou
 void ScanStretch(Scan& scan, uint64_t start, uint64_t end, const Side& before, const Side& after) {
   CheckState& state = scan.State;
   if (ScanSignatures(scan, start, end)) return;  // orphan-local or end-record-ambiguous accounts for them
+  // One piece of a split archive holds bytes of entries that start in other
+  // pieces: disk-mismatch says so, and they are no gap.
+  if (state.Split) return;
   start = std::max(start, scan.ArchiveStart);
   end = std::min(end, scan.CommentStart);
   if (start >= end) return;

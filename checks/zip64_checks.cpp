@@ -62,7 +62,7 @@ void NoteZip64Record(CheckState& state, int64_t position, const Zip64EndRecord& 
   state.Zip64Record = record;
   if (record.RecordSize <= FixedAfterSize) return;
   const auto start = static_cast<uint64_t>(position);
-  AddFinding(state, CheckId::Zip64Extensible, {}, {ByteRange{start, static_cast<uint64_t>(end)}},
+  AddFinding(state, CheckId::Zip64Extensible, {}, {ByteRange{start, static_cast<uint64_t>(state.Bounds.Zip64RecordEnd)}},
              "The Zip64 end-of-central-directory record at " + Decimal(start) + " states a size of " +
                  Decimal(record.RecordSize) + " bytes, " + Decimal(record.RecordSize - FixedAfterSize) +
                  " of them extensible data after its 44: some readers cannot open the archive.");
@@ -75,8 +75,15 @@ void CheckZip64Records(CheckState& state) {
   const int64_t locatorPosition = opened.Location.EndRecordPosition - static_cast<int64_t>(Zip64LocatorSize);
   Zip64Locator locator;
   if (locatorPosition < 0 || !ReadLocator(state, locatorPosition, locator)) return;
-  state.Bounds.LocatorStart = state.Bounds.RecordsStart = locatorPosition;
-  state.Locator = locator;
+  // A locator's signature inside the stated directory, which the opening did
+  // not take, is bytes of a central header (a name that holds it): it and
+  // the record it points at are no records of the archive's end.
+  const bool inDirectory = !opened.Directory.Zip64 && locatorPosition >= state.Bounds.Start &&
+                           locatorPosition < state.Bounds.End;
+  if (!inDirectory) {
+    state.Bounds.LocatorStart = state.Bounds.RecordsStart = locatorPosition;
+    state.Locator = locator;
+  }
   const ByteRange locatorRange{static_cast<uint64_t>(locatorPosition),
                                static_cast<uint64_t>(locatorPosition) + Zip64LocatorSize};
   // Where the Zip64 end record stands: where the opening took it from, else
@@ -105,7 +112,7 @@ void CheckZip64Records(CheckState& state) {
     return;
   }
   const auto actual = static_cast<uint64_t>(position);
-  NoteZip64Record(state, position, record);
+  if (!inDirectory) NoteZip64Record(state, position, record);
   if (locator.Zip64EndOffset != actual && locator.Zip64EndOffset + static_cast<uint64_t>(opened.Location.BytesBeforeArchive) != actual) {
     AddFinding(state, CheckId::Zip64Mismatch, {}, {locatorRange},
                "The Zip64 end record locator points at " + Decimal(locator.Zip64EndOffset) +

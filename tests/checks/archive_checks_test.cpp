@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_sources.h"
 #include "tests/support/zip_fixture.h"
 #include "tests/zipdir/reader_fixture.h"
 #include "checks/archive_checks.h"
@@ -294,7 +295,7 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
       {"overlap: quoted overlap", QuotedOverlap, {"overlap:1,2"}},
       {"overlap-directory: an extra field that runs into the directory",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].Local.DeclaredExtraLength = 60; }); },
-       {"overlap-directory:2"}},
+       {"overlap-directory:2", "extra-malformed:2"}},
       {"orphan-local: a local header between two entries",
        [] { return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = testsupport::LocalHeaderBytes(LocalFor(m[1].Central)); }); },
        {"orphan-local:"}},
@@ -419,6 +420,31 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
        {"unicode-path-ignored:1", "unsafe-path:1"}},
       {"local-mismatch: flag bit 13 in the central header only (7-Zip: headers error)",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].Central.Flags = 0x2000; }); }, {"local-mismatch:2"}},
+      {"extra-malformed: a block whose length runs past the field (Java, bsdtar and zipdetails report it)",
+       [] {
+         return Changed(TwoFiles(), [](Members& m) { m[0].Central.Extra = ExtraBlock(0x5455, 40, std::string(5, '\1')); });
+       },
+       {"extra-malformed:1"}},
+      {"extra-malformed: a local field that ends in 3 bytes that hold no block header (PyPI: corrupt extra field)",
+       [] {
+         return Changed(TwoFiles(), [](Members& m) { m[1].Local.Extra = ExtraBlock(0xCAFE, "") + "abc"; });
+       },
+       {"extra-malformed:2"}},
+      {"extra-duplicate: two Unicode Path blocks in one header (readers pick different ones)",
+       [] {
+         return Changed(NamedFiles({"a.txt"}), [](Members& m) {
+           m[0].Central.Extra = m[0].Local.Extra =
+               UnicodeBlock(0x7075, "a.txt", "a.txt") + UnicodeBlock(0x7075, "a.txt", "b.txt", 1);
+         });
+       },
+       {"extra-duplicate:1", "extra-duplicate:1"}},
+      {"orphan-local: a local header inside a local extra field (7-Zip lists a second entry, evil.sh)",
+       [] {
+         return Changed(TwoFiles(), [](Members& m) {
+           m[0].Local.Extra = ExtraBlock(0x4141, testsupport::LocalHeaderBytes(LocalFor(StoredMember("evil.sh", "").Central)));
+         });
+       },
+       {"orphan-local:1"}},
       {"data-past-end: compressed data past the directory's start",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].Central.CompressedSize = m[1].Local.CompressedSize = 5000; }); },
        {"data-past-end:2"}},
@@ -588,6 +614,14 @@ TEST_F(ArchiveChecksTest, WritersHabitsRaiseNothing) {
          return MemberArchive({meta, StoredMember("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n")});
        },
        {}},
+      {"an old APK: zero bytes of alignment at the end of a local extra field",
+       [] {
+         return Changed(TwoFiles(), [](Members& m) {
+           m[0].Local.Extra = std::string(3, '\0');
+           m[1].Local.Extra = ExtraBlock(0xCAFE, "") + std::string(6, '\0');
+         });
+       },
+       {}},
       {"an APK: 0xD935 alignment in the local extra field only",
        [] {
          return Changed(TwoFiles(), [](Members& m) { m[1].Local.Extra = ExtraBlock(0xD935, Le16(4) + std::string(5, '\0')); });
@@ -647,7 +681,9 @@ TEST_F(ArchiveChecksTest, FindingsSayWhereAndWhat) {
   ASSERT_EQ(finding.Ranges.size(), 2u);
   EXPECT_EQ(finding.Ranges[0].Start, 41u);
   EXPECT_EQ(finding.Ranges[0].End, 41u + 30 + 5);
-  EXPECT_EQ(finding.Message, "The local header differs from the central one in method (8, central 0).");
+  EXPECT_EQ(finding.Message,
+            "The local header of entry 2 \"b.txt\" differs from its central header in method (8, central 0): a "
+            "streaming reader and a directory reader see the entry differently.");
 }
 
 TEST_F(ArchiveChecksTest, FindingsBeyondTheLimitAreCounted) {
@@ -707,6 +743,68 @@ TEST_F(ArchiveChecksTest, ManyEntries) {
   ASSERT_EQ(zipdir::OpenArchive(Opened), zipdir::StatusOk);
   EXPECT_EQ(Summary(checks::CheckArchive(Opened)),
             (std::vector<std::string>{"duplicate-name-folded:3,50002", "duplicate-name:2,50001"}));
+}
+
+// A flood of signatures in the bytes before the archive costs a constant
+// number of reads per 64 KiB block, whatever the signatures are: a fake end
+// record, whose targets lie elsewhere, costs a compare, and reads to follow
+// them are paid from a budget that grows with the blocks; a flood of local
+// header signatures builds no finding past the cap.
+TEST_F(ArchiveChecksTest, FloodsCostAFewReadsPerBlock) {
+  constexpr std::size_t Flood = 4 << 20;
+  EndFields fake;
+  fake.CentralOffset = 0x7FFF0000;  // far from every block
+  fake.CentralSize = 1;
+  std::string fakeEnd = EndRecordBytes(fake);
+  std::string fakeEnds;
+  while (fakeEnds.size() + fakeEnd.size() <= Flood) {
+    fakeEnds += fakeEnd;
+    // Each one points somewhere else, so that no window holds two targets.
+    fake.CentralOffset += 4096;
+    fakeEnd = EndRecordBytes(fake);
+  }
+  std::string locals;
+  while (locals.size() < Flood) locals += "PK\3\4";
+  struct Flooded {
+    const char* Label;
+    std::string Stub;
+  };
+  const Flooded floods[] = {{"fake end records", fakeEnds}, {"local header signatures", locals}};
+  for (const Flooded& flood : floods) {
+    SCOPED_TRACE(flood.Label);
+    UseArchive(MemberArchive(TwoFiles(), flood.Stub, true));
+    ASSERT_EQ(zipdir::OpenArchive(Opened), zipdir::StatusOk);
+    const auto counting = std::make_shared<testsupport::CountingSource>(Opened.Source);
+    Opened.Source = counting;
+    const std::vector<checks::Finding> findings = checks::CheckArchive(Opened);
+    const std::size_t blocks = Flood / (64 * 1024);
+    EXPECT_LE(counting->Reads, 4 * blocks + 64) << counting->Reads << " reads for " << blocks << " blocks";
+    EXPECT_LE(findings.size(), 2 * checks::FindingsKeptPerCheck + 4);
+  }
+}
+
+// bsdtar pads what it writes to a pipe with zeros to a multiple of 10,240
+// bytes: that is bytes-after of severity info. Other bytes after the end
+// record, or zeros that do not end at a multiple, stay a warning.
+TEST_F(ArchiveChecksTest, TapePaddingIsInfo) {
+  const std::string archive = MemberArchive(TwoFiles());
+  struct Padded {
+    std::string After;
+    checks::Severity Level;
+  };
+  const Padded cases[] = {
+      {std::string(10240 - archive.size(), '\0'), checks::Severity::Info},
+      {std::string(10240 - archive.size() - 1, '\0') + "x", checks::Severity::Warning},
+      {std::string(100, '\0'), checks::Severity::Warning},
+  };
+  for (const Padded& c : cases) {
+    UseArchive(archive + c.After);
+    ASSERT_EQ(zipdir::OpenArchive(Opened), zipdir::StatusOk);
+    const std::vector<checks::Finding> findings = checks::CheckArchive(Opened);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].Check, checks::CheckId::BytesAfter);
+    EXPECT_EQ(findings[0].Level, c.Level) << findings[0].Message;
+  }
 }
 
 bool StopAtTheFifthCall(void* calls) { return ++*static_cast<int*>(calls) < 5; }

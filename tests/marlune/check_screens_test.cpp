@@ -26,13 +26,15 @@ std::string TwoEntriesAndJunk() {
 const std::vector<std::string> ArchiveFindings = {
     " Check of the archive: 0 errors, 1 warning, 0 info",
     " warning bytes-after: bytes 203-206",
-    "   4 bytes follow the end record and its comment.",
+    "   4 bytes follow the end-of-central-directory record and its comment, where",
+    "   the archive should end.",
     " Findings of entries: 1 error, 0 warnings, 0 info, each on its entry's screen",
 };
 const std::vector<std::string> SecondEntryFindings = {
     " Check of this entry: 1 error, 0 warnings, 0 info",
     " error   unsafe-path: entry 2; bytes 177-180",
-    "   The name has an absolute path: an extractor may write outside its folder.",
+    "   The name \"/abs\" has an absolute path: an extractor may write outside its",
+    "   folder.",
 };
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -82,9 +84,9 @@ TEST(CheckScreens, InATerminal) {
   // The summary's 15 rows, then the archive's findings in the normal attribute.
   std::vector<std::string> expected = ArchiveFindings;
   expected.push_back(PausePrompt);
-  EXPECT_EQ(Rows(run.Session, 16, 20), expected);
-  for (int row = 16; row <= 19; ++row) EXPECT_TRUE(RowIsNotBold(run.Session, row)) << row;
-  EXPECT_TRUE(RowIsBold(run.Session, 20));
+  EXPECT_EQ(Rows(run.Session, 16, 21), expected);
+  for (int row = 16; row <= 20; ++row) EXPECT_TRUE(RowIsNotBold(run.Session, row)) << row;
+  EXPECT_TRUE(RowIsBold(run.Session, 21));
   run.Session.SendKeys(" ");
   ASSERT_TRUE(run.Session.WaitForText("File Number: 1 of 2"));
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
@@ -92,10 +94,11 @@ TEST(CheckScreens, InATerminal) {
   ASSERT_TRUE(run.Session.WaitForText("File Number: 2 of 2"));
   ASSERT_TRUE(run.Session.WaitForText("unsafe-path"));
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
-  // Below the entry's closing rule on row 20: its findings, then the pause.
+  // Below the entry's closing rule: its findings, then the pause on the last
+  // row, the screen scrolled by one.
   expected = SecondEntryFindings;
   expected.push_back(PausePrompt);
-  EXPECT_EQ(Rows(run.Session, 21, 24), expected);
+  EXPECT_EQ(Rows(run.Session, 20, 24), expected);
   run.Session.SendKeys(" ");
   ASSERT_TRUE(run.EndsWith("The checks found 1 error", 65));
 }
