@@ -74,6 +74,31 @@ TEST(CheckScreens, FindingsAreAddedWhereTheyBelongAndNothingElseChanges) {
   EXPECT_EQ(checked.Errors, "");
 }
 
+// An entry whose findings fall past the cap of 100 per check shows how many
+// of them concern it, never "no findings": 150 entries of one name give 149
+// duplicate-name findings, of which the last 49 are counted, not kept.
+TEST(CheckScreens, FindingsPastTheCapAreCountedOnTheirEntry) {
+  std::vector<testsupport::Member> members;
+  for (int k = 0; k < 150; ++k) members.push_back(StoredMember("same.txt", "x"));
+  TempFile file(MemberArchive(members));
+  const PipedResult checked = viewertest::RunPipedWithArguments(viewertest::Program::Marlune, file.Directory,
+                                                                std::string(160, ' '), {"--check", "archive.zip"});
+  EXPECT_EQ(checked.ExitStatus, 65);
+  const std::string rule = std::string(Rule54) + "\r\n";
+  for (const int entry : {102, 150}) {
+    SCOPED_TRACE(entry);
+    const std::size_t screen = checked.Output.find("File Number: " + std::to_string(entry) + " of 150");
+    ASSERT_NE(screen, std::string::npos);
+    const std::size_t below = checked.Output.find(rule, checked.Output.find(rule, screen) + rule.size());
+    ASSERT_NE(below, std::string::npos);
+    const std::string expected = Joined({" Check of this entry: 1 error, 0 warnings, 0 info",
+                                         " error   duplicate-name: entry " + std::to_string(entry),
+                                         "   1 more finding of this check is not listed."}) +
+                                 PausePrompt;
+    EXPECT_EQ(checked.Output.substr(below + rule.size(), expected.size()), expected);
+  }
+}
+
 TEST(CheckScreens, InATerminal) {
   TempFile file(TwoEntriesAndJunk());
   viewertest::TerminalRun run(viewertest::Program::Marlune, file.Directory, 25, {"--check", "archive.zip"});
