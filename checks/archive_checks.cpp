@@ -9,6 +9,7 @@
 #include "checks/duplicate_names.h"
 #include "checks/entry_checks.h"
 #include "checks/keyed_hash.h"
+#include "checks/read_hints.h"
 #include "checks/local_headers.h"
 #include "checks/name_checks.h"
 #include "checks/uncovered_bytes.h"
@@ -56,6 +57,7 @@ void WalkDirectory(CheckState& state) {
   while (walked < bound) {
     WatchEntry(state, static_cast<std::size_t>(walked));
     if (!ReadCentralEntry(state.Central, position, opened.Location.BytesBeforeArchive, central)) break;
+    HintLocalHeadersOfWindow(state, position);
     ++walked;
     CheckCentralEntry(state, central, walked);
     EntryCheckRecord record;

@@ -90,6 +90,7 @@ struct CheckState {
   // The Zip64 locator and end record, where Bounds says they stand.
   zipdir::Zip64Locator Locator{};
   zipdir::Zip64EndRecord Zip64Record{};
+  int64_t HintedWindow = -1;  // the directory's window whose local headers were last hinted to the source
   bool WalkComplete = false;
   uint64_t LocalReadUpTo = 0;  // the highest local header offset the walk has read
   bool LocalWaiting = false;   // some entry's local header waits for the pass in offset order

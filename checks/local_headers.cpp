@@ -6,6 +6,7 @@
 
 #include "checks/extra_fields.h"
 #include "checks/name_text.h"
+#include "checks/read_hints.h"
 #include "zipdir/format.h"
 
 namespace checks {
@@ -345,8 +346,10 @@ void CheckLocalHeaders(CheckState& state) {
   SortByOffset(state.Entries);
   std::size_t done = 0;
   CentralEntry central;
+  constexpr std::size_t HintedAtOnce = 4096;
   for (EntryCheckRecord& record : state.Entries) {
     if (!state.LocalWaiting) break;
+    if (done % HintedAtOnce == 0) HintWaitingLocalHeaders(state, done, HintedAtOnce);
     WatchEntry(state, done++);
     if (record.Local != LocalHeaderState::Waiting) continue;
     // The header was read whole in the walk; read again it gives the same.

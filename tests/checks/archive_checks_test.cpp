@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -780,6 +782,38 @@ TEST_F(ArchiveChecksTest, FloodsCostAFewReadsPerBlock) {
     const std::size_t blocks = Flood / (64 * 1024);
     EXPECT_LE(counting->Reads, 4 * blocks + 64) << counting->Reads << " reads for " << blocks << " blocks";
     EXPECT_LE(findings.size(), 2 * checks::FindingsKeptPerCheck + 4);
+  }
+}
+
+// A source that keeps the ranges it is told will be read soon.
+struct HintedSource : testsupport::WrappedSource {
+  using WrappedSource::WrappedSource;
+  void Prefetch(std::span<const zipdir::SourceRange> ranges) override {
+    Hinted.insert(Hinted.end(), ranges.begin(), ranges.end());
+  }
+  bool Covers(uint64_t offset, uint64_t length) const {
+    return std::any_of(Hinted.begin(), Hinted.end(), [&](const zipdir::SourceRange& range) {
+      return static_cast<uint64_t>(range.Offset) <= offset &&
+             offset + length <= static_cast<uint64_t>(range.Offset + range.Length);
+    });
+  }
+  std::vector<zipdir::SourceRange> Hinted;
+};
+
+// The checks tell the source where the local headers stand before they read
+// them, in directory order and in the pass in offset order alike, so that a
+// source whose reads cost a round trip can fetch them together.
+TEST_F(ArchiveChecksTest, LocalHeadersAreHintedBeforeTheyAreRead) {
+  Members members = {StoredMember("a", std::string(70000, 'a')), StoredMember("bb", "2"), StoredMember("ccc", "3")};
+  UseArchive(InDirectoryOrder(members, {2, 0, 1}));
+  ASSERT_EQ(zipdir::OpenArchive(Opened), zipdir::StatusOk);
+  const auto hinted = std::make_shared<HintedSource>(Opened.Source);
+  Opened.Source = hinted;
+  EXPECT_EQ(Summary(checks::CheckArchive(Opened)), std::vector<std::string>{});
+  uint64_t offset = 0;
+  for (const Member& member : members) {
+    EXPECT_TRUE(hinted->Covers(offset, 30 + member.Local.Name.size())) << member.Local.Name;
+    offset += 30 + member.Local.Name.size() + member.Data.size();
   }
 }
 
