@@ -25,6 +25,18 @@ bool RoomForFinding(CheckState& state, CheckId check, std::initializer_list<uint
   return false;
 }
 
+bool FindingRoomLeft(const CheckState& state, CheckId check) {
+  const auto slot = static_cast<std::size_t>(check);
+  return !state.Settings.Ignored[slot] && state.Kept[slot] < FindingsKeptPerCheck;
+}
+
+void CountPastCap(CheckState& state, CheckId check, uint64_t count) {
+  const auto slot = static_cast<std::size_t>(check);
+  if (state.Settings.Ignored[slot]) return;
+  state.Dropped[slot] += count;
+  if (state.Settings.CountOmittedPerEntry) state.DroppedOfArchive[slot] += count;
+}
+
 void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries, std::vector<ByteRange> ranges,
                 std::string message, std::optional<Severity> level) {
   const auto slot = static_cast<std::size_t>(check);

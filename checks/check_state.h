@@ -112,6 +112,14 @@ void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries,
 // signatures then costs no sentence per signature.
 bool RoomForFinding(CheckState& state, CheckId check, std::initializer_list<uint64_t> entries = {});
 
+// Whether a finding of check would be kept: its check not ignored, its cap
+// not reached. Counts nothing.
+bool FindingRoomLeft(const CheckState& state, CheckId check);
+
+// Counts count findings of check that name no entry past its cap, as
+// AddFinding would count them one by one; none where the check is ignored.
+void CountPastCap(CheckState& state, CheckId check, uint64_t count);
+
 // Asks the watcher once per 4,096 entries of a pass.
 inline void WatchEntry(const CheckState& state, std::size_t done) {
   if ((done & 4095) == 4095) WatchChecks(state.Watcher);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "checks/name_text.h"
+#include "checks/signature_search.h"
+#include "zipdir/byte_order.h"
 #include "zipdir/format.h"
 #include "zipdir/records.h"
 
@@ -31,6 +33,10 @@ struct Scan {
   // block scanned, so that a flood of fake end records costs a constant
   // number of reads per block; what the budget cannot pay is not followed.
   uint64_t LookupBudget = 64;
+  // The last stated offset of another end record, and the central header it
+  // or the same moved by the data before the archive holds (-1: none).
+  int64_t LastOffset = -1;
+  int64_t LastTarget = -1;
 };
 
 constexpr uint64_t LookupsPerBlock = 2;
@@ -94,19 +100,28 @@ bool CentralHeaderAt(Scan& scan, std::string_view bytes, uint64_t at, int64_t po
 bool CheckOtherEndRecord(Scan& scan, std::string_view bytes, uint64_t at, std::size_t offset) {
   CheckState& state = scan.State;
   if (offset + zipdir::EndRecordSize > bytes.size()) return false;
-  uint8_t fixed[zipdir::EndRecordSize];
-  std::memcpy(fixed, bytes.data() + offset, zipdir::EndRecordSize);
-  const zipdir::EndRecord other = zipdir::DecodeEndRecord(fixed);
+  // Its directory's size and offset, read in place: a flood of records
+  // costs two loads and a compare each.
+  const auto* fixed = reinterpret_cast<const uint8_t*>(bytes.data() + offset);
+  const uint32_t centralSize = zipdir::Le32At(fixed, 12);
+  const uint32_t centralOffset = zipdir::Le32At(fixed, 16);
   const int64_t bytesBefore = state.Opened.Location.BytesBeforeArchive;
   const auto position = static_cast<int64_t>(at + offset);
   int64_t target = -1;
-  for (const int64_t candidate : {static_cast<int64_t>(other.CentralOffset),
-                                  static_cast<int64_t>(other.CentralOffset) + bytesBefore,
-                                  position - static_cast<int64_t>(other.CentralSize)}) {
-    if (CentralHeaderAt(scan, bytes, at, candidate)) {
-      target = candidate;
-      break;
-    }
+  // The stated offset, and the same moved by the data before the archive,
+  // answer alike for records that state one offset: a flood of copies asks once.
+  const auto stated = static_cast<int64_t>(centralOffset);
+  if (stated != scan.LastOffset) {
+    scan.LastOffset = stated;
+    scan.LastTarget = CentralHeaderAt(scan, bytes, at, stated)                 ? stated
+                      : CentralHeaderAt(scan, bytes, at, stated + bytesBefore) ? stated + bytesBefore
+                                                                               : -1;
+  }
+  target = scan.LastTarget;
+  // A size under a central header's own puts the directory inside this record.
+  if (target < 0 && centralSize >= zipdir::CentralHeaderSize &&
+      CentralHeaderAt(scan, bytes, at, position - static_cast<int64_t>(centralSize))) {
+    target = position - static_cast<int64_t>(centralSize);
   }
   if (target < 0) return false;
   if (!RoomForFinding(state, CheckId::EndRecordAmbiguous)) return true;
@@ -175,19 +190,22 @@ bool ScanSignatures(Scan& scan, uint64_t start, uint64_t end) {
     }
     scan.LookupBudget += LookupsPerBlock;
     const std::size_t starts = std::min<std::size_t>(bytes.size() - 3, static_cast<std::size_t>(end - at));
-    for (std::size_t offset = 0; offset < starts;) {
-      const void* found = std::memchr(bytes.data() + offset, 'P', starts - offset);
-      if (found == nullptr) break;
-      offset = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-      const uint64_t position = at + offset;
-      if (std::memcmp(bytes.data() + offset, "PK\3\4", 4) == 0) {
-        accounted = true;
-        ReportOrphan(state, bytes, offset, position);
-      } else if (std::memcmp(bytes.data() + offset, "PK\5\6", 4) == 0 &&
-                 position != static_cast<uint64_t>(state.Bounds.EndRecord)) {
-        accounted = CheckOtherEndRecord(scan, bytes, at, offset) || accounted;
-      }
-      ++offset;
+    // Past the cap of orphan-local (or in a piece of a split archive, where
+    // they are no orphans), local header signatures are counted alone.
+    const auto countLocals = [&state] { return state.Split || !FindingRoomLeft(state, CheckId::OrphanLocal); };
+    const uint64_t counted = FindSignatures(
+        bytes, starts, countLocals,
+        [&](std::size_t offset) {
+          accounted = true;
+          ReportOrphan(state, bytes, offset, at + offset);
+        },
+        [&](std::size_t offset) {
+          if (at + offset == static_cast<uint64_t>(state.Bounds.EndRecord)) return;
+          accounted = CheckOtherEndRecord(scan, bytes, at, offset) || accounted;
+        });
+    if (counted > 0) {
+      accounted = true;
+      if (!state.Split) CountPastCap(state, CheckId::OrphanLocal, counted);
     }
     at += starts;
   }
