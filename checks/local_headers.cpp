@@ -242,7 +242,9 @@ bool OffsetPlausible(CheckState& state, uint64_t offset, uint64_t number) {
 
 void ReportBytesBefore(CheckState& state, uint64_t first) {
   const int64_t bytesBefore = state.Opened.Location.BytesBeforeArchive;
-  if (first == 0 || first == UINT64_MAX) return;
+  // A piece of a split archive begins with the end of an entry that starts
+  // in the piece before: disk-mismatch names it.
+  if (first == 0 || first == UINT64_MAX || state.Split) return;
   std::string message = Decimal(first) + " bytes stand before the first local header (a stub or self-extractor)";
   message += bytesBefore > 0 ? "; the offsets leave out " + Decimal(static_cast<uint64_t>(bytesBefore)) +
                                    " of them, and every offset is moved by that."

@@ -372,6 +372,23 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
        [] { return LaidOut([](Layout& l) { l.Zip64 = true; l.Zip64Size = UINT64_MAX; }); }, {"directory-bounds:"}},
       {"disk-mismatch: the end record and its directory on disk 1 (7-Zip: missing volume)",
        [] { return LaidOut([](Layout& l) { l.Disk = 1; l.StartDisk = 1; l.EntriesDisk = 1; }); }, {"disk-mismatch:"}},
+      {"disk-mismatch: the last piece of a split archive, which begins inside an entry of the piece before (zip -s)",
+       [] {
+         Members members = TwoFiles();
+         members[0].PlaceLocal = false;
+         members[0].Central.LocalHeaderOffset = 1000;
+         members[1].Central.DiskStart = 1;
+         const std::string local = "tail of an entry " + testsupport::LocalPart(members, 17);
+         std::string directory;
+         for (const Member& member : members) directory += testsupport::CentralHeaderBytes(member.Central);
+         EndFields end;
+         end.DiskNumber = end.StartDisk = 1;
+         end.DiskEntries = end.TotalEntries = 2;
+         end.CentralSize = static_cast<uint32_t>(directory.size());
+         end.CentralOffset = static_cast<uint32_t>(local.size());
+         return local + directory + EndRecordBytes(end);
+       },
+       {"disk-mismatch:"}},
       {"disk-mismatch: a central header whose disk start is 3 (7-Zip: headers error)",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].Central.DiskStart = 3; }); }, {"disk-mismatch:2"}},
       {"bytes-after: a tape block's zero padding, of severity info (bsdtar writing to a pipe)",
