@@ -29,18 +29,19 @@ void CheckName(CheckState& state, const CentralEntry& central, uint64_t number, 
                std::string_view which) {
   const ByteRange range = NameRange(central);
   const PathReasons path = ReadPathReasons(name);
-  const std::string named = std::string(which) + " " + NameText(name);
+  // Built only for a finding: most names have none.
+  const auto named = [&] { return std::string(which) + " " + NameText(name); };
   if (!path.Unsafe.empty()) {
     AddFinding(state, CheckId::UnsafePath, {number}, {range},
-               named + " has " + std::string(path.Unsafe) + ": an extractor may write outside its folder.");
+               named() + " has " + std::string(path.Unsafe) + ": an extractor may write outside its folder.");
   }
   if (!path.Odd.empty()) {
     AddFinding(state, CheckId::OddPath, {number}, {range},
-               named + " has " + std::string(path.Odd) + ": extractors tidy or refuse such a name each their own way.");
+               named() + " has " + std::string(path.Odd) + ": extractors tidy or refuse such a name each their own way.");
   }
   if (const std::string_view reason = ControlReason(name); !reason.empty()) {
     AddFinding(state, CheckId::ControlInName, {number}, {range},
-               named + " holds " + std::string(reason) +
+               named() + " holds " + std::string(reason) +
                    ", shown replaced but written by an extractor.");
   }
 }
