@@ -370,6 +370,14 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
        {"directory-offset-ambiguous:", "orphan-local:"}},
       {"directory-bounds: a Zip64 size of 2^64 - 1 (unzip exits 3)",
        [] { return LaidOut([](Layout& l) { l.Zip64 = true; l.Zip64Size = UINT64_MAX; }); }, {"directory-bounds:"}},
+      {"directory-bounds: a Zip64 size that wraps to 0 past the offset (bsdtar: damaged archive)",
+       [] {
+         return LaidOut([](Layout& l) {
+           l.Zip64 = true;
+           l.Zip64Size = ~uint64_t{0} - 40;  // the offset, 41 bytes of local part, plus it passes 2^64
+         });
+       },
+       {"directory-bounds:"}},
       {"disk-mismatch: the end record and its directory on disk 1 (7-Zip: missing volume)",
        [] { return LaidOut([](Layout& l) { l.Disk = 1; l.StartDisk = 1; l.EntriesDisk = 1; }); }, {"disk-mismatch:"}},
       {"disk-mismatch: the last piece of a split archive, which begins inside an entry of the piece before (zip -s)",
@@ -799,6 +807,41 @@ TEST_F(ArchiveChecksTest, FloodsCostAFewReadsPerBlock) {
     const std::size_t blocks = Flood / (64 * 1024);
     EXPECT_LE(counting->Reads, 4 * blocks + 64) << counting->Reads << " reads for " << blocks << " blocks";
     EXPECT_LE(findings.size(), 2 * checks::FindingsKeptPerCheck + 4);
+  }
+}
+
+// directory-bounds says which bound fails: short, long, a header past the
+// stated end, a size that wraps.
+TEST_F(ArchiveChecksTest, DirectoryBoundsSayWhich) {
+  struct Bound {
+    std::function<void(Layout&)> Change;
+    std::string Said;
+  };
+  const Bound cases[] = {
+      {[](Layout& l) { l.SizeChange = -1; }, "is short: its central headers end 1 byte later"},
+      {[](Layout& l) { l.SizeChange = 1; }, "is long: it runs 1 byte into the end-of-central-directory records"},
+      {[](Layout& l) {
+         l.SizeChange = -51;
+         l.Counted = 1;
+         l.AfterDirectory = "padding!";
+       },
+       "A central header stands at"},
+      {[](Layout& l) {
+         l.Zip64 = true;
+         l.Zip64Size = ~uint64_t{0} - 40;
+       },
+       "wraps past the largest 64-bit offset"},
+  };
+  for (const Bound& c : cases) {
+    SCOPED_TRACE(c.Said);
+    UseArchive(LaidOut(c.Change));
+    ASSERT_EQ(zipdir::OpenArchive(Opened), zipdir::StatusOk);
+    const std::vector<checks::Finding> findings = checks::CheckArchive(Opened);
+    const auto bound = std::find_if(findings.begin(), findings.end(), [](const checks::Finding& f) {
+      return f.Check == checks::CheckId::DirectoryBounds;
+    });
+    ASSERT_NE(bound, findings.end());
+    EXPECT_NE(bound->Message.find(c.Said), std::string::npos) << bound->Message;
   }
 }
 
