@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "checks/name_text.h"
+
 namespace checks {
 
 namespace {
@@ -52,6 +54,16 @@ void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries,
   finding.Entries = std::move(entries);
   finding.Ranges = std::move(ranges);
   finding.Message = std::move(message);
+}
+
+std::string EntryText(CheckState& state, const EntryCheckRecord& record) {
+  zipdir::CentralEntry central;
+  std::string text = "entry " + Decimal(record.Index + 1ULL);
+  if (ReadCentralEntry(state.Central, static_cast<int64_t>(record.CentralPosition),
+                       state.Opened.Location.BytesBeforeArchive, central)) {
+    text += " " + NameText(central.ShownName());
+  }
+  return text;
 }
 
 std::string Joined(const std::vector<std::string>& parts) {

@@ -125,6 +125,10 @@ inline void WatchEntry(const CheckState& state, std::size_t done) {
   if ((done & 4095) == 4095) WatchChecks(state.Watcher);
 }
 
+// "entry 2 \"b.txt\"": the entry by number and name, its central header
+// read again through the directory's window.
+std::string EntryText(CheckState& state, const EntryCheckRecord& record);
+
 // "a", "a and b", "a, b and c": the fields a finding names.
 std::string Joined(const std::vector<std::string>& parts);
 

@@ -100,7 +100,7 @@ void CheckDirectoryBounds(CheckState& state) {
     AddFinding(state, CheckId::DirectoryBounds, {}, {ByteRange{statedEnd, records}},
                "A central header stands at " + Decimal(statedEnd) +
                    ", past the central directory's stated end: readers that go by the size and readers that "
-                   "walk the headers up to the end records see different directories.");
+                   "walk the headers up to the end-of-central-directory records see different directories.");
   }
 }
 

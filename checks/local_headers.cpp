@@ -311,22 +311,27 @@ void CheckOverlaps(CheckState& state) {
   uint64_t coveredEnd = 0;  // the highest span end so far ...
   uint64_t coverStart = 0;  // ... the start of that span ...
   uint64_t coverOwner = 0;  // ... and its entry, 1-based; 0 for none
+  const EntryCheckRecord* coverRecord = nullptr;
   uint64_t firstHeader = UINT64_MAX;
   for (const EntryCheckRecord& record : state.Entries) {
     if (record.Local != LocalHeaderState::Read) continue;
     const uint64_t number = record.Index + 1ULL;
     const uint64_t offset = record.LocalOffset;
     firstHeader = std::min(firstHeader, offset);
-    if (coverOwner != 0 && offset < coveredEnd) {
+    if (coverOwner != 0 && offset < coveredEnd && RoomForFinding(state, CheckId::Overlap, {coverOwner, number})) {
+      std::string inner = EntryText(state, record);
+      inner[0] = 'E';
       AddFinding(state, CheckId::Overlap, {coverOwner, number},
                  {ByteRange{coverStart, coveredEnd}, ByteRange{offset, record.SpanEnd}},
-                 "Entry " + Decimal(number) + "'s local header at " + Decimal(offset) + " lies inside entry " +
-                     Decimal(coverOwner) + "'s span, which ends at " + Decimal(coveredEnd) + ".");
+                 inner + " has its local header at " + Decimal(offset) + ", inside the bytes of " +
+                     EntryText(state, *coverRecord) + " (its local header, data and descriptor), which end at " +
+                     Decimal(coveredEnd) + ": the two entries share bytes, as the entries of a zip bomb do.");
     }
     if (record.SpanEnd > coveredEnd || coverOwner == 0) {
       coveredEnd = record.SpanEnd;
       coverStart = offset;
       coverOwner = number;
+      coverRecord = &record;
     }
   }
   ReportBytesBefore(state, firstHeader);

@@ -47,16 +47,6 @@ struct Interval {
   Neighbour Kind;
 };
 
-std::string EntryText(CheckState& state, const EntryCheckRecord& record) {
-  zipdir::CentralEntry central;
-  std::string text = "entry " + Decimal(record.Index + 1ULL);
-  if (ReadCentralEntry(state.Central, static_cast<int64_t>(record.CentralPosition),
-                       state.Opened.Location.BytesBeforeArchive, central)) {
-    text += " " + NameText(central.ShownName());
-  }
-  return text;
-}
-
 std::string SideText(CheckState& state, const Side& side) {
   switch (side.Kind) {
     case Neighbour::Entry:

@@ -107,16 +107,16 @@ void CheckZip64Records(CheckState& state) {
   }
   if (position < 0) {
     AddFinding(state, CheckId::Zip64Mismatch, {}, {locatorRange},
-               "The Zip64 end record locator points at " + Decimal(locator.Zip64EndOffset) +
-                   ", where no Zip64 end record stands.");
+               "The Zip64 end-of-central-directory locator points at " + Decimal(locator.Zip64EndOffset) +
+                   ", where no Zip64 end-of-central-directory record stands.");
     return;
   }
   const auto actual = static_cast<uint64_t>(position);
   if (!inDirectory) NoteZip64Record(state, position, record);
   if (locator.Zip64EndOffset != actual && locator.Zip64EndOffset + static_cast<uint64_t>(opened.Location.BytesBeforeArchive) != actual) {
     AddFinding(state, CheckId::Zip64Mismatch, {}, {locatorRange},
-               "The Zip64 end record locator points at " + Decimal(locator.Zip64EndOffset) +
-                   ", but the Zip64 end record stands at " + Decimal(actual) + ".");
+               "The Zip64 end-of-central-directory locator points at " + Decimal(locator.Zip64EndOffset) +
+                   ", but the Zip64 end-of-central-directory record stands at " + Decimal(actual) + ".");
   }
   std::vector<std::string> fields;
   const zipdir::EndRecord& end = opened.EndRec;
@@ -130,7 +130,7 @@ void CheckZip64Records(CheckState& state) {
   const auto classic = static_cast<uint64_t>(opened.Location.EndRecordPosition);
   AddFinding(state, CheckId::Zip64Mismatch, {},
              {ByteRange{actual, actual + Zip64EndRecordSize}, ByteRange{classic, classic + zipdir::EndRecordSize}},
-             "The Zip64 end record differs from the classic one in " + Joined(fields) +
+             "The Zip64 end-of-central-directory record differs from the classic end-of-central-directory record in " + Joined(fields) +
                  ": readers that follow the Zip64 record and readers that don't see different directories.");
 }
 
