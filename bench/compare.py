@@ -52,6 +52,7 @@ Needs hyperfine, unzip (with zipinfo), python3, strace and /usr/bin/time.
 """
 import argparse
 import fcntl
+import io
 import json
 import os
 import pty
@@ -119,6 +120,16 @@ LIST_INPUTS = ("a", "g", "f")
 LIST_UNZIP_RATIO_LIMIT = 0.2
 LIST_BSDTAR_RATIO_LIMIT = 0.5
 LIST_RSS_LIMIT_KIB = 4 * 1024
+
+# --check on 1 GiB of hostile bytes before a small archive, against cat of
+# the same file: its time is bounded by the file's size, whatever the bytes.
+FLOOD_RATIO_LIMIT = 10.0
+FLOOD_SIZE = 1 << 30
+FLOODS = [
+    ("fake-ends.zip", "1 GiB of 22-byte fake end records before a small archive"),
+    ("local-signatures.zip", "1 GiB of PK\\3\\4 before a small archive"),
+    ("random-stub.zip", "1 GiB of random bytes before a small archive"),
+]
 # The folder of 10,000 archives (m): velnor --json --files-from against the peers,
 # velnor --check --json --files-from against unzip -l '*.zip', and velnor's peak memory.
 MANY_UNZIP_RATIO_LIMIT = 0.2
@@ -589,6 +600,8 @@ def main():
     parser.add_argument("--floor-only", action="store_true",
                         help="only the targets near the floor (and the scan of the 1 GiB file)")
     parser.add_argument("--remote-only", action="store_true", help="only the cases of an archive on a server")
+    parser.add_argument("--floods-only", action="store_true",
+                        help="only --check on the three 1 GiB floods beside cat")
     parser.add_argument("--rounds", type=int, default=5, help="hyperfine invocations per input")
     parser.add_argument("--runs", type=int, default=5, help="runs of each command per round")
     parser.add_argument("--markdown", help="also write the tables as Markdown to this file")
@@ -936,6 +949,70 @@ def resource_targets(io_calls, rss, per_screen):
     return targets
 
 
+def small_archive():
+    """A few entries, made by Python's zipfile, whose offsets leave out what
+    stands before them."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for number in range(10):
+            archive.writestr("file-%d.txt" % number, ("line %d\n" % number) * 50)
+    return buffer.getvalue()
+
+
+def write_flood(path, unit):
+    """FLOOD_SIZE bytes of unit repeated (or random bytes where unit is
+    None), then the small archive."""
+    block = 64 << 20
+    with open(path, "wb") as out:
+        written = 0
+        pattern = None if unit is None else unit * (block // len(unit))
+        while written < FLOOD_SIZE:
+            size = min(block, FLOOD_SIZE - written)
+            if unit is None:
+                data = bytearray(os.urandom(size))
+                # No end record of its own: the archive's is the one found.
+                at = data.find(b"PK\5\6")
+                while at >= 0:
+                    data[at] = 0
+                    at = data.find(b"PK\5\6", at)
+                out.write(data)
+            else:
+                out.write(pattern[:size])
+            written += size
+        out.write(small_archive())
+
+
+def time_floods(arguments, velnor, work, medians, table):
+    """velnor --json --check on each flood beside cat of the same file, one
+    flood on disk at a time."""
+    units = {"fake-ends.zip": b"PK\5\6" + bytes(18), "local-signatures.zip": b"PK\3\4", "random-stub.zip": None}
+    for name, description in FLOODS:
+        path = os.path.join(work, name)
+        write_flood(path, units[name])
+        quoted = shlex.quote(path)
+        commands = [("velnor --json --check", "%s --json --check %s > /dev/null" % (shlex.quote(velnor), quoted)),
+                    ("cat", "cat %s > /dev/null" % quoted)]
+        print("\nTiming %s: %s" % (name, description))
+        times = time_commands(commands, max(2, arguments.rounds // 2), max(2, arguments.runs // 2), work)
+        for label, _ in commands:
+            medians[(name, label)] = statistics.median(times[label])
+            table.append((name, label, milliseconds(medians[(name, label)]), ""))
+            print("  %-24s %10s ms   (%d runs)" % (label, milliseconds(medians[(name, label)]), len(times[label])))
+        os.remove(path)
+
+
+def flood_targets(medians):
+    targets = []
+    for name, _ in FLOODS:
+        checked, cat = medians.get((name, "velnor --json --check")), medians.get((name, "cat"))
+        what = "velnor --json --check on %s / cat <= %.0f" % (name, FLOOD_RATIO_LIMIT)
+        if checked is None or cat is None:
+            targets.append((what, "not measured", "MISSED"))
+        else:
+            targets.append((what, "%.3f" % (checked / cat), verdict(checked / cat <= FLOOD_RATIO_LIMIT)))
+    return targets
+
+
 def markdown_of(table, targets):
     markdown = ["| input | command | median (ms) | velnor / command |", "|---|---|---:|---:|"]
     markdown += ["| %s | %s | %s | %s |" % row for row in table]
@@ -946,6 +1023,12 @@ def markdown_of(table, targets):
 
 def measure(arguments, velnor, marlune, work):
     started = time.monotonic()
+    if arguments.floods_only:
+        medians, table = {}, []
+        time_floods(arguments, velnor, work, medians, table)
+        targets = flood_targets(medians)
+        report_targets(targets, started)
+        return markdown_of(table, targets)
     print("Making the inputs in " + work)
     subprocess.run([sys.executable, os.path.join(HERE, "make_inputs.py"), work], check=True)
     at = lambda name: os.path.join(work, name)
@@ -977,6 +1060,8 @@ def measure(arguments, velnor, marlune, work):
     remote_table, remote_targets = remote_cases.measure(velnor, work, arguments.runs)
     table += remote_table
     targets += remote_targets
+    time_floods(arguments, velnor, work, medians, table)
+    targets += flood_targets(medians)
     targets += measure_floor(arguments, velnor, marlune, work, at, medians, table)
     report_targets(targets, started)
     return markdown_of(table, targets)

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "checks/archive_ends.h"
 #include "checks/check_state.h"
+#include "checks/directory_bounds.h"
 #include "checks/duplicate_names.h"
 #include "checks/entry_checks.h"
 #include "checks/keyed_hash.h"
+#include "checks/read_hints.h"
 #include "checks/local_headers.h"
 #include "checks/name_checks.h"
 #include "checks/uncovered_bytes.h"
+#include "checks/written_name.h"
 #include "checks/zip64_checks.h"
 #include "zipdir/format.h"
 
@@ -28,12 +32,9 @@ DirectoryBounds FindBounds(const zipdir::Archive& opened) {
                    ? FarPosition
                    : opened.CentralStart + static_cast<int64_t>(size);
   bounds.EndRecord = opened.Location.EndRecordPosition;
+  // CheckZip64Records moves it to the Zip64 end record and its locator.
   bounds.RecordsStart = opened.Location.EndRecordPosition;
-  if (opened.Directory.Zip64) {
-    bounds.RecordsStart = std::min(bounds.RecordsStart, opened.Location.Zip64EndRecordPosition);
-  }
-  const int64_t locator = opened.Location.EndRecordPosition - static_cast<int64_t>(zipdir::Zip64LocatorSize);
-  if (locator >= 0) bounds.RecordsStart = std::min(bounds.RecordsStart, locator);
+  bounds.HeadersEnd = bounds.CoveredEnd = bounds.Start;
   return bounds;
 }
 
@@ -52,18 +53,33 @@ void WalkDirectory(CheckState& state) {
   int64_t position = opened.CentralStart;
   uint64_t walked = 0;
   zipdir::CentralEntry central;
+  std::string writtenScratch;
   while (walked < bound) {
     WatchEntry(state, static_cast<std::size_t>(walked));
     if (!ReadCentralEntry(state.Central, position, opened.Location.BytesBeforeArchive, central)) break;
+    HintLocalHeadersOfWindow(state, position);
     ++walked;
     CheckCentralEntry(state, central, walked);
     EntryCheckRecord record;
     record.LocalOffset = central.LocalHeaderOffset;
     record.CentralPosition = static_cast<uint64_t>(position);
-    record.NameHash = KeyedHash(central.ShownName());
-    record.FoldedHash = FoldedNameHash(central.ShownName(), record.NameHash, state.Folding);
+    const std::string_view written = WrittenName(central, writtenScratch);
+    record.NameHash = KeyedHash(written);
+    record.FoldedHash = FoldedNameHash(written, record.NameHash, state.Folding);
     record.Index = static_cast<uint32_t>(walked - 1);
-    CheckLocalHeaderInWalk(state, central, record);
+    if (state.Split && central.DiskStart != state.ThisDisk) {
+      // Its local header lies in another piece of the archive.
+      record.Local = LocalHeaderState::OtherDisk;
+      ++state.EntriesElsewhere;
+    } else {
+      if (!state.Split && central.DiskStart != 0 && RoomForFinding(state, CheckId::DiskMismatch, {walked})) {
+        AddFinding(state, CheckId::DiskMismatch, {walked},
+                   {ByteRange{static_cast<uint64_t>(central.Position), static_cast<uint64_t>(central.End)}},
+                   "The central header says the entry starts on disk " + Decimal(central.DiskStart) +
+                       " of a split or spanned archive, whose other pieces are needed: this file is disk 0.");
+      }
+      CheckLocalHeaderInWalk(state, central, record);
+    }
     state.Entries.push_back(record);
     position = central.End;
   }
@@ -71,68 +87,16 @@ void WalkDirectory(CheckState& state) {
   state.WalkComplete = walked == counted;
 }
 
-// The headers the directory's bytes hold against the count: the counted ones
-// that start inside its size, and those that follow them there.
-void CheckEntryCount(CheckState& state) {
-  const zipdir::Archive& opened = state.Opened;
-  uint64_t held = 0;
-  for (const EntryCheckRecord& record : state.Entries) {
-    if (record.CentralPosition < static_cast<uint64_t>(state.Bounds.End)) ++held;
+// The entries that findings past the cap name, as counts by rising entry.
+std::vector<EntryCount> CountByEntry(std::vector<uint32_t>& entries) {
+  std::sort(entries.begin(), entries.end());
+  std::vector<EntryCount> counts;
+  for (const uint32_t entry : entries) {
+    if (counts.empty() || counts.back().Entry != entry) counts.push_back({entry, 0});
+    ++counts.back().Count;
   }
-  int64_t position = state.WalkEnd;
-  zipdir::CentralEntry central;
-  while (state.WalkComplete && position < state.Bounds.End) {
-    if (!ReadCentralEntry(state.Central, position, opened.Location.BytesBeforeArchive, central)) break;
-    ++held;
-    position = central.End;
-  }
-  const zipdir::EffectiveDirectory& effective = opened.Directory;
-  const uint64_t counted = effective.Entries;
-  const ByteRange directory{static_cast<uint64_t>(state.Bounds.Start), static_cast<uint64_t>(state.Bounds.End)};
-  if (held != counted) {
-    std::string message = "The directory's " + Decimal(effective.Size) + " bytes hold " + Decimal(held) +
-                          (held == 1 ? " central header," : " central headers,") + " but the end record counts " +
-                          Decimal(counted);
-    if (!effective.Zip64 && held > 65535 && held % 65536 == counted) message += ", the count taken modulo 65,536";
-    AddFinding(state, CheckId::CountMismatch, {}, {directory}, message + ".");
-  }
-  const bool oneDisk = opened.EndRec.DiskNumber == 0 && opened.EndRec.StartDisk == 0;
-  const uint64_t diskEntries = effective.DiskEntries;
-  const uint64_t totalEntries = effective.Entries;
-  if (oneDisk && diskEntries != totalEntries) {
-    AddFinding(state, CheckId::CountMismatch, {}, {directory},
-               "On a single disk, the end record counts " + Decimal(diskEntries) +
-                   (diskEntries == 1 ? " entry" : " entries") + " on this disk and " +
-                   Decimal(totalEntries) + " in all.");
-  }
-}
-
-void CheckArchiveEnds(CheckState& state) {
-  const zipdir::Archive& opened = state.Opened;
-  const auto after =
-      static_cast<uint64_t>(opened.Location.EndRecordPosition) + zipdir::EndRecordSize + opened.EndRec.CommentLength;
-  const auto fileSize = static_cast<uint64_t>(state.Bounds.FileSize);
-  if (after < fileSize) {
-    AddFinding(state, CheckId::BytesAfter, {}, {ByteRange{after, fileSize}},
-               Decimal(fileSize - after) + " bytes follow the end record and its comment.");
-  }
-  const zipdir::EffectiveDirectory& directory = opened.Directory;
-  if (directory.Entries == 0) return;
-  const uint64_t stated = directory.Offset;
-  const int64_t directoryEnd = directory.RecordPosition;
-  const uint64_t size = directory.Size;
-  if (size > static_cast<uint64_t>(directoryEnd) || stated >= fileSize) return;
-  const auto adjusted = static_cast<uint64_t>(directoryEnd) - size;
-  if (adjusted == stated) return;
-  if (SignatureAt(state.Central, static_cast<int64_t>(stated), zipdir::CentralSignature) &&
-      SignatureAt(state.Central, static_cast<int64_t>(adjusted), zipdir::CentralSignature)) {
-    AddFinding(state, CheckId::DirectoryOffsetAmbiguous, {},
-               {ByteRange{stated, stated + size}, ByteRange{adjusted, adjusted + size}},
-               "Both the stated directory offset " + Decimal(stated) + " and the end record's position less the "
-                   "directory's size, " + Decimal(adjusted) +
-                   ", hold a central header: readers that adjust for a prefix and readers that don't see "
-                   "different directories.");
-  }
+  std::vector<uint32_t>().swap(entries);
+  return counts;
 }
 
 // One finding per check whose findings were not all kept.
@@ -140,8 +104,13 @@ void ReportDropped(CheckState& state) {
   for (std::size_t slot = 0; slot < CheckCount; ++slot) {
     if (state.Dropped[slot] == 0) continue;
     const auto check = static_cast<CheckId>(slot);
-    state.Findings.push_back(Finding{check, CheckSeverity(check), {}, {},
-                                     Decimal(state.Dropped[slot]) + " more findings of this check are not listed."});
+    Finding& finding = state.Findings.emplace_back();
+    finding.Check = check;
+    finding.Level = CheckSeverity(check);
+    finding.Message = OmittedText(state.Dropped[slot]);
+    finding.Omitted = state.Dropped[slot];
+    finding.OmittedOfEntries = CountByEntry(state.DroppedEntries[slot]);
+    finding.OmittedOfArchive = state.DroppedOfArchive[slot];
   }
 }
 
@@ -156,8 +125,9 @@ void SortFindings(std::vector<Finding>& findings) {
 
 }  // namespace
 
-std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher) {
-  CheckState state{archive, watcher};
+std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher,
+                                  const CheckSettings& settings) {
+  CheckState state{archive, watcher, settings};
   state.Central.Source = state.Local.Source = archive.Source.get();
   state.Central.Watcher = state.Local.Watcher = &state.Watcher;
   state.Bounds = FindBounds(archive);
@@ -165,8 +135,11 @@ std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher w
   try {
     CheckArchiveEnds(state);
     CheckZip64Records(state);
+    FindDisks(state);
     WalkDirectory(state);
+    ReportSplitArchive(state);
     CheckEntryCount(state);
+    CheckDirectoryBounds(state);
     CheckLocalHeaders(state);
     ScanUncoveredBytes(state);
     CheckDuplicateNames(state);

@@ -7,6 +7,7 @@
 // beside the walk on another thread.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "checks/check_watch.h"
@@ -15,11 +16,23 @@
 
 namespace checks {
 
+// What a run asks of the checks beyond running them.
+struct CheckSettings {
+  // The checks left out (--ignore): they make no finding, and count none.
+  std::array<bool, CheckCount> Ignored{};
+  // Whether the finding that stands for those past a check's cap counts,
+  // for each entry, how many of them concern it: the detail viewer shows
+  // that on the entry's screen. It costs 4 bytes per entry named by a
+  // finding past the cap.
+  bool CountOmittedPerEntry = false;
+};
+
 // Every check, on an archive OpenArchive accepted: the archive's findings
 // first, then those of the entries in directory order, for each entry in
 // the order of CheckId. Of each check at most FindingsKeptPerCheck findings
 // are kept; one more of that check then says how many are not listed. A
 // failed read is the I/O stop under "CheckArchive".
-std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher = {});
+std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher = {},
+                                  const CheckSettings& settings = {});
 
 }  // namespace checks

@@ -7,9 +7,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "checks/archive_checks.h"
 #include "checks/byte_window.h"
 #include "checks/check_watch.h"
 #include "checks/findings.h"
@@ -26,6 +29,7 @@ enum class LocalHeaderState : uint8_t {
   Missing,   // no signature, or an offset the file or the directory rules out
   CutShort,  // the signature, but the file ends inside the header
   Read,      // read whole and compared with the central header
+  OtherDisk,  // on another disk of a split archive: not in this file
 };
 
 struct EntryCheckRecord {
@@ -41,24 +45,52 @@ struct EntryCheckRecord {
 static_assert(sizeof(EntryCheckRecord) <= 48);
 using EntryCheckRecords = std::vector<EntryCheckRecord, RecordAllocator<EntryCheckRecord>>;
 
-// Where the directory and the end records stand, as the opening found them.
+// Where the directory and the end records stand, as the opening found them
+// and the checks of the end records and of the directory's bounds read them.
 struct DirectoryBounds {
   int64_t FileSize = 0;
   int64_t Start = 0;  // the walk's start: CentralStart
   int64_t End = 0;    // Start plus the directory's size
   int64_t EndRecord = 0;
+  // The Zip64 end record with its extensible data, and the locator right
+  // before the end record, where they stand; -1 where none does.
+  int64_t Zip64RecordStart = -1;
+  int64_t Zip64RecordEnd = -1;
+  int64_t LocatorStart = -1;
   int64_t RecordsStart = 0;  // the Zip64 end record, its locator or the end record, whichever comes first
+  int64_t HeadersEnd = 0;    // where the last central header read in the directory's bytes ends
+  // Where the directory's bytes end for the scan of what nothing covers: at
+  // HeadersEnd, or at RecordsStart where a header past the stated end was
+  // named.
+  int64_t CoveredEnd = 0;
 };
 
 struct CheckState {
   const zipdir::Archive& Opened;
   CheckWatcher Watcher{};
+  CheckSettings Settings{};
   EntryCheckRecords Entries{};
   std::vector<Finding> Findings{};
   std::array<std::size_t, CheckCount> Dropped{};  // findings not kept, per check
   std::array<std::size_t, CheckCount> Kept{};
+  // The entries (1-based) that the findings not kept name, per check, where
+  // Settings.CountOmittedPerEntry asks for them.
+  std::array<std::vector<uint32_t>, CheckCount> DroppedEntries{};
+  std::array<std::size_t, CheckCount> DroppedOfArchive{};  // and those that name no entry
   DirectoryBounds Bounds{};
   int64_t WalkEnd = 0;  // where the walk of the counted entries ended
+  int64_t OtherDirectory = -1;  // the other directory a finding of directory-offset-ambiguous named
+  // Whether the end records name another disk than 0 (a piece of a split
+  // or spanned archive), this piece's disk, and the entries the walk found
+  // to start on other disks, whose local headers are not in this file.
+  bool Split = false;
+  uint32_t ThisDisk = 0;
+  uint32_t StartDisk = 0;
+  uint64_t EntriesElsewhere = 0;
+  // The Zip64 locator and end record, where Bounds says they stand.
+  zipdir::Zip64Locator Locator{};
+  zipdir::Zip64EndRecord Zip64Record{};
+  int64_t HintedWindow = -1;  // the directory's window whose local headers were last hinted to the source
   bool WalkComplete = false;
   uint64_t LocalReadUpTo = 0;  // the highest local header offset the walk has read
   bool LocalWaiting = false;   // some entry's local header waits for the pass in offset order
@@ -71,14 +103,34 @@ struct CheckState {
   FoldScratch Folding{};    // the name folding's buffer, kept from name to name
 };
 
-// Keeps finding, or counts it once FindingsKeptPerCheck of its check are kept.
+// Keeps finding, or counts it once FindingsKeptPerCheck of its check are
+// kept; drops it when its check is ignored. Its severity is its check's
+// unless level says otherwise (SeverityFits).
 void AddFinding(CheckState& state, CheckId check, std::vector<uint64_t> entries, std::vector<ByteRange> ranges,
-                std::string message);
+                std::string message, std::optional<Severity> level = std::nullopt);
+
+// Whether a finding of check about entries would be kept: where it would
+// not (its check ignored, or past the cap), it is counted now, as AddFinding
+// would count it, and false tells the caller not to build it. A flood of
+// signatures then costs no sentence per signature.
+bool RoomForFinding(CheckState& state, CheckId check, std::initializer_list<uint64_t> entries = {});
+
+// Whether a finding of check would be kept: its check not ignored, its cap
+// not reached. Counts nothing.
+bool FindingRoomLeft(const CheckState& state, CheckId check);
+
+// Counts count findings of check that name no entry past its cap, as
+// AddFinding would count them one by one; none where the check is ignored.
+void CountPastCap(CheckState& state, CheckId check, uint64_t count);
 
 // Asks the watcher once per 4,096 entries of a pass.
 inline void WatchEntry(const CheckState& state, std::size_t done) {
   if ((done & 4095) == 4095) WatchChecks(state.Watcher);
 }
+
+// "entry 2 \"b.txt\"": the entry by number and name, its central header
+// read again through the directory's window.
+std::string EntryText(CheckState& state, const EntryCheckRecord& record);
 
 // "a", "a and b", "a, b and c": the fields a finding names.
 std::string Joined(const std::vector<std::string>& parts);

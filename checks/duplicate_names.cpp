@@ -5,6 +5,8 @@
 #include <string>
 
 #include "checks/name_checks.h"
+#include "checks/name_text.h"
+#include "checks/written_name.h"
 #include "zipdir/format.h"
 
 namespace checks {
@@ -24,7 +26,7 @@ ReadName NameOf(CheckState& state, const EntryCheckRecord& record) {
     central = zipdir::CentralEntry{};
   }
   const uint64_t start = record.CentralPosition + zipdir::CentralHeaderSize;
-  return ReadName{std::string(central.ShownName()), ByteRange{start, start + central.Header.NameLength}};
+  return ReadName{WrittenName(central), ByteRange{start, start + central.Header.NameLength}};
 }
 
 // Calls confirm(first, other) for each entry of a run of equal keys and the
@@ -64,7 +66,8 @@ void ConfirmSameName(CheckState& state, FirstName& cache, const EntryCheckRecord
   if (a.Shown != b.Shown) return;
   AddFinding(state, CheckId::DuplicateName, {first.Index + 1ULL, other.Index + 1ULL}, {a.Range, b.Range},
              "Entries " + Decimal(first.Index + 1ULL) + " and " + Decimal(other.Index + 1ULL) +
-                 " have the same name: readers keep the first, the last or both.");
+                 " are both written as " + NameText(a.Shown) +
+                 ": an extractor writes one file, and readers keep the first, the last or both.");
 }
 
 void ConfirmFoldedName(CheckState& state, FirstName& cache, const EntryCheckRecord& first,
@@ -73,8 +76,10 @@ void ConfirmFoldedName(CheckState& state, FirstName& cache, const EntryCheckReco
   const ReadName b = NameOf(state, other);
   if (a.Shown == b.Shown || FoldedName(a.Shown) != FoldedName(b.Shown)) return;
   AddFinding(state, CheckId::DuplicateNameFolded, {first.Index + 1ULL, other.Index + 1ULL}, {a.Range, b.Range},
-             "Entries " + Decimal(first.Index + 1ULL) + " and " + Decimal(other.Index + 1ULL) +
-                 " have names that are one file on a case-insensitive file system or once the path is tidied.");
+             "Entries " + Decimal(first.Index + 1ULL) + " " + NameText(a.Shown) + " and " +
+                 Decimal(other.Index + 1ULL) + " " + NameText(b.Shown) +
+                 " are one file on Windows or macOS (letter case, trailing dots and spaces, Unicode forms) or "
+                 "once the path is tidied.");
 }
 
 // Sorts by FoldedHash, most significant byte first, in place: one pass

@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "checks/extra_fields.h"
 #include "checks/name_checks.h"
+#include "checks/name_text.h"
 #include "zipdir/format.h"
 #include "zipdir/utf8_text.h"
 
@@ -27,17 +29,19 @@ void CheckName(CheckState& state, const CentralEntry& central, uint64_t number, 
                std::string_view which) {
   const ByteRange range = NameRange(central);
   const PathReasons path = ReadPathReasons(name);
+  // Built only for a finding: most names have none.
+  const auto named = [&] { return std::string(which) + " " + NameText(name); };
   if (!path.Unsafe.empty()) {
     AddFinding(state, CheckId::UnsafePath, {number}, {range},
-               std::string(which) + " has " + std::string(path.Unsafe) + ": an extractor may write outside its folder.");
+               named() + " has " + std::string(path.Unsafe) + ": an extractor may write outside its folder.");
   }
   if (!path.Odd.empty()) {
     AddFinding(state, CheckId::OddPath, {number}, {range},
-               std::string(which) + " has " + std::string(path.Odd) + ", which extractors tidy differently.");
+               named() + " has " + std::string(path.Odd) + ": extractors tidy or refuse such a name each their own way.");
   }
   if (const std::string_view reason = ControlReason(name); !reason.empty()) {
     AddFinding(state, CheckId::ControlInName, {number}, {range},
-               std::string(which) + " holds " + std::string(reason) +
+               named() + " holds " + std::string(reason) +
                    ", shown replaced but written by an extractor.");
   }
 }
@@ -73,6 +77,16 @@ void CheckDirectoryMarks(CheckState& state, const CentralEntry& central, uint64_
                    Decimal(central.UncompressedSize) + ".");
     return;
   }
+  // A directory holds no data: its CRC-32 and compressed size are 0, but for
+  // the 2 bytes of an empty deflate stream that jar writes for META-INF/.
+  const bool emptyDeflate = central.Header.Method == 8 && central.CompressedSize <= 2;
+  if (endsAsDirectory && (central.Header.Crc32 != 0 || (central.CompressedSize != 0 && !emptyDeflate))) {
+    AddFinding(state, CheckId::DirectoryMismatch, {number}, {range},
+               "The name ends in a separator, as a directory's does, but its CRC-32 is " +
+                   Hex32(central.Header.Crc32) + " and its compressed size " + Decimal(central.CompressedSize) +
+                   ": an extractor may write it as a file, or the data of a file under a directory's name.");
+    return;
+  }
   if (endsAsDirectory) return;
   const uint32_t attributes = central.Header.ExternalAttr;
   if ((attributes & zipdir::DosDirectoryAttribute) != 0) {
@@ -88,6 +102,13 @@ void CheckDirectoryMarks(CheckState& state, const CentralEntry& central, uint64_
 }  // namespace
 
 void CheckCentralEntry(CheckState& state, const CentralEntry& central, uint64_t number) {
+  if (!central.ExtraField.empty()) {
+    ExtraFieldPlace place;
+    place.Number = number;
+    place.Start = static_cast<uint64_t>(central.Position) + zipdir::CentralHeaderSize + central.Header.NameLength;
+    place.Entry = "entry " + Decimal(number) + " " + NameText(central.ShownName());
+    CheckExtraField(state, central.ExtraField, place);
+  }
   if (central.Extra.Zip64Blocks > 1) {
     AddFinding(state, CheckId::Zip64Mismatch, {number}, {HeaderRange(central)},
                "The central header holds " + Decimal(static_cast<uint64_t>(central.Extra.Zip64Blocks)) +
@@ -101,6 +122,21 @@ void CheckCentralEntry(CheckState& state, const CentralEntry& central, uint64_t 
   CheckName(state, central, number, central.ShownName(), central.UnicodeName ? "The Unicode Path name" : "The name");
   if (central.UnicodeName && central.StoredName != *central.UnicodeName) {
     CheckName(state, central, number, central.StoredName, "The stored name");
+  }
+  // A Unicode Path block this reader ignores (its version or CRC-32) is
+  // still taken by others: bsdtar takes one of version 2.
+  const std::string_view ignored = central.Extra.UnicodePathData;
+  if (!central.UnicodeName && central.Extra.HasUnicodePath && ignored.size() > 5) {
+    const PathReasons path = ReadPathReasons(ignored.substr(5));
+    const std::string which = "The ignored Unicode Path name " + NameText(ignored.substr(5)) + ", which some readers take,";
+    if (!path.Unsafe.empty()) {
+      AddFinding(state, CheckId::UnsafePath, {number}, {NameRange(central)},
+                 which + " has " + std::string(path.Unsafe) + ": an extractor may write outside its folder.");
+    }
+    if (!path.Odd.empty()) {
+      AddFinding(state, CheckId::OddPath, {number}, {NameRange(central)},
+                 which + " has " + std::string(path.Odd) + ": extractors tidy or refuse such a name each their own way.");
+    }
   }
   CheckDirectoryMarks(state, central, number);
 }

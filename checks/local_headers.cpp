@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "checks/extra_fields.h"
+#include "checks/name_text.h"
+#include "checks/read_hints.h"
 #include "zipdir/format.h"
 
 namespace checks {
@@ -28,6 +31,24 @@ void AddField(std::vector<std::string>& fields, const char* name, const std::str
 
 std::string ByteCount(std::size_t count) { return Decimal(count) + (count == 1 ? " byte" : " bytes"); }
 
+// Flag bit 13: the central directory is encrypted, and the local header's
+// fields masked.
+constexpr uint16_t EncryptedDirectoryFlag = 0x2000;
+
+std::string TwoDigits(unsigned value) { return std::string(1, static_cast<char>('0' + value / 10 % 10)) + static_cast<char>('0' + value % 10); }
+
+// "2024-01-01 (22561)": a DOS date decoded beside its raw word.
+std::string DosDateText(uint16_t date) {
+  const unsigned year = 1980U + (date >> 9U);
+  return Decimal(year) + "-" + TwoDigits((date >> 5U) & 15U) + "-" + TwoDigits(date & 31U) + " (" + Decimal(date) + ")";
+}
+
+// "09:30:00 (19392)": a DOS time decoded beside its raw word.
+std::string DosTimeText(uint16_t time) {
+  return TwoDigits(time >> 11U) + ":" + TwoDigits((time >> 5U) & 63U) + ":" + TwoDigits((time & 31U) * 2U) + " (" +
+         Decimal(time) + ")";
+}
+
 void CompareFlags(std::vector<std::string>& fields, uint16_t local, uint16_t central) {
   struct FlagBit {
     uint16_t Mask;
@@ -36,7 +57,8 @@ void CompareFlags(std::vector<std::string>& fields, uint16_t local, uint16_t cen
   static constexpr FlagBit Bits[] = {{zipdir::EncryptedFlag, "flag bit 0, encrypted"},
                                      {zipdir::DescriptorFlag, "flag bit 3, data descriptor"},
                                      {zipdir::StrongEncryptionFlag, "flag bit 6, strong encryption"},
-                                     {zipdir::Utf8Flag, "flag bit 11, UTF-8"}};
+                                     {zipdir::Utf8Flag, "flag bit 11, UTF-8"},
+                                     {EncryptedDirectoryFlag, "flag bit 13, encrypted central directory"}};
   for (const FlagBit& bit : Bits) {
     if ((local & bit.Mask) != (central & bit.Mask)) {
       AddField(fields, bit.Name, (local & bit.Mask) ? "set" : "clear", (central & bit.Mask) ? "set" : "clear");
@@ -67,8 +89,12 @@ void CompareHeaders(CheckState& state, const CentralEntry& central, const LocalR
   if (local.Header.Method != header.Method) {
     AddField(fields, "method", Decimal(local.Header.Method), Decimal(header.Method));
   }
-  if (local.Header.Time != header.Time) AddField(fields, "DOS time", Decimal(local.Header.Time), Decimal(header.Time));
-  if (local.Header.Date != header.Date) AddField(fields, "DOS date", Decimal(local.Header.Date), Decimal(header.Date));
+  if (local.Header.Time != header.Time) {
+    fields.push_back("DOS time " + DosTimeText(local.Header.Time) + ", central " + DosTimeText(header.Time));
+  }
+  if (local.Header.Date != header.Date) {
+    fields.push_back("DOS date " + DosDateText(local.Header.Date) + ", central " + DosDateText(header.Date));
+  }
   if (local.Name.size() != central.StoredName.size()) {
     AddField(fields, "name", ByteCount(local.Name.size()), ByteCount(central.StoredName.size()));
   } else if (local.Name != central.StoredName) {
@@ -98,7 +124,9 @@ void CompareHeaders(CheckState& state, const CentralEntry& central, const LocalR
   AddFinding(state, CheckId::LocalMismatch, {number},
              {ByteRange{offset, read.DataStart}, ByteRange{static_cast<uint64_t>(central.Position),
                                                            static_cast<uint64_t>(central.End)}},
-             "The local header differs from the central one in " + Joined(fields) + ".");
+             "The local header of entry " + Decimal(number) + " " + NameText(central.ShownName()) +
+                 " differs from its central header in " + Joined(fields) +
+                 ": a streaming reader and a directory reader see the entry differently.");
 }
 
 // The data descriptor after an entry's data, with or without its signature,
@@ -107,10 +135,11 @@ void CompareHeaders(CheckState& state, const CentralEntry& central, const LocalR
 // compared. Returns the descriptor's length as read.
 uint64_t CheckDescriptor(CheckState& state, const CentralEntry& central, const LocalEntry& local, uint64_t dataEnd,
                          uint64_t number) {
+  // With the signature of the record after the longest descriptor.
   const std::string_view bytes =
       dataEnd > static_cast<uint64_t>(INT64_MAX)
           ? std::string_view()
-          : WindowBytes(state.Local, static_cast<int64_t>(dataEnd), zipdir::LongestDescriptorSize);
+          : WindowBytes(state.Local, static_cast<int64_t>(dataEnd), zipdir::LongestDescriptorSize + 4);
   const bool preferWide = local.Extra.Zip64Blocks > 0 || central.Extra.Zip64Blocks > 0;
   const std::size_t widths[2] = {preferWide ? 8u : 4u, preferWide ? 4u : 8u};
   const auto matches = [&central](const zipdir::DataDescriptor& descriptor) {
@@ -122,7 +151,18 @@ uint64_t CheckDescriptor(CheckState& state, const CentralEntry& central, const L
     const zipdir::DataDescriptor descriptor = zipdir::DecodeDataDescriptor(bytes, width);
     if (matches(descriptor)) return descriptor.Length;
   }
-  const zipdir::DataDescriptor descriptor = zipdir::DecodeDataDescriptor(bytes, widths[0]);
+  // Where neither layout matches, the one after which the next record's
+  // signature stands is the descriptor's, so that the bytes after it are
+  // not taken for a gap.
+  const auto followed = [&bytes](const zipdir::DataDescriptor& descriptor) {
+    return descriptor.Complete && bytes.size() >= descriptor.Length + 2 &&
+           bytes.substr(descriptor.Length, 2) == "PK";
+  };
+  zipdir::DataDescriptor descriptor = zipdir::DecodeDataDescriptor(bytes, widths[0]);
+  if (const zipdir::DataDescriptor other = zipdir::DecodeDataDescriptor(bytes, widths[1]);
+      !followed(descriptor) && followed(other)) {
+    descriptor = other;
+  }
   const ByteRange range{dataEnd, dataEnd + descriptor.Length};
   if (!descriptor.Complete) {
     AddFinding(state, CheckId::DescriptorMismatch, {number}, {range},
@@ -202,7 +242,9 @@ bool OffsetPlausible(CheckState& state, uint64_t offset, uint64_t number) {
 
 void ReportBytesBefore(CheckState& state, uint64_t first) {
   const int64_t bytesBefore = state.Opened.Location.BytesBeforeArchive;
-  if (first == 0 || first == UINT64_MAX) return;
+  // A piece of a split archive begins with the end of an entry that starts
+  // in the piece before: disk-mismatch names it.
+  if (first == 0 || first == UINT64_MAX || state.Split) return;
   std::string message = Decimal(first) + " bytes stand before the first local header (a stub or self-extractor)";
   message += bytesBefore > 0 ? "; the offsets leave out " + Decimal(static_cast<uint64_t>(bytesBefore)) +
                                    " of them, and every offset is moved by that."
@@ -260,15 +302,27 @@ void CheckOneLocalHeader(CheckState& state, const CentralEntry& central, EntryCh
       record.Local = LocalHeaderState::CutShort;
       record.SpanEnd = std::min<uint64_t>(range.End, static_cast<uint64_t>(state.Bounds.FileSize));
       AddFinding(state, CheckId::LocalMissing, {number}, {range},
-                 "The local header at " + Decimal(offset) + " is cut short by the end of the file.");
+                 "The local header of entry " + Decimal(number) + " " + NameText(central.ShownName()) + " at " +
+                     Decimal(offset) + " is cut short by the end of the file: the file was cut or truncated.");
     } else {
       AddFinding(state, CheckId::LocalMissing, {number}, {range},
-                 "No local header signature stands at offset " + Decimal(offset) + ".");
+                 "No local header signature stands at offset " + Decimal(offset) + ", where the central header of entry " +
+                     Decimal(number) + " " + NameText(central.ShownName()) +
+                     " says it begins: extractors cannot find its data.");
     }
     return;
   }
   record.Local = LocalHeaderState::Read;
   CompareHeaders(state, central, local, number, offset);
+  if (!local.Entry.ExtraField.empty()) {
+    ExtraFieldPlace place;
+    place.Number = number;
+    place.Start = offset + zipdir::LocalHeaderSize + local.Entry.Name.size();
+    place.Local = true;
+    place.Entry = "entry " + Decimal(number) + " " + NameText(central.ShownName());
+    CheckExtraField(state, local.Entry.ExtraField, place);
+    CheckHiddenLocalHeader(state, local.Entry.ExtraField, place);
+  }
   if (local.Entry.Extra.Zip64Blocks > 1) {
     AddFinding(state, CheckId::Zip64Mismatch, {number}, {ByteRange{offset, local.DataStart}},
                "The local header holds " + Decimal(static_cast<uint64_t>(local.Entry.Extra.Zip64Blocks)) +
@@ -291,22 +345,27 @@ void CheckOverlaps(CheckState& state) {
   uint64_t coveredEnd = 0;  // the highest span end so far ...
   uint64_t coverStart = 0;  // ... the start of that span ...
   uint64_t coverOwner = 0;  // ... and its entry, 1-based; 0 for none
+  const EntryCheckRecord* coverRecord = nullptr;
   uint64_t firstHeader = UINT64_MAX;
   for (const EntryCheckRecord& record : state.Entries) {
     if (record.Local != LocalHeaderState::Read) continue;
     const uint64_t number = record.Index + 1ULL;
     const uint64_t offset = record.LocalOffset;
     firstHeader = std::min(firstHeader, offset);
-    if (coverOwner != 0 && offset < coveredEnd) {
+    if (coverOwner != 0 && offset < coveredEnd && RoomForFinding(state, CheckId::Overlap, {coverOwner, number})) {
+      std::string inner = EntryText(state, record);
+      inner[0] = 'E';
       AddFinding(state, CheckId::Overlap, {coverOwner, number},
                  {ByteRange{coverStart, coveredEnd}, ByteRange{offset, record.SpanEnd}},
-                 "Entry " + Decimal(number) + "'s local header at " + Decimal(offset) + " lies inside entry " +
-                     Decimal(coverOwner) + "'s span, which ends at " + Decimal(coveredEnd) + ".");
+                 inner + " has its local header at " + Decimal(offset) + ", inside the bytes of " +
+                     EntryText(state, *coverRecord) + " (its local header, data and descriptor), which end at " +
+                     Decimal(coveredEnd) + ": the two entries share bytes, as the entries of a zip bomb do.");
     }
     if (record.SpanEnd > coveredEnd || coverOwner == 0) {
       coveredEnd = record.SpanEnd;
       coverStart = offset;
       coverOwner = number;
+      coverRecord = &record;
     }
   }
   ReportBytesBefore(state, firstHeader);
@@ -361,8 +420,10 @@ void CheckLocalHeaders(CheckState& state) {
   if (state.GatherLocalReads && state.LocalWaiting) HintLocalReads(state);
   std::size_t done = 0;
   CentralEntry central;
+  constexpr std::size_t HintedAtOnce = 4096;
   for (EntryCheckRecord& record : state.Entries) {
     if (!state.LocalWaiting) break;
+    if (done % HintedAtOnce == 0) HintWaitingLocalHeaders(state, done, HintedAtOnce);
     WatchEntry(state, done++);
     if (record.Local != LocalHeaderState::Waiting) continue;
     // The header was read whole in the walk; read again it gives the same.

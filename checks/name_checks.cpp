@@ -55,6 +55,34 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+// The characters Windows refuses in a name: '<', '>', ':' (which names an
+// NTFS alternate data stream), '"', '|', '?' and '*'. The ':' of a drive
+// letter is the drive's.
+std::string_view RefusedCharacterReason(std::string_view name, bool driveLetter) {
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    switch (name[at]) {
+      case ':':
+        if (driveLetter && at == 1) break;
+        return "a ':' (Windows refuses it; on NTFS it names an alternate data stream)";
+      case '<':
+        return "a '<' (Windows refuses it in a name)";
+      case '>':
+        return "a '>' (Windows refuses it in a name)";
+      case '"':
+        return "a '\"' (Windows refuses it in a name)";
+      case '|':
+        return "a '|' (Windows refuses it in a name)";
+      case '?':
+        return "a '?' (Windows refuses it in a name)";
+      case '*':
+        return "a '*' (Windows refuses it in a name)";
+      default:
+        break;
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 PathReasons ReadPathReasons(std::string_view name) {
@@ -83,7 +111,11 @@ PathReasons ReadPathReasons(std::string_view name) {
       reasons.Odd = "a Windows device name";
     }
   });
-  if (backslash) reasons.Odd = "a backslash";
+  if (backslash) {
+    reasons.Odd = "a backslash";
+  } else if (reasons.Odd.empty()) {
+    reasons.Odd = RefusedCharacterReason(name, reasons.Unsafe == "a drive letter");
+  }
   return reasons;
 }
 
@@ -118,25 +150,31 @@ std::string_view ControlReason(std::string_view name) {
 
 namespace {
 
-// The name with '\' read as '/' and '.' and empty components dropped.
+// The name with '\' read as '/', '.' and empty components dropped, and the
+// trailing dots and spaces of a component dropped, as Windows drops them.
 std::string TidyPath(std::string_view name) {
   std::string tidy;
   tidy.reserve(name.size());
   ForEachComponent(name, [&](std::string_view component, std::size_t, bool) {
     if (component.empty() || component == ".") return;
+    if (component != "..") {
+      const std::size_t kept = component.find_last_not_of(". ");
+      if (kept != std::string_view::npos) component = component.substr(0, kept + 1);
+    }
     if (!tidy.empty()) tidy += '/';
     tidy += component;
   });
   return tidy;
 }
 
-// NFC and case folding of a UTF-8 text into buffer, reused from call to
-// call: the checks fold a name per entry, and a million allocations cost
-// more than the folding. Returns the folded UTF-8, or the text itself when
-// utf8proc cannot fold it.
+// NFC and simple case folding, one character to one character, of a UTF-8
+// text into buffer, reused from call to call: the checks fold a name per
+// entry, and a million allocations cost more than the folding. NTFS and APFS
+// fold case so, character by character: the full folding of "ß" to "ss" is
+// not theirs. Returns the folded UTF-8, or the text itself when utf8proc
+// cannot fold it.
 std::string_view FoldUtf8(std::string_view text, std::vector<int32_t>& buffer) {
-  constexpr auto options =
-      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+  constexpr auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   const auto size = static_cast<utf8proc_ssize_t>(text.size());
   if (buffer.size() < text.size() + 16) buffer.resize(text.size() + 16);
@@ -147,6 +185,7 @@ std::string_view FoldUtf8(std::string_view text, std::vector<int32_t>& buffer) {
     length = utf8proc_decompose(bytes, size, buffer.data(), length, options);
   }
   if (length < 0) return text;
+  for (utf8proc_ssize_t at = 0; at < length; ++at) buffer[static_cast<std::size_t>(at)] = utf8proc_tolower(buffer[static_cast<std::size_t>(at)]);
   length = utf8proc_reencode(buffer.data(), length, options);
   if (length < 0) return text;
   return std::string_view(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(length));
@@ -173,7 +212,7 @@ bool FoldIsIdentity(std::string_view text) {
     const utf8proc_property_t* property = utf8proc_get_property(code);
     const bool decomposes = property->decomp_seqindex != UINT16_MAX && property->decomp_type == 0;
     const bool combinesWithPrevious = property->comb_index != UINT16_MAX && property->comb_index >= 0x8000;
-    if (decomposes || property->casefold_seqindex != UINT16_MAX || property->combining_class != 0 ||
+    if (decomposes || utf8proc_tolower(code) != code || property->combining_class != 0 ||
         combinesWithPrevious) {
       return false;
     }
@@ -222,7 +261,8 @@ uint64_t FoldedNameHash(std::string_view name) {
 namespace {
 
 // Whether FoldedName gives the name itself, seen in one pass: ASCII without
-// upper-case letters or '\', and no empty or "." component.
+// upper-case letters or '\', and no empty component nor one that ends in a
+// dot or a space.
 bool FoldsToItself(std::string_view name) {
   std::size_t componentStart = 0;
   for (std::size_t at = 0; at <= name.size(); ++at) {
@@ -233,7 +273,7 @@ bool FoldsToItself(std::string_view name) {
     }
     if (character != '/') continue;
     const std::size_t length = at - componentStart;
-    if (length == 0 || (length == 1 && name[componentStart] == '.')) return false;
+    if (length == 0 || name[at - 1] == '.' || name[at - 1] == ' ') return false;
     componentStart = at + 1;
   }
   return true;

@@ -19,7 +19,7 @@ std::string_view UnsafePathReason(std::string_view name);
 
 // Why the name is not canonical ("a backslash", "an empty component", "a '.'
 // component", "a component ending in a dot or space", "a Windows device
-// name"); empty when it is. A leading "./" is canonical enough: bsdtar writes
+// name", a character Windows refuses in a name); empty when it is. A leading "./" is canonical enough: bsdtar writes
 // it when it archives ".".
 std::string_view OddPathReason(std::string_view name);
 
@@ -36,8 +36,10 @@ PathReasons ReadPathReasons(std::string_view name);
 std::string_view ControlReason(std::string_view name);
 
 // The name as a case-insensitive, normalising file system stores it: '\' read
-// as '/', '.' and empty components dropped, then, for a UTF-8 name, NFC and
-// Unicode case folding (utf8proc); ASCII letters folded in any other name.
+// as '/', '.' and empty components dropped, each component's trailing dots
+// and spaces dropped (as Windows does), then, for a UTF-8 name, NFC and
+// simple case folding character by character (as NTFS and APFS fold; utf8proc);
+// ASCII letters folded in any other name.
 std::string FoldedName(std::string_view name);
 
 // The buffers of the folding, kept from name to name by a caller that folds

@@ -37,8 +37,16 @@ enum class CheckId : uint8_t {
   DirectoryMismatch,
   DataPastEnd,
   NestedArchive,
+  // Every byte accounted for, the extra fields, the directory's bounds, disks.
+  Gap,
+  ExtraMalformed,
+  ExtraDuplicate,
+  Zip64Extensible,
+  DescriptorUnexpected,
+  DirectoryBounds,
+  DiskMismatch,
 };
-inline constexpr std::size_t CheckCount = static_cast<std::size_t>(CheckId::NestedArchive) + 1;
+inline constexpr std::size_t CheckCount = static_cast<std::size_t>(CheckId::DiskMismatch) + 1;
 
 // The passes of CheckArchive, in the order they run, as bits: a check that
 // more than one pass finds has their bits together.
@@ -103,6 +111,20 @@ inline constexpr std::array<CheckRow, CheckCount> Registry{{
      "an entry's data runs past the directory's start or the end of the file"},
     {CheckId::NestedArchive, "nested-archive", Severity::Info, LocalHeadersPass,
      "a stored member whose data begins with a local header signature: an archive in the archive"},
+    {CheckId::Gap, "gap", Severity::Error, UncoveredBytesPass,
+     "bytes that no entry and no record covers, between the first local header and the end"},
+    {CheckId::ExtraMalformed, "extra-malformed", Severity::Error, DirectoryPass | LocalHeadersPass,
+     "an extra block that runs past its extra field, or a field that ends in a partial block header"},
+    {CheckId::ExtraDuplicate, "extra-duplicate", Severity::Error, DirectoryPass | LocalHeadersPass,
+     "one extra block id twice in one header"},
+    {CheckId::Zip64Extensible, "zip64-extensible", Severity::Warning, Zip64RecordsPass,
+     "a Zip64 end record that holds extensible data"},
+    {CheckId::DescriptorUnexpected, "descriptor-unexpected", Severity::Error, UncoveredBytesPass,
+     "a data descriptor after the data of an entry whose flag bit 3 is clear"},
+    {CheckId::DirectoryBounds, "directory-bounds", Severity::Error, EntryCountPass,
+     "the directory's stated size and offset do not hold its central headers exactly"},
+    {CheckId::DiskMismatch, "disk-mismatch", Severity::Error, ArchiveEndsPass | DirectoryPass,
+     "disk numbers other than 0: a piece of a split or spanned archive"},
 }};
 
 // Each row stands at its id's place, so that an id finds its row by index.
@@ -119,6 +141,13 @@ constexpr const CheckRow& RowOf(CheckId check) { return Registry[static_cast<std
 // The check's stable id ("local-missing", "overlap", ...) and its severity.
 constexpr std::string_view CheckName(CheckId check) { return RowOf(check).Name; }
 constexpr Severity CheckSeverity(CheckId check) { return RowOf(check).Level; }
+// Whether a finding of check may have severity: its check's, or, for the
+// bytes after the end record that are a tape block's zero padding, info.
+constexpr bool SeverityFits(CheckId check, Severity severity) {
+  return severity == CheckSeverity(check) || (check == CheckId::BytesAfter && severity == Severity::Info);
+}
+// The check whose id is name, or none.
+const CheckRow* CheckNamed(std::string_view name);
 // "error", "warning" or "info".
 std::string_view SeverityName(Severity severity);
 

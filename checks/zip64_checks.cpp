@@ -1,5 +1,6 @@
 #include "checks/zip64_checks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,6 +47,27 @@ void CompareField(std::vector<std::string>& fields, const char* name, Classic cl
   }
 }
 
+// Where the Zip64 end record stands, with its extensible data: the bytes it
+// accounts for, and the first of the end records when it comes before the
+// locator. A size field over 44 says extensible data follows, which some
+// readers cannot take.
+void NoteZip64Record(CheckState& state, int64_t position, const Zip64EndRecord& record) {
+  constexpr uint64_t FixedAfterSize = zipdir::Zip64EndRecordSize - 12;  // 44: the bytes the size field counts
+  const uint64_t room = static_cast<uint64_t>(zipdir::FarPosition - position) - 12;
+  const uint64_t counted = record.RecordSize < FixedAfterSize ? FixedAfterSize : record.RecordSize;
+  const int64_t end = position + 12 + static_cast<int64_t>(counted > room ? room : counted);
+  state.Bounds.Zip64RecordStart = position;
+  state.Bounds.Zip64RecordEnd = std::min(end, std::max(state.Bounds.LocatorStart, position + static_cast<int64_t>(zipdir::Zip64EndRecordSize)));
+  if (position < state.Bounds.RecordsStart) state.Bounds.RecordsStart = position;
+  state.Zip64Record = record;
+  if (record.RecordSize <= FixedAfterSize) return;
+  const auto start = static_cast<uint64_t>(position);
+  AddFinding(state, CheckId::Zip64Extensible, {}, {ByteRange{start, static_cast<uint64_t>(state.Bounds.Zip64RecordEnd)}},
+             "The Zip64 end-of-central-directory record at " + Decimal(start) + " states a size of " +
+                 Decimal(record.RecordSize) + " bytes, " + Decimal(record.RecordSize - FixedAfterSize) +
+                 " of them extensible data after its 44: some readers cannot open the archive.");
+}
+
 }  // namespace
 
 void CheckZip64Records(CheckState& state) {
@@ -53,6 +75,15 @@ void CheckZip64Records(CheckState& state) {
   const int64_t locatorPosition = opened.Location.EndRecordPosition - static_cast<int64_t>(Zip64LocatorSize);
   Zip64Locator locator;
   if (locatorPosition < 0 || !ReadLocator(state, locatorPosition, locator)) return;
+  // A locator's signature inside the stated directory, which the opening did
+  // not take, is bytes of a central header (a name that holds it): it and
+  // the record it points at are no records of the archive's end.
+  const bool inDirectory = !opened.Directory.Zip64 && locatorPosition >= state.Bounds.Start &&
+                           locatorPosition < state.Bounds.End;
+  if (!inDirectory) {
+    state.Bounds.LocatorStart = state.Bounds.RecordsStart = locatorPosition;
+    state.Locator = locator;
+  }
   const ByteRange locatorRange{static_cast<uint64_t>(locatorPosition),
                                static_cast<uint64_t>(locatorPosition) + Zip64LocatorSize};
   // Where the Zip64 end record stands: where the opening took it from, else
@@ -76,15 +107,16 @@ void CheckZip64Records(CheckState& state) {
   }
   if (position < 0) {
     AddFinding(state, CheckId::Zip64Mismatch, {}, {locatorRange},
-               "The Zip64 end record locator points at " + Decimal(locator.Zip64EndOffset) +
-                   ", where no Zip64 end record stands.");
+               "The Zip64 end-of-central-directory locator points at " + Decimal(locator.Zip64EndOffset) +
+                   ", where no Zip64 end-of-central-directory record stands.");
     return;
   }
   const auto actual = static_cast<uint64_t>(position);
+  if (!inDirectory) NoteZip64Record(state, position, record);
   if (locator.Zip64EndOffset != actual && locator.Zip64EndOffset + static_cast<uint64_t>(opened.Location.BytesBeforeArchive) != actual) {
     AddFinding(state, CheckId::Zip64Mismatch, {}, {locatorRange},
-               "The Zip64 end record locator points at " + Decimal(locator.Zip64EndOffset) +
-                   ", but the Zip64 end record stands at " + Decimal(actual) + ".");
+               "The Zip64 end-of-central-directory locator points at " + Decimal(locator.Zip64EndOffset) +
+                   ", but the Zip64 end-of-central-directory record stands at " + Decimal(actual) + ".");
   }
   std::vector<std::string> fields;
   const zipdir::EndRecord& end = opened.EndRec;
@@ -98,7 +130,7 @@ void CheckZip64Records(CheckState& state) {
   const auto classic = static_cast<uint64_t>(opened.Location.EndRecordPosition);
   AddFinding(state, CheckId::Zip64Mismatch, {},
              {ByteRange{actual, actual + Zip64EndRecordSize}, ByteRange{classic, classic + zipdir::EndRecordSize}},
-             "The Zip64 end record differs from the classic one in " + Joined(fields) +
+             "The Zip64 end-of-central-directory record differs from the classic end-of-central-directory record in " + Joined(fields) +
                  ": readers that follow the Zip64 record and readers that don't see different directories.");
 }
 

@@ -1,6 +1,8 @@
 #include "frame/check_report.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "checks/archive_checks.h"
@@ -15,16 +17,20 @@ constexpr std::string_view MessageIndent = "   ";
 // An entry list longer than this is cut, with the number left out.
 constexpr std::size_t EntriesShown = 8;
 
-std::string Plural(std::size_t count, std::string_view one, std::string_view many) {
+std::string Plural(uint64_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+std::string CountsText(const checks::FindingCounts& counts) {
+  return Plural(counts.Errors, "error", "errors") + ", " + Plural(counts.Warnings, "warning", "warnings") + ", " +
+         std::to_string(counts.Infos) + " info";
+}
+
 std::string CountsText(const std::vector<const checks::Finding*>& shown) {
-  std::size_t counts[3] = {0, 0, 0};
-  for (const checks::Finding* finding : shown) ++counts[static_cast<int>(finding->Level)];
   if (shown.empty()) return "no findings";
-  return Plural(counts[0], "error", "errors") + ", " + Plural(counts[1], "warning", "warnings") + ", " +
-         std::to_string(counts[2]) + " info";
+  checks::FindingCounts counts;
+  for (const checks::Finding* finding : shown) checks::CountFinding(counts, *finding);
+  return CountsText(counts);
 }
 
 // "2", "2 and 3", "2, 3 and 9"; beyond EntriesShown the rest are counted.
@@ -64,6 +70,18 @@ void AddMessage(std::vector<std::string>& lines, std::string_view message) {
   }
 }
 
+// A line of the programs' own text; a long one breaks like a sentence, at a
+// blank.
+void AddHeading(std::vector<std::string>& lines, std::string_view heading) {
+  if (heading.size() <= LineWidth) {
+    lines.emplace_back(heading);
+  } else {
+    const std::size_t cut = heading.rfind(' ', LineWidth);
+    lines.emplace_back(heading.substr(0, cut));
+    AddMessage(lines, heading.substr(cut + 1));
+  }
+}
+
 void AddFinding(std::vector<std::string>& lines, const checks::Finding& finding) {
   std::string line = " ";
   line += checks::SeverityName(finding.Level);
@@ -81,24 +99,11 @@ void AddFinding(std::vector<std::string>& lines, const checks::Finding& finding)
     line += finding.Ranges.size() == 1 && OneByte(finding.Ranges[0]) ? "byte " : "bytes ";
     line += ListText(finding.Ranges, RangeText);
   }
-  // A long heading breaks like a sentence, at a blank.
-  const std::string_view heading = line;
-  if (heading.size() <= LineWidth) {
-    lines.emplace_back(heading);
-  } else {
-    const std::size_t cut = heading.rfind(' ', LineWidth);
-    lines.emplace_back(heading.substr(0, cut));
-    AddMessage(lines, heading.substr(cut + 1));
-  }
+  AddHeading(lines, line);
   AddMessage(lines, finding.Message);
 }
 
-template <typename Select>
-std::vector<std::string> SelectedLines(const Findings& findings, std::string_view title, Select select) {
-  std::vector<const checks::Finding*> shown;
-  for (const checks::Finding& finding : findings) {
-    if (select(finding)) shown.push_back(&finding);
-  }
+std::vector<std::string> ShownLines(const std::vector<const checks::Finding*>& shown, std::string_view title) {
   std::vector<std::string> lines{std::string(title) + CountsText(shown)};
   for (const checks::Finding* finding : shown) AddFinding(lines, *finding);
   return lines;
@@ -112,7 +117,7 @@ void ShowLines(const std::vector<std::string>& lines) {
 }
 
 // Whether a finding stands on an entry's screen: it concerns an entry that
-// is listed.
+// is listed (every entry, without a list).
 bool OnAnEntryScreen(const checks::Finding& finding, const std::vector<bool>* listed) {
   for (const uint64_t entry : finding.Entries) {
     if (listed == nullptr || (entry < listed->size() && (*listed)[entry])) return true;
@@ -120,42 +125,113 @@ bool OnAnEntryScreen(const checks::Finding& finding, const std::vector<bool>* li
   return false;
 }
 
+// The finding that stands for count of check's findings past the cap, on
+// one screen of the detail viewer: of entry, or of the archive (entry 0).
+checks::Finding OmittedOn(const checks::Finding& more, uint64_t entry, uint64_t count) {
+  checks::Finding finding;
+  finding.Check = more.Check;
+  finding.Level = more.Level;
+  if (entry != 0) finding.Entries = {entry};
+  finding.Message = checks::OmittedText(count);
+  finding.Omitted = count;
+  return finding;
+}
+
+// How many of the findings past the cap that more stands for concern entry.
+uint64_t OmittedOfEntry(const checks::Finding& more, uint64_t entry) {
+  const auto& counts = more.OmittedOfEntries;
+  const auto at = std::lower_bound(counts.begin(), counts.end(), entry,
+                                   [](const checks::EntryCount& count, uint64_t wanted) { return count.Entry < wanted; });
+  return at != counts.end() && at->Entry == entry ? at->Count : 0;
+}
+
 }  // namespace
 
 // The break stops the checks of a large archive as it stops the listing; the
 // next console operation takes it.
-Findings RunChecks(const zipdir::Archive& archive) {
+Findings RunChecks(const zipdir::Archive& archive, const RunOptions& options) {
   const checks::CheckWatcher watcher{[](void*) { return !console::BreakIsPending(); }, nullptr};
-  return checks::CheckArchive(archive, watcher);
+  checks::CheckSettings settings = options.Checks;
+  settings.CountOmittedPerEntry = options.Program == Viewer::Detail;
+  return checks::CheckArchive(archive, watcher, settings);
 }
 
-bool CheckFoundError(const Findings& findings) {
-  for (const checks::Finding& finding : findings) {
-    if (finding.Level == checks::Severity::Error) return true;
+CheckVerdict JudgeFindings(const Findings& findings, checks::Severity failOn) {
+  CheckVerdict verdict;
+  verdict.Counts = checks::CountFindings(findings);
+  verdict.FailOn = failOn;
+  verdict.Failing = checks::FailingCount(verdict.Counts, failOn);
+  return verdict;
+}
+
+std::string FailedChecksMessage(Viewer viewer, const CheckVerdict& verdict) {
+  const checks::FindingCounts& counts = verdict.Counts;
+  std::vector<std::string> parts;
+  if (counts.Errors > 0) parts.push_back(Plural(counts.Errors, "error", "errors"));
+  if (verdict.FailOn != checks::Severity::Error && counts.Warnings > 0) {
+    parts.push_back(Plural(counts.Warnings, "warning", "warnings"));
   }
-  return false;
+  if (verdict.FailOn == checks::Severity::Info && counts.Infos > 0) {
+    parts.push_back(Plural(counts.Infos, "info finding", "info findings"));
+  }
+  std::string found;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) found += i + 1 == parts.size() ? " and " : ", ";
+    found += parts[i];
+  }
+  constexpr PerViewer<std::string_view> Start{"The checks found ", "End of demo.. the checks found "};
+  return std::string(Start.For(viewer)) + found;
 }
 
 std::vector<std::string> AllFindingsLines(const Findings& findings) {
-  return SelectedLines(findings, "Check: ", [](const checks::Finding&) { return true; });
+  std::vector<const checks::Finding*> shown;
+  for (const checks::Finding& finding : findings) shown.push_back(&finding);
+  return ShownLines(shown, "Check: ");
 }
 
 void ShowAllFindings(const Findings& findings) { ShowLines(AllFindingsLines(findings)); }
 
+// The archive's own findings, and those of entries that have no screen of
+// their own (listed says which have one); of those past a cap, the ones that
+// name no entry. Then the counts of the entries' findings, which their
+// screens show.
 void ShowArchiveFindings(const Findings& findings, const std::vector<bool>* listed) {
-  ShowLines(SelectedLines(findings, " Check of the archive: ",
-                          [listed](const checks::Finding& finding) { return !OnAnEntryScreen(finding, listed); }));
-  std::size_t ofEntries = 0;
-  for (const checks::Finding& finding : findings) ofEntries += OnAnEntryScreen(finding, listed) ? 1 : 0;
-  if (ofEntries > 0) {
-    console::WriteText(" Findings of entries: " + std::to_string(ofEntries) + ", each on its entry's screen");
-    console::WriteLineEnd();
+  std::vector<checks::Finding> omitted;
+  omitted.reserve(findings.size());
+  std::vector<const checks::Finding*> shown;
+  checks::FindingCounts all;
+  for (const checks::Finding& finding : findings) {
+    checks::CountFinding(all, finding);
+    if (finding.Omitted == 0) {
+      if (!OnAnEntryScreen(finding, listed)) shown.push_back(&finding);
+    } else if (finding.OmittedOfArchive > 0) {
+      shown.push_back(&omitted.emplace_back(OmittedOn(finding, 0, finding.OmittedOfArchive)));
+    }
   }
+  std::vector<std::string> lines = ShownLines(shown, " Check of the archive: ");
+  checks::FindingCounts ofArchive;
+  for (const checks::Finding* finding : shown) checks::CountFinding(ofArchive, *finding);
+  const checks::FindingCounts ofEntries{all.Errors - ofArchive.Errors, all.Warnings - ofArchive.Warnings,
+                                        all.Infos - ofArchive.Infos};
+  if (ofEntries.Errors + ofEntries.Warnings + ofEntries.Infos > 0) {
+    AddHeading(lines, " Findings of entries: " + CountsText(ofEntries) + ", each on its entry's screen");
+  }
+  ShowLines(lines);
 }
 
+// The entry's findings, and of those past a cap, as many as concern it.
 void ShowEntryFindings(const Findings& findings, uint64_t entry) {
-  ShowLines(SelectedLines(findings, " Check of this entry: ",
-                          [entry](const checks::Finding& finding) { return checks::ConcernsEntry(finding, entry); }));
+  std::vector<checks::Finding> omitted;
+  omitted.reserve(findings.size());
+  std::vector<const checks::Finding*> shown;
+  for (const checks::Finding& finding : findings) {
+    if (finding.Omitted == 0) {
+      if (checks::ConcernsEntry(finding, entry)) shown.push_back(&finding);
+    } else if (const uint64_t count = OmittedOfEntry(finding, entry); count > 0) {
+      shown.push_back(&omitted.emplace_back(OmittedOn(finding, entry, count)));
+    }
+  }
+  ShowLines(ShownLines(shown, " Check of this entry: "));
 }
 
 }  // namespace frame

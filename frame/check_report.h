@@ -18,22 +18,38 @@
 #include <string>
 #include <vector>
 
+#include "checks/archive_checks.h"
 #include "checks/findings.h"
+#include "frame/run_options.h"
+#include "frame/viewer.h"
 #include "zipdir/archive.h"
 
 namespace frame {
 
-// EX_DATAERR: a run that would end with success found an error.
+// EX_DATAERR: a run that would end with success found an error (or, with
+// --fail-on, a finding of the severity it names).
 inline constexpr int CheckErrorStatus = EX_DATAERR;
 
 using Findings = std::vector<checks::Finding>;
 
-// Runs the checks on the opened archive; the break stops them as it stops
-// the listing.
-Findings RunChecks(const zipdir::Archive& archive);
+// Runs the checks on the opened archive, as options ask (--ignore, and on
+// the detail viewer's screens the findings past the cap counted per entry);
+// the break stops them as it stops the listing.
+Findings RunChecks(const zipdir::Archive& archive, const RunOptions& options);
 
-// Whether a finding of severity error was made.
-bool CheckFoundError(const Findings& findings);
+// What the findings make of the end of a run that would succeed.
+struct CheckVerdict {
+  checks::FindingCounts Counts;
+  checks::Severity FailOn = checks::Severity::Error;
+  uint64_t Failing = 0;  // the findings of FailOn or graver: the run ends with 65 when there is one
+};
+CheckVerdict JudgeFindings(const Findings& findings, checks::Severity failOn);
+
+// The line that ends such a run in place of the message of success, where
+// the verdict fails it: "End of demo.. the checks found 3 errors" (the
+// listing viewer, and --json), "The checks found 3 errors" (the detail
+// viewer); with --fail-on warning, "... 1 error and 2 warnings".
+std::string FailedChecksMessage(Viewer viewer, const CheckVerdict& verdict);
 
 // The listing viewer's report: the counts, then every finding; as lines
 // without their line ends, for output outside the screens.

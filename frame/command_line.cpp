@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/findings.h"
 #include "zipdir/http_ranges.h"
 
 namespace frame {
@@ -46,7 +47,8 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  2    --json: a block read error\n"
     "  3    --json: the file does not open\n"
     "  64   the command line is wrong\n"
-    "  65   --check found an error, in a run that ends with \"No Errors\"\n"
+    "  65   --check found an error (or what --fail-on names), in a run that ends\n"
+    "       with \"No Errors\"\n"
     "  66   a --files-from list cannot be read\n"
     "  69   a URL, or the URL an archive lies in, could not be fetched\n"
     "  81   the member named is compressed: only stored members are read in place\n"
@@ -61,7 +63,8 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "       the line after it says why, unless the file is missing\n"
     "  4    Esc at a pause\n"
     "  64   the command line is wrong\n"
-    "  65   --check found an error, in a run that would end with \"no errors\"\n"
+    "  65   --check found an error (or what --fail-on names), in a run that would\n"
+    "       end with \"no errors\"\n"
     "  66   a --files-from list cannot be read\n"
     "  69   a URL, or the URL an archive lies in, could not be fetched\n"
     "  81   the member named is compressed: only stored members are read in place\n"
@@ -224,6 +227,22 @@ std::optional<std::string_view> OptionValue(std::string_view argument, std::stri
 bool IsOption(std::string_view argument, std::string_view option) {
   return argument.substr(0, option.size()) == option &&
          (argument.size() == option.size() || argument[option.size()] == '=');
+}
+
+// --ignore and --fail-on: the value of one, into options; a problem, or none.
+std::optional<std::string> TakeCheckOption(std::string_view option, std::string_view value, RunOptions& options) {
+  if (option == "--ignore") {
+    const checks::CheckRow* row = checks::CheckNamed(value);
+    if (row == nullptr) {
+      return "--ignore names no check: " + Quoted(value) + " (marlune-viewers-checks(7) lists them)";
+    }
+    options.Checks.Ignored[static_cast<std::size_t>(row->Id)] = true;
+    return std::nullopt;
+  }
+  const std::optional<checks::Severity> severity = checks::SeverityNamed(value);
+  if (!severity) return std::string("--fail-on needs error, warning or info");
+  options.FailOn = *severity;
+  return std::nullopt;
 }
 
 std::optional<unsigned> JobCount(std::string_view text) {
@@ -410,6 +429,7 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
   std::vector<Named> named;
   if (const auto problem = TimeoutsFromEnvironment(options)) return Misuse(*problem);
   bool optionsEnded = false;
+  bool checkOptionGiven = false;  // --ignore or --fail-on
   for (int index = 1; index < argc; ++index) {
     const std::string_view argument = argv[index];
     if (optionsEnded || argument.empty() || argument[0] != '-') {
@@ -433,6 +453,13 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
     } else if (std::optional<std::string> problem; TakeRemoteOption(argument, index, argc, argv, options, problem)) {
       // Archives where they are: the options of URLs, and --recurse.
       if (problem) return Misuse(*problem);
+    } else if (IsOption(argument, "--ignore") || IsOption(argument, "--fail-on")) {
+      // The checks of --check a run leaves out, and the severity it fails on.
+      const std::string_view option = IsOption(argument, "--ignore") ? "--ignore" : "--fail-on";
+      const auto value = OptionValue(argument, option, index, argc, argv);
+      if (!value) return Misuse(std::string(option) + " needs a value");
+      if (const auto problem = TakeCheckOption(option, *value, options)) return Misuse(*problem);
+      checkOptionGiven = true;
     } else if (IsOption(argument, "--files-from")) {
       const auto value = OptionValue(argument, "--files-from", index, argc, argv);
       if (!value || value->empty()) return Misuse("--files-from needs a FILE");
@@ -444,6 +471,9 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
       return Misuse("unknown option " + Quoted(argument));
     }
   }
+  // Without --check they would change nothing, and a run that seems checked
+  // would not be.
+  if (checkOptionGiven && !options.Check) return Misuse("--ignore and --fail-on go with --check");
   bool listed = false;
   for (const Named& name : named) {
     if (name.IsList && name.Text == "-" && !ReadsNoKey(options)) {
@@ -514,6 +544,10 @@ std::string HelpText(Viewer viewer) {
           "and byte ranges it concerns, and one sentence; ";
   text += CheckPlace.For(viewer);
   text += "\n";
+  text += "--ignore ID leaves the check ID out (repeatable); --fail-on error|warning|info\n"
+          "sets the lowest severity of a finding that makes the exit status 65 (error\n"
+          "by default). Both go with --check.\n"
+          "\n";
   text += RemoteHelp;
   text += "\n"
           "Exit status:\n";

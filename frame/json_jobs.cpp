@@ -237,7 +237,7 @@ int RunJsonArchives(const RunOptions& options) {
   ReadArchives(run);
   for (std::thread& thread : threads) thread.join();
   if (run.OutputError != 0) {
-    WriteToStandardError(IoStopMessage(zipdir::IoStop{run.OutputError, JsonWriteRoutine}, "\n"));
+    WriteToStandardError(IoStopMessage(zipdir::IoStop{run.OutputError, JsonWriteRoutine, false}, "\n"));
     return run.OutputError;
   }
   return run.Status.Status;

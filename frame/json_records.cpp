@@ -364,13 +364,21 @@ void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const EndFacts& fac
   const zipdir::IoStop* stop = facts.Stop;
   const RemoteFacts* remote = facts.Remote;
   const std::string_view message = facts.Message;
+  const CheckVerdict* verdict = facts.Verdict;
   BeginJsonRecord(out, "end");
   if (stop != nullptr) {
     JsonNumber(out, "status", static_cast<uint64_t>(stop->ErrorNumber));
     JsonString(out, "outcome", "io-error");
     JsonString(out, "message", IoStopMessage(*stop, ""));
-    JsonNumber(out, "errno", static_cast<uint64_t>(stop->ErrorNumber));
+    // errno holds the platform's numbers only; the programs' own are a code.
+    if (!stop->ProgramCode) JsonNumber(out, "errno", static_cast<uint64_t>(stop->ErrorNumber));
     JsonString(out, "routine", stop->Routine != nullptr ? stop->Routine : "unknown");
+    if (stop->ProgramCode) JsonNumber(out, "code", static_cast<uint64_t>(stop->ErrorNumber));
+  } else if (status == zipdir::StatusOk && verdict != nullptr && verdict->Failing > 0) {
+    // The status is the exit status: the checks failed a run that succeeded.
+    JsonNumber(out, "status", static_cast<uint64_t>(CheckErrorStatus));
+    JsonString(out, "outcome", OutcomeName(status));
+    JsonString(out, "message", FailedChecksMessage(Viewer::Listing, *verdict));
   } else {
     JsonNumber(out, "status", status);
     JsonString(out, "outcome", OutcomeName(status));
@@ -385,6 +393,13 @@ void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const EndFacts& fac
       JsonNumber(out, "errno", static_cast<uint64_t>(facts.OpenError));
       JsonString(out, "reason", OpenErrorText(facts.OpenError));
     }
+  }
+  if (verdict != nullptr) {
+    BeginJsonObject(out, "findings");
+    JsonNumber(out, "error", verdict->Counts.Errors);
+    JsonNumber(out, "warning", verdict->Counts.Warnings);
+    JsonNumber(out, "info", verdict->Counts.Infos);
+    EndJsonObject(out);
   }
   if (facts.Totals != nullptr) WriteTotalsFields(out, *facts.Totals);
   if (remote != nullptr && remote->IsRemote) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/check_report.h"
 #include "frame/json_output.h"
 #include "frame/listing_totals.h"
 #include "zipdir/archive.h"
@@ -62,14 +63,19 @@ struct EndFacts {
   const ListingTotals* Totals = nullptr;  // --totals: of the entries whose records were written
   const RemoteFacts* Remote = nullptr;    // of a server's file the archive is or lies in
   std::string_view Message;              // when not empty, in place of the status's own message
+  const CheckVerdict* Verdict = nullptr;  // where checks ran: what they found, and whether they fail the run
 };
 
 // {"type":"end","status":N,"outcome":...,"message":...}, with "errno" and
 // "routine" after an I/O stop (facts.Stop) or an I/O error number returned
-// by the opening of the archive; "errno" and "reason" after an open that
-// failed; then, with --totals, "totals":{"entries":N,"compressed":N,
-// "uncompressed":N}; then, of a server's file (facts.Remote), "requests",
-// "bytes_fetched" and "insecure".
+// by the opening of the archive; after a stop with one of the programs' own
+// numbers (100, 203), "routine" and "code" in place of "errno"; "errno" and
+// "reason" after an open that failed. With the checks' verdict
+// (facts.Verdict), where checks ran, a run that succeeded and that they fail
+// has the status 65 and says what they found, and "findings" counts them:
+// {"error":N,"warning":N,"info":N}. Then, with --totals,
+// "totals":{"entries":N,"compressed":N,"uncompressed":N}; then, of a
+// server's file (facts.Remote), "requests", "bytes_fetched" and "insecure".
 void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const EndFacts& facts = {});
 
 // "YYYY-MM-DDTHH:MM:SS" of a DOS date and time, or false when they name no

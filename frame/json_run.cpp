@@ -94,7 +94,7 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
   run.ArchiveWritten = true;
   if (status != zipdir::StatusOk) return status;
   run.Accepted = true;
-  if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive);
+  if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive, run.Options.Checks);
   // As on the screens, the count comes from the end record (the Zip64 one
   // when in effect), not from the directory itself.
   // The entries of --include and --exclude alone get records, under their
@@ -170,10 +170,15 @@ int WriteOpenedRecords(JsonWriter& out, zipdir::Archive& archive, const std::str
   try {
     const zipdir::ZipStatus status = WriteArchiveAndEntries(run, checksPlace, checks);
     // The findings of --check stand between the entries and the end record;
-    // a run that would succeed and has an error finding ends with 65.
-    if (checksPlace != ChecksPlace::None && run.Accepted) {
-      findings = checksPlace == ChecksPlace::Beside ? checks.Take() : checks::CheckArchive(run.Archive);
+    // a run that would succeed and has an error finding (or one of the
+    // severity --fail-on names) ends with 65, which the end record says.
+    const bool checked = checksPlace != ChecksPlace::None && run.Accepted;
+    CheckVerdict verdict{};
+    if (checked) {
+      findings = checksPlace == ChecksPlace::Beside ? checks.Take()
+                                                    : checks::CheckArchive(run.Archive, {}, options.Checks);
       WriteFindingsJson(out, findings);
+      verdict = JudgeFindings(findings, options.FailOn);
     }
     // A fetch that failed under the checks, or under a read that returned its error.
     if (status == zipdir::StatusUnavailable && run.Remote.Message.empty()) {
@@ -181,12 +186,14 @@ int WriteOpenedRecords(JsonWriter& out, zipdir::Archive& archive, const std::str
         run.Remote.Message = UnavailableMessage(*failure);
       }
     }
-    WriteEndJson(out, status, EndFactsOf(run, nullptr));
-    exitStatus = status == zipdir::StatusOk && CheckFoundError(findings) ? CheckErrorStatus : status;
+    EndFacts facts = EndFactsOf(run, nullptr);
+    if (checked) facts.Verdict = &verdict;
+    WriteEndJson(out, status, facts);
+    exitStatus = status == zipdir::StatusOk && checked && verdict.Failing > 0 ? CheckErrorStatus : status;
   } catch (const zipdir::IoStop& stop) {
     return EndAfterIoStop(run, stop, errors);
   } catch (const std::bad_alloc&) {
-    return EndAfterIoStop(run, zipdir::IoStop{zipdir::HeapExhaustedError, Routine}, errors);
+    return EndAfterIoStop(run, zipdir::IoStop{zipdir::HeapExhaustedError, Routine, true}, errors);
   }
   // After the archive's end record, the archives in it: a failed read while
   // they are found ends only their part, its message on standard error.

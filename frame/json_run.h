@@ -26,7 +26,8 @@ enum class ChecksPlace {
 // totals where it asks for them), and returns the exit status: the listing
 // viewer's for both programs (0, 1, 2, 3, 65, 69, 81, or the I/O error
 // number); with --check --recurse the stored members that are archives
-// follow, each with its records, and count toward the status. An
+// follow, each with its records, and count toward the status; the checks as
+// options ask (--ignore, --fail-on). An
 // I/O stop in the reader still ends the records with the archive record (as
 // far as it was read) and an end record, and its message is appended to
 // errors, for standard error. A failed write of out is the I/O stop under

@@ -15,7 +15,7 @@ namespace {
 int WriteCommandText(const std::string& text, const char* routine) {
   const int error = WriteStandardOutput(text);
   if (error == 0) return 0;
-  WriteToStandardError(IoStopMessage(zipdir::IoStop{error, routine}, "\n"));
+  WriteToStandardError(IoStopMessage(zipdir::IoStop{error, routine, false}, "\n"));
   return error;
 }
 

@@ -96,12 +96,18 @@ void ShowArchiveStop(const zipdir::IoStop& stop) {
 
 // The message of FinishRun, and the archive closed where due. A file that
 // did not open for another reason than its absence has the reason on the
-// line after the message.
-void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status, std::string_view message = {}) {
+// line after the message. A run that would succeed and whose checks fail it
+// says what they found instead.
+void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status, std::string_view message = {},
+                   const CheckVerdict* verdict = nullptr) {
   const Viewer viewer = ViewerOf(run);
   // The message goes out in the intensity that is current.
   if (BlankLineBeforeMessage.For(viewer)) console::WriteLineEnd();
-  console::WriteText(message.empty() ? OutcomeMessage(status, viewer) : message);
+  if (verdict != nullptr) {
+    console::WriteText(FailedChecksMessage(viewer, *verdict));
+  } else {
+    console::WriteText(message.empty() ? OutcomeMessage(status, viewer) : message);
+  }
   console::WriteLineEnd();
   const std::string reason = OpenFailureReason(run.OpenError);
   if (status == zipdir::StatusCannotOpen && !reason.empty()) {
@@ -219,11 +225,11 @@ int RunScreens(const RunOptions& options, MainSequence sequence) {
     return ReportConsoleStop(stop);
   } catch (const std::bad_alloc&) {
     // Memory for a buffer ran out where no routine caught it.
-    return ReportIoStop(zipdir::IoStop{zipdir::HeapExhaustedError, "RunMainSequence"});
+    return ReportIoStop(zipdir::IoStop{zipdir::HeapExhaustedError, "RunMainSequence", true});
   } catch (...) {
     // Whatever else leaves the main sequence still puts the terminal back and
     // ends with a report, never with the terminal left raw by an abort.
-    return ReportIoStop(zipdir::IoStop{UnexpectedExceptionError, "RunMainSequence"});
+    return ReportIoStop(zipdir::IoStop{UnexpectedExceptionError, "RunMainSequence", true});
   }
 }
 
@@ -327,13 +333,18 @@ void FinishRunWith(ScreenRun& run, zipdir::ZipStatus status, std::string_view me
       stop = failed;
     }
   }
+  // With --check, a run that ends with success and an error finding (or one
+  // of the severity --fail-on names) ends with EX_DATAERR instead.
+  if (status == zipdir::StatusOk && run.Options.Check) {
+    const CheckVerdict verdict = JudgeFindings(run.Findings, run.Options.FailOn);
+    if (verdict.Failing > 0) {
+      EndArchiveRun(run, status, {}, &verdict);
+      if (stop) throw *stop;
+      throw ArchiveEnd{CheckErrorStatus, false, false};
+    }
+  }
   EndArchiveRun(run, status, message);
   if (stop) throw *stop;
-  // With --check, a run that ends with success and an error finding ends
-  // with EX_DATAERR instead.
-  if (status == zipdir::StatusOk && run.Options.Check && CheckFoundError(run.Findings)) {
-    throw ArchiveEnd{CheckErrorStatus, false, false};
-  }
   // The statuses of archives where they are are their own in both viewers.
   const bool own = status == zipdir::StatusUnavailable || status == zipdir::StatusCompressedMember;
   const int exitStatus = ExitsWithStatus.For(ViewerOf(run)) || own ? static_cast<int>(status) : 1;

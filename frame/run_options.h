@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "frame/name_pattern.h"
+#include "checks/archive_checks.h"
+#include "checks/registry.h"
 #include "frame/viewer.h"
 
 namespace frame {
@@ -43,6 +45,12 @@ struct RunOptions {
   bool Totals = false;     // --totals: the count, sizes and ratio of the entries listed
   std::vector<NamePattern> Includes;  // --include: an entry is listed when it matches one (or none is given) ...
   std::vector<NamePattern> Excludes;  // --exclude: ... and none of these
+
+  // --ignore ID (repeatable) and --fail-on error|warning|info: the checks of
+  // --check left out, and the lowest severity of a finding that makes a run
+  // that would succeed end with 65.
+  checks::CheckSettings Checks{};
+  checks::Severity FailOn = checks::Severity::Error;
 };
 
 // The most bytes a URL holds, named on the command line or in a list: a

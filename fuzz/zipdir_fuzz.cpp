@@ -83,7 +83,7 @@ void RunChecks(const zipdir::Archive& archive) {
   Check(archive.NextEntryPos == cursor, "the checks moved the walk's cursor");
   std::size_t perCheck[checks::CheckCount] = {};
   for (const checks::Finding& finding : findings) {
-    Check(finding.Level == checks::CheckSeverity(finding.Check), "a finding of another severity than its check's");
+    Check(checks::SeverityFits(finding.Check, finding.Level), "a finding of another severity than its check's");
     Check(!finding.Message.empty() && finding.Message.back() == '.', "a finding without its sentence");
     Check(++perCheck[static_cast<std::size_t>(finding.Check)] <= checks::FindingsKeptPerCheck + 1,
           "more findings of a check than are kept");

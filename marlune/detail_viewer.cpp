@@ -27,7 +27,7 @@ void RunDetailViewer(frame::ScreenRun& run) {
   // --exclude leave without a screen; each shown entry's screen shows its
   // own.
   if (run.Options.Check) {
-    run.Findings = frame::RunChecks(run.Archive);
+    run.Findings = frame::RunChecks(run.Archive, run.Options);
     std::vector<bool> listed;
     if (!frame::SelectsEveryEntry(run.Options)) listed = frame::SelectedEntries(run.Archive, run.Options);
     frame::ShowSummary(run.ArchiveName, run.Archive, frame::PlaceOf(run));

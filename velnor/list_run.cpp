@@ -182,14 +182,16 @@ int ListArchive(ListRun& run, const std::string& name, std::size_t index) {
   }
   frame::Findings findings;
   if (options.Check) {
-    findings = checks::CheckArchive(run.Archive);
+    findings = checks::CheckArchive(run.Archive, {}, options.Checks);
     for (const std::string& line : frame::AllFindingsLines(findings)) Append(run.Out, line + "\n");
   }
   if (status != zipdir::StatusOk) {
     ReportOutcome(run, name, status, 0);
     return status;
   }
-  return frame::CheckFoundError(findings) ? frame::CheckErrorStatus : 0;
+  // An error finding (or one of the severity --fail-on names) fails the run.
+  if (options.Check && frame::JudgeFindings(findings, options.FailOn).Failing > 0) return frame::CheckErrorStatus;
+  return 0;
 }
 
 // One archive's block; the reader's I/O stop ends it with its report.
@@ -205,7 +207,7 @@ int ListOneArchive(ListRun& run, const std::string& name, std::size_t index) {
     Report(run, name, frame::IoStopMessage(stop, ""));
     return stop.ErrorNumber;
   } catch (const std::bad_alloc&) {
-    Report(run, name, frame::IoStopMessage(zipdir::IoStop{zipdir::HeapExhaustedError, "RunPlainListing"}, ""));
+    Report(run, name, frame::IoStopMessage(zipdir::IoStop{zipdir::HeapExhaustedError, "RunPlainListing", true}, ""));
     return zipdir::HeapExhaustedError;
   }
 }

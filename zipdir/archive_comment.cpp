@@ -29,7 +29,7 @@ void ReadArchiveComment(Archive& archive, std::unique_ptr<uint8_t[]>& buffer, ui
   buffer.reset();
   if (length == 0) return;
   buffer.reset(new (std::nothrow) uint8_t[length]);
-  if (!buffer) RaiseIoStop(HeapExhaustedError, Routine);
+  if (!buffer) RaiseProgramStop(HeapExhaustedError, Routine);
   const CountedRead result = ReadCounted(archive.Reader, *archive.Source, buffer.get(), length);
   if (result.Count < length || result.Error != 0) {
     buffer.reset();

@@ -43,7 +43,8 @@ std::string_view ReadStoredText(Archive& archive, std::array<char, 65535>& stora
   const int64_t start = archive.Reader.Position;
   const CountedRead result = ReadCounted(archive.Reader, *archive.Source, storage.data(), length);
   if (result.Count < MinWord(length, EntryTextLimit)) {
-    RaiseIoStop(result.Error != 0 ? result.Error : ShortReadError, Routine);
+    if (result.Error != 0) RaiseIoStop(result.Error, Routine);
+    RaiseProgramStop(ShortReadError, Routine);
   }
   SeekTo(archive.Reader, start + length, Routine);
   return {storage.data(), result.Count};

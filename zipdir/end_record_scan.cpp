@@ -229,7 +229,7 @@ std::size_t NextBlockLength(const ByteSource& source, ScanBlock& block, std::siz
   const auto length = static_cast<std::size_t>(std::min<int64_t>(end, static_cast<int64_t>(asked)));
   if (length > capacity) {
     block = AllocateScanBlock(length);
-    if (!block) RaiseIoStop(HeapExhaustedError, Routine);
+    if (!block) RaiseProgramStop(HeapExhaustedError, Routine);
     capacity = length;
   }
   return length;

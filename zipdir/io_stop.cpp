@@ -3,6 +3,8 @@
 
 namespace zipdir {
 
-void RaiseIoStop(int errorNumber, const char* routine) { throw IoStop{errorNumber, routine}; }
+void RaiseIoStop(int errorNumber, const char* routine) { throw IoStop{errorNumber, routine, false}; }
+
+void RaiseProgramStop(int code, const char* routine) { throw IoStop{code, routine, true}; }
 
 }  // namespace zipdir

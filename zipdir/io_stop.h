@@ -14,8 +14,14 @@ inline constexpr int HeapExhaustedError = 203;
 struct IoStop {
   int ErrorNumber;      // the platform's errno, or one of the numbers above
   const char* Routine;  // name of the routine that saw the failure
+  // ErrorNumber is one of the programs' own numbers above, not the
+  // platform's: the platform may give the same number to one of its errors.
+  bool ProgramCode = false;
 };
 
+// The platform's error errorNumber, seen by routine.
 [[noreturn]] void RaiseIoStop(int errorNumber, const char* routine);
+// One of the programs' own numbers above.
+[[noreturn]] void RaiseProgramStop(int code, const char* routine);
 
 }  // namespace zipdir

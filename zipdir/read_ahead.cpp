@@ -87,7 +87,7 @@ CountedRead ReadFromSource(ReadAhead& reader, ByteSource& source, void* buffer, 
 void ReadComplete(ReadAhead& reader, ByteSource& source, void* buffer, std::size_t count, const char* operation) {
   const CountedRead result = ReadCounted(reader, source, buffer, count);
   if (result.Error != 0) RaiseIoStop(result.Error, operation);
-  if (result.Count < count) RaiseIoStop(ShortReadError, operation);
+  if (result.Count < count) RaiseProgramStop(ShortReadError, operation);
 }
 
 }  // namespace zipdir

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "tests/support/test_sources.h"
 #include "tests/support/zip_fixture.h"
 #include "tests/zipdir/reader_fixture.h"
 #include "checks/archive_checks.h"
@@ -178,6 +181,62 @@ std::string WithCounts(uint16_t diskEntries, uint16_t totalEntries) {
   return archive;
 }
 
+// Two files laid out by hand: their local part, bytes after it, the
+// directory, bytes after that, and the end records, whose directory size,
+// offset and disks may be set apart from what the layout says.
+struct Layout {
+  std::string AfterLocal;
+  std::string AfterDirectory;
+  int64_t SizeChange = 0;
+  uint16_t Disk = 0;
+  uint16_t StartDisk = 0;
+  uint16_t Counted = 2;
+  uint16_t EntriesDisk = 0;  // the central headers' disk start
+  bool Zip64 = false;  // a Zip64 end record and locator; the classic record saturated
+  uint64_t Zip64Size = 0;  // where not 0, the Zip64 record's directory size
+  std::string Extensible;  // the Zip64 end record's extensible data
+};
+
+std::string LaidOut(const std::function<void(Layout&)>& change = [](Layout&) {}) {
+  Layout layout;
+  change(layout);
+  Members members = TwoFiles();
+  const std::string local = testsupport::LocalPart(members, 0);
+  std::string directory;
+  for (Member& member : members) {
+    member.Central.DiskStart = layout.EntriesDisk;
+    directory += testsupport::CentralHeaderBytes(member.Central);
+  }
+  const uint64_t offset = local.size() + layout.AfterLocal.size();
+  const auto size = static_cast<uint64_t>(static_cast<int64_t>(directory.size()) + layout.SizeChange);
+  EndFields end;
+  end.DiskNumber = layout.Disk;
+  end.StartDisk = layout.StartDisk;
+  end.DiskEntries = end.TotalEntries = layout.Counted;
+  end.CentralSize = static_cast<uint32_t>(size);
+  end.CentralOffset = static_cast<uint32_t>(offset);
+  std::string records;
+  if (layout.Zip64) {
+    testsupport::Zip64EndFields zip64;
+    zip64.RecordSize = 44 + layout.Extensible.size();
+    zip64.DiskEntries = zip64.TotalEntries = layout.Counted;
+    zip64.CentralSize = layout.Zip64Size != 0 ? layout.Zip64Size : size;
+    zip64.CentralOffset = offset;
+    const uint64_t zip64Position = offset + directory.size() + layout.AfterDirectory.size();
+    records = testsupport::Zip64EndRecordBytes(zip64) + layout.Extensible + testsupport::Zip64LocatorBytes(zip64Position);
+    end.DiskEntries = end.TotalEntries = 0xFFFF;
+    end.CentralSize = end.CentralOffset = 0xFFFFFFFF;
+  }
+  return local + layout.AfterLocal + directory + layout.AfterDirectory + records + EndRecordBytes(end);
+}
+
+std::string Zip64Extensible() {
+  return LaidOut([](Layout& l) {
+    l.Zip64 = true;
+    l.Extensible = std::string(8, 'x');
+  });
+}
+
 struct Case {
   const char* Label;
   std::function<std::string()> Archive;
@@ -198,7 +257,7 @@ class ArchiveChecksTest : public ReaderTest {
     // The walk's cursor is the checks' to leave alone.
     EXPECT_EQ(Opened.NextEntryPos, cursor);
     for (const checks::Finding& finding : findings) {
-      EXPECT_EQ(finding.Level, checks::CheckSeverity(finding.Check));
+      EXPECT_TRUE(checks::SeverityFits(finding.Check, finding.Level));
       EXPECT_FALSE(finding.Message.empty());
       EXPECT_EQ(finding.Message.back(), '.');
       for (const checks::ByteRange& range : finding.Ranges) EXPECT_LE(range.Start, range.End);
@@ -224,7 +283,7 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
        {"local-missing:2"}},
       {"local-missing: no signature at the offset",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].Local.Signature = 0x04034B51; }); },
-       {"local-missing:2"}},
+       {"local-missing:2", "gap:"}},
       {"local-mismatch: the DOS time",
        [] { return Changed(TwoFiles(), [](Members& m) { m[0].Local.Time = 0x1234; }); }, {"local-mismatch:1"}},
       {"descriptor-mismatch: the descriptor's CRC-32",
@@ -238,7 +297,7 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
       {"overlap: quoted overlap", QuotedOverlap, {"overlap:1,2"}},
       {"overlap-directory: an extra field that runs into the directory",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].Local.DeclaredExtraLength = 60; }); },
-       {"overlap-directory:2"}},
+       {"overlap-directory:2", "extra-malformed:2"}},
       {"orphan-local: a local header between two entries",
        [] { return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = testsupport::LocalHeaderBytes(LocalFor(m[1].Central)); }); },
        {"orphan-local:"}},
@@ -275,6 +334,144 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
        {"unicode-path-ignored:1"}},
       {"directory-mismatch: a directory with data", [] { return MemberArchive(NamedFiles({"dir/"})); },
        {"directory-mismatch:1"}},
+      {"gap: 16 zero bytes between two entries (Java's ZipInputStream lists 1 of 2)",
+       [] { return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = std::string(16, '\0'); }); }, {"gap:"}},
+      {"gap: 12 bytes between the directory and the end record (Python and bsdtar fail)",
+       [] { return LaidOut([](Layout& l) { l.AfterDirectory = std::string(12, 'j'); }); }, {"gap:"}},
+      {"gap: a directory size 12 bytes larger than its headers (apksigner: unused space)",
+       [] { return LaidOut([](Layout& l) { l.AfterDirectory = std::string(12, 'j'); l.SizeChange = 12; }); }, {"gap:"}},
+      {"gap: bytes between the last entry and the directory (unzip and 7-Zip exit 2)",
+       [] { return LaidOut([](Layout& l) { l.AfterLocal = "junk"; }); }, {"gap:"}},
+      {"descriptor-unexpected: a signed descriptor after data whose bit 3 is clear (ZipInputStream lists 1 of 2)",
+       [] {
+         return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = testsupport::DataDescriptor(m[0].Central.Crc32, 6, 6); });
+       },
+       {"descriptor-unexpected:1"}},
+      {"zip64-extensible: 8 bytes of extensible data (Python 3.11 cannot open it)", Zip64Extensible,
+       {"zip64-extensible:"}},
+      {"directory-bounds: a size 1 byte short (unzip: reported length of central directory)",
+       [] { return LaidOut([](Layout& l) { l.SizeChange = -1; }); }, {"directory-bounds:"}},
+      {"directory-bounds: a size 40 bytes short (bsdtar: damaged archive)", [] { return LaidOut([](Layout& l) { l.SizeChange = -40; }); },
+       {"directory-bounds:"}},
+      {"directory-bounds: a size 1 byte long (Python: bad magic number for central directory)",
+       [] { return LaidOut([](Layout& l) { l.SizeChange = 1; }); }, {"directory-bounds:"}},
+      {"directory-bounds: a central header past the stated end (7-Zip: headers error)",
+       [] {
+         return LaidOut([](Layout& l) {
+           l.SizeChange = -51;
+           l.Counted = 1;
+           l.AfterDirectory = "padding!";
+         });
+       },
+       {"directory-bounds:", "orphan-local:"}},
+      {"directory-offset-ambiguous: a central header past the stated end, where the size less the end record's "
+       "position points",
+       [] { return LaidOut([](Layout& l) { l.SizeChange = -51; l.Counted = 1; }); },
+       {"directory-offset-ambiguous:", "orphan-local:"}},
+      {"directory-bounds: a Zip64 size of 2^64 - 1 (unzip exits 3)",
+       [] { return LaidOut([](Layout& l) { l.Zip64 = true; l.Zip64Size = UINT64_MAX; }); }, {"directory-bounds:"}},
+      {"directory-bounds: a Zip64 size that wraps to 0 past the offset (bsdtar: damaged archive)",
+       [] {
+         return LaidOut([](Layout& l) {
+           l.Zip64 = true;
+           l.Zip64Size = ~uint64_t{0} - 40;  // the offset, 41 bytes of local part, plus it passes 2^64
+         });
+       },
+       {"directory-bounds:"}},
+      {"disk-mismatch: the end record and its directory on disk 1 (7-Zip: missing volume)",
+       [] { return LaidOut([](Layout& l) { l.Disk = 1; l.StartDisk = 1; l.EntriesDisk = 1; }); }, {"disk-mismatch:"}},
+      {"disk-mismatch: the last piece of a split archive, which begins inside an entry of the piece before (zip -s)",
+       [] {
+         Members members = TwoFiles();
+         members[0].PlaceLocal = false;
+         members[0].Central.LocalHeaderOffset = 1000;
+         members[1].Central.DiskStart = 1;
+         const std::string local = "tail of an entry " + testsupport::LocalPart(members, 17);
+         std::string directory;
+         for (const Member& member : members) directory += testsupport::CentralHeaderBytes(member.Central);
+         EndFields end;
+         end.DiskNumber = end.StartDisk = 1;
+         end.DiskEntries = end.TotalEntries = 2;
+         end.CentralSize = static_cast<uint32_t>(directory.size());
+         end.CentralOffset = static_cast<uint32_t>(local.size());
+         return local + directory + EndRecordBytes(end);
+       },
+       {"disk-mismatch:"}},
+      {"disk-mismatch: a central header whose disk start is 3 (7-Zip: headers error)",
+       [] { return Changed(TwoFiles(), [](Members& m) { m[1].Central.DiskStart = 3; }); }, {"disk-mismatch:2"}},
+      {"bytes-after: a tape block's zero padding, of severity info (bsdtar writing to a pipe)",
+       [] {
+         std::string archive = MemberArchive(TwoFiles());
+         return archive + std::string(10240 - archive.size(), '\0');
+       },
+       {"bytes-after:"}},
+      {"odd-path: characters Windows refuses (zipdetails warns; a:b names an NTFS alternate data stream)",
+       [] { return MemberArchive(NamedFiles({"what?.txt", "x<y>.txt", "dir/a:b.txt", "a|b", "a*b", "say\"hi\""})); },
+       {"odd-path:1", "odd-path:2", "odd-path:3", "odd-path:4", "odd-path:5", "odd-path:6"}},
+      {"directory-mismatch: a directory entry with a CRC-32 (7-Zip lists a file of that CRC)",
+       [] {
+         Member dir = StoredMember("dir/", "");
+         dir.Central.Crc32 = dir.Local.Crc32 = 0x12345678;
+         return MemberArchive({dir});
+       },
+       {"directory-mismatch:1"}},
+      {"directory-mismatch: a directory entry with a compressed size (unzip -t tests its data)",
+       [] {
+         Member dir = StoredMember("dir/", "");
+         dir.Data = "zz";
+         dir.Central.CompressedSize = dir.Local.CompressedSize = 2;
+         return MemberArchive({dir});
+       },
+       {"directory-mismatch:1"}},
+      {"duplicate-name: a code page 437 name and a UTF-8 name that decode alike (extractors write one file)",
+       [] {
+         return Changed(NamedFiles({"caf\x82.txt", "caf\xC3\xA9.txt"}), [](Members& m) { m[1].Central.Flags = m[1].Local.Flags = 0x0800; });
+       },
+       {"duplicate-name:1,2"}},
+      {"duplicate-name: a name cut at NUL (Python, unzip, 7-Zip and bsdtar list a.txt twice)",
+       [] { return MemberArchive(NamedFiles({"a.txt", std::string("a.txt\0.exe", 10)})); },
+       {"duplicate-name:1,2", "control-in-name:2"}},
+      {"duplicate-name-folded: trailing dots and spaces, one file on Windows",
+       [] { return MemberArchive(NamedFiles({"report.txt", "report.txt.", "report.txt "})); },
+       {"duplicate-name-folded:1,2", "duplicate-name-folded:1,3", "odd-path:2", "odd-path:3"}},
+      {"duplicate-name-folded: none for straße and STRASSE, which NTFS and APFS keep apart",
+       [] { return MemberArchive(NamedFiles({"stra\xC3\x9F" "e.txt", "STRASSE.txt"})); }, {}},
+      {"unsafe-path: an ignored Unicode Path block of version 2 naming /etc/evil (bsdtar -t lists it)",
+       [] {
+         return Changed(NamedFiles({"safe.txt"}), [](Members& m) {
+           std::string block = UnicodeBlock(0x7075, "safe.txt", "/etc/evil");
+           block[4] = 2;
+           m[0].Central.Extra = m[0].Local.Extra = block;
+         });
+       },
+       {"unicode-path-ignored:1", "unsafe-path:1"}},
+      {"local-mismatch: flag bit 13 in the central header only (7-Zip: headers error)",
+       [] { return Changed(TwoFiles(), [](Members& m) { m[1].Central.Flags = 0x2000; }); }, {"local-mismatch:2"}},
+      {"extra-malformed: a block whose length runs past the field (Java, bsdtar and zipdetails report it)",
+       [] {
+         return Changed(TwoFiles(), [](Members& m) { m[0].Central.Extra = ExtraBlock(0x5455, 40, std::string(5, '\1')); });
+       },
+       {"extra-malformed:1"}},
+      {"extra-malformed: a local field that ends in 3 bytes that hold no block header (PyPI: corrupt extra field)",
+       [] {
+         return Changed(TwoFiles(), [](Members& m) { m[1].Local.Extra = ExtraBlock(0xCAFE, "") + "abc"; });
+       },
+       {"extra-malformed:2"}},
+      {"extra-duplicate: two Unicode Path blocks in one header (readers pick different ones)",
+       [] {
+         return Changed(NamedFiles({"a.txt"}), [](Members& m) {
+           m[0].Central.Extra = m[0].Local.Extra =
+               UnicodeBlock(0x7075, "a.txt", "a.txt") + UnicodeBlock(0x7075, "a.txt", "b.txt", 1);
+         });
+       },
+       {"extra-duplicate:1", "extra-duplicate:1"}},
+      {"orphan-local: a local header inside a local extra field (7-Zip lists a second entry, evil.sh)",
+       [] {
+         return Changed(TwoFiles(), [](Members& m) {
+           m[0].Local.Extra = ExtraBlock(0x4141, testsupport::LocalHeaderBytes(LocalFor(StoredMember("evil.sh", "").Central)));
+         });
+       },
+       {"orphan-local:1"}},
       {"data-past-end: compressed data past the directory's start",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].Central.CompressedSize = m[1].Local.CompressedSize = 5000; }); },
        {"data-past-end:2"}},
@@ -444,6 +641,14 @@ TEST_F(ArchiveChecksTest, WritersHabitsRaiseNothing) {
          return MemberArchive({meta, StoredMember("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n")});
        },
        {}},
+      {"an old APK: zero bytes of alignment at the end of a local extra field",
+       [] {
+         return Changed(TwoFiles(), [](Members& m) {
+           m[0].Local.Extra = std::string(3, '\0');
+           m[1].Local.Extra = ExtraBlock(0xCAFE, "") + std::string(6, '\0');
+         });
+       },
+       {}},
       {"an APK: 0xD935 alignment in the local extra field only",
        [] {
          return Changed(TwoFiles(), [](Members& m) { m[1].Local.Extra = ExtraBlock(0xD935, Le16(4) + std::string(5, '\0')); });
@@ -479,8 +684,6 @@ TEST_F(ArchiveChecksTest, WritersHabitsRaiseNothing) {
          return testsupport::DirectoryArchive({members[1].Central, members[0].Central}, local);
        },
        {}},
-      {"padding without signatures between entries",
-       [] { return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = std::string(37, '\0'); }); }, {}},
       {"a local extra field longer than the central one, and a signed descriptor after it",
        [] {
          Member member = StreamedMember("s", "streamed data", true, false);
@@ -505,7 +708,9 @@ TEST_F(ArchiveChecksTest, FindingsSayWhereAndWhat) {
   ASSERT_EQ(finding.Ranges.size(), 2u);
   EXPECT_EQ(finding.Ranges[0].Start, 41u);
   EXPECT_EQ(finding.Ranges[0].End, 41u + 30 + 5);
-  EXPECT_EQ(finding.Message, "The local header differs from the central one in method (8, central 0).");
+  EXPECT_EQ(finding.Message,
+            "The local header of entry 2 \"b.txt\" differs from its central header in method (8, central 0): a "
+            "streaming reader and a directory reader see the entry differently.");
 }
 
 TEST_F(ArchiveChecksTest, FindingsBeyondTheLimitAreCounted) {
@@ -568,6 +773,135 @@ TEST_F(ArchiveChecksTest, ManyEntries) {
             (std::vector<std::string>{"duplicate-name-folded:3,50002", "duplicate-name:2,50001"}));
 }
 
+// A flood of signatures in the bytes before the archive costs a constant
+// number of reads per 64 KiB block, whatever the signatures are: a fake end
+// record, whose targets lie elsewhere, costs a compare, and reads to follow
+// them are paid from a budget that grows with the blocks; a flood of local
+// header signatures builds no finding past the cap.
+TEST_F(ArchiveChecksTest, FloodsCostAFewReadsPerBlock) {
+  constexpr std::size_t Flood = 4 << 20;
+  EndFields fake;
+  fake.CentralOffset = 0x7FFF0000;  // far from every block
+  fake.CentralSize = 1;
+  std::string fakeEnd = EndRecordBytes(fake);
+  std::string fakeEnds;
+  while (fakeEnds.size() + fakeEnd.size() <= Flood) {
+    fakeEnds += fakeEnd;
+    // Each one points somewhere else, so that no window holds two targets.
+    fake.CentralOffset += 4096;
+    fakeEnd = EndRecordBytes(fake);
+  }
+  std::string locals;
+  while (locals.size() < Flood) locals += "PK\3\4";
+  struct Flooded {
+    const char* Label;
+    std::string Stub;
+  };
+  const Flooded floods[] = {{"fake end records", fakeEnds}, {"local header signatures", locals}};
+  for (const Flooded& flood : floods) {
+    SCOPED_TRACE(flood.Label);
+    UseArchive(MemberArchive(TwoFiles(), flood.Stub, true));
+    ASSERT_EQ(zipdir::OpenArchive(Opened), zipdir::StatusOk);
+    const auto counting = std::make_shared<testsupport::CountingSource>(Opened.Source);
+    Opened.Source = counting;
+    const std::vector<checks::Finding> findings = checks::CheckArchive(Opened);
+    const std::size_t blocks = Flood / (64 * 1024);
+    EXPECT_LE(counting->Reads, 4 * blocks + 64) << counting->Reads << " reads for " << blocks << " blocks";
+    EXPECT_LE(findings.size(), 2 * checks::FindingsKeptPerCheck + 4);
+  }
+}
+
+// directory-bounds says which bound fails: short, long, a header past the
+// stated end, a size that wraps.
+TEST_F(ArchiveChecksTest, DirectoryBoundsSayWhich) {
+  struct Bound {
+    std::function<void(Layout&)> Change;
+    std::string Said;
+  };
+  const Bound cases[] = {
+      {[](Layout& l) { l.SizeChange = -1; }, "is short: its central headers end 1 byte later"},
+      {[](Layout& l) { l.SizeChange = 1; }, "is long: it runs 1 byte into the end-of-central-directory records"},
+      {[](Layout& l) {
+         l.SizeChange = -51;
+         l.Counted = 1;
+         l.AfterDirectory = "padding!";
+       },
+       "A central header stands at"},
+      {[](Layout& l) {
+         l.Zip64 = true;
+         l.Zip64Size = ~uint64_t{0} - 40;
+       },
+       "wraps past the largest 64-bit offset"},
+  };
+  for (const Bound& c : cases) {
+    SCOPED_TRACE(c.Said);
+    UseArchive(LaidOut(c.Change));
+    ASSERT_EQ(zipdir::OpenArchive(Opened), zipdir::StatusOk);
+    const std::vector<checks::Finding> findings = checks::CheckArchive(Opened);
+    const auto bound = std::find_if(findings.begin(), findings.end(), [](const checks::Finding& f) {
+      return f.Check == checks::CheckId::DirectoryBounds;
+    });
+    ASSERT_NE(bound, findings.end());
+    EXPECT_NE(bound->Message.find(c.Said), std::string::npos) << bound->Message;
+  }
+}
+
+// A source that keeps the ranges it is told will be read soon.
+struct HintedSource : testsupport::WrappedSource {
+  using WrappedSource::WrappedSource;
+  void Prefetch(std::span<const zipdir::SourceRange> ranges) override {
+    Hinted.insert(Hinted.end(), ranges.begin(), ranges.end());
+  }
+  bool Covers(uint64_t offset, uint64_t length) const {
+    return std::any_of(Hinted.begin(), Hinted.end(), [&](const zipdir::SourceRange& range) {
+      return static_cast<uint64_t>(range.Offset) <= offset &&
+             offset + length <= static_cast<uint64_t>(range.Offset + range.Length);
+    });
+  }
+  std::vector<zipdir::SourceRange> Hinted;
+};
+
+// The checks tell the source where the local headers stand before they read
+// them, in directory order and in the pass in offset order alike, so that a
+// source whose reads cost a round trip can fetch them together.
+TEST_F(ArchiveChecksTest, LocalHeadersAreHintedBeforeTheyAreRead) {
+  Members members = {StoredMember("a", std::string(70000, 'a')), StoredMember("bb", "2"), StoredMember("ccc", "3")};
+  UseArchive(InDirectoryOrder(members, {2, 0, 1}));
+  ASSERT_EQ(zipdir::OpenArchive(Opened), zipdir::StatusOk);
+  const auto hinted = std::make_shared<HintedSource>(Opened.Source);
+  Opened.Source = hinted;
+  EXPECT_EQ(Summary(checks::CheckArchive(Opened)), std::vector<std::string>{});
+  uint64_t offset = 0;
+  for (const Member& member : members) {
+    EXPECT_TRUE(hinted->Covers(offset, 30 + member.Local.Name.size())) << member.Local.Name;
+    offset += 30 + member.Local.Name.size() + member.Data.size();
+  }
+}
+
+// bsdtar pads what it writes to a pipe with zeros to a multiple of 10,240
+// bytes: that is bytes-after of severity info. Other bytes after the end
+// record, or zeros that do not end at a multiple, stay a warning.
+TEST_F(ArchiveChecksTest, TapePaddingIsInfo) {
+  const std::string archive = MemberArchive(TwoFiles());
+  struct Padded {
+    std::string After;
+    checks::Severity Level;
+  };
+  const Padded cases[] = {
+      {std::string(10240 - archive.size(), '\0'), checks::Severity::Info},
+      {std::string(10240 - archive.size() - 1, '\0') + "x", checks::Severity::Warning},
+      {std::string(100, '\0'), checks::Severity::Warning},
+  };
+  for (const Padded& c : cases) {
+    UseArchive(archive + c.After);
+    ASSERT_EQ(zipdir::OpenArchive(Opened), zipdir::StatusOk);
+    const std::vector<checks::Finding> findings = checks::CheckArchive(Opened);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].Check, checks::CheckId::BytesAfter);
+    EXPECT_EQ(findings[0].Level, c.Level) << findings[0].Message;
+  }
+}
+
 bool StopAtTheFifthCall(void* calls) { return ++*static_cast<int*>(calls) < 5; }
 
 // The break reaches the checks through their watcher: they stop within a
@@ -596,7 +930,7 @@ TEST_F(ArchiveChecksTest, CountTakenModulo65536) {
   const std::vector<checks::Finding> findings = checks::CheckArchive(Opened);
   ASSERT_FALSE(findings.empty());
   EXPECT_EQ(findings[0].Check, checks::CheckId::CountMismatch);
-  EXPECT_NE(findings[0].Message.find("65537 central headers, but the end record counts 1, the count taken modulo 65,536"),
+  EXPECT_NE(findings[0].Message.find("65537 central headers, but the end-of-central-directory record counts 1, the count taken modulo 65,536"),
             std::string::npos)
       << findings[0].Message;
 }

@@ -78,7 +78,11 @@ TEST(NameChecks, FoldedNames) {
   EXPECT_EQ(checks::FoldedName("Dir\\.\\Sub//FILE.txt"), "dir/sub/file.txt");
   EXPECT_EQ(checks::FoldedName("CAFE\xCC\x81"), "caf\xC3\xA9");
   EXPECT_EQ(checks::FoldedName("\xC3\x84rger"), checks::FoldedName("\xC3\xA4RGER"));
-  EXPECT_EQ(checks::FoldedName("Stra\xC3\x9F" "e"), "strasse");
+  // Case folded character by character, as NTFS and APFS fold it: no "ss".
+  EXPECT_EQ(checks::FoldedName("Stra\xC3\x9F" "e"), "stra\xC3\x9F" "e");
+  // Windows drops a component's trailing dots and spaces.
+  EXPECT_EQ(checks::FoldedName("Dir. /Report.TXT. "), "dir/report.txt");
+  EXPECT_EQ(checks::FoldedName("../a"), "../a");
   EXPECT_EQ(checks::FoldedName("\xE2\x84\xAA"), "k");  // the Kelvin sign
 }
 

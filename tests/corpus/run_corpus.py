@@ -26,6 +26,7 @@ archive's bytes and modification time are unchanged.
 import collections
 import concurrent.futures
 import os
+import re
 import sys
 import zipfile
 
@@ -80,9 +81,16 @@ def compare_with_python(rows, infos, entries, problems):
             problems.append("velnor: row %d %r, zipfile says %r" % (number, row, expected))
 
 
-ERROR_CHECKS = {"local-missing", "local-mismatch", "descriptor-mismatch", "overlap", "overlap-directory",
-                "end-record-ambiguous", "directory-offset-ambiguous", "count-mismatch", "zip64-mismatch",
-                "duplicate-name", "unsafe-path", "data-past-end"}
+def error_checks():
+    """The ids of the checks of severity error, from the README's table of
+    checks (which a test holds to the registry)."""
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+    with open(readme, encoding="utf-8") as file:
+        rows = re.findall(r"^\| `([a-z0-9-]+)` \| (error|warning|info) \|", file.read(), re.MULTILINE)
+    return {check for check, severity in rows if severity == "error"}
+
+
+ERROR_CHECKS = error_checks()
 
 
 def check_findings(velnor, path, row, outcome, problems):
@@ -91,9 +99,12 @@ def check_findings(velnor, path, row, outcome, problems):
     found, run = viewer_runs.check_findings(velnor, path)
     if found != row["findings"]:
         problems.append("velnor --check: findings %r, the table says %r" % (found, row["findings"]))
-    errors = any(item.split(":")[0] in ERROR_CHECKS for item in row["findings"].split("; "))
-    status = 65 if row["velnor_exit"] == "0" and errors else int(row["velnor_exit"])
-    viewer_runs.check_run(run, row["velnor"], status, problems, outcome.utf8_texts())
+    errors = sum(item.split(":")[0] in ERROR_CHECKS for item in row["findings"].split("; "))
+    failed = row["velnor_exit"] == "0" and errors > 0
+    status = 65 if failed else int(row["velnor_exit"])
+    # A run that the checks fail says how many errors they found.
+    message = "End of demo.. the checks found %d error%s" % (errors, "" if errors == 1 else "s")
+    viewer_runs.check_run(run, message if failed else row["velnor"], status, problems, outcome.utf8_texts())
 
 
 def check_archive(velnor, marlune, corpus, row):

@@ -12,8 +12,10 @@ and AES-256), bsdtar (of named files, and of "." with its "./" names and
 directories marked by the Unix mode only), Python's zipfile (of ordinary
 files, and of 70,000 entries with a Zip64 end record), the JDK's jar (a
 META-INF/ of two bytes of deflated nothing, 0xCAFE in the first local
-header), and an APK-like archive whose local extra fields carry 0xD935
-alignment blocks that the central ones do not.
+header), an APK-like archive whose local extra fields carry 0xD935
+alignment blocks that the central ones do not, and one with the old zero
+padding there; bsdtar writing to a pipe, which pads to 10,240 bytes (info);
+Python's zipfile in its modes; Debian's wheels and one of the wheel package.
 """
 
 import os
@@ -42,10 +44,12 @@ def run(command, cwd, stdout=subprocess.DEVNULL):
     subprocess.run(command, cwd=cwd, env=ENVIRONMENT, check=True, stdout=stdout, stderr=subprocess.PIPE)
 
 
-def aligned_apk(source, target):
+def aligned_apk(source, target, zero_padding=False):
     """The archive at source written again with a 0xD935 block in each local
     extra field that puts the entry's data on a 4-byte boundary, as Android's
-    zipalign and apksigner do; the central headers keep their extra fields."""
+    zipalign and apksigner do, or with zero bytes at the end of the local
+    extra field, as the old zipalign did; the central headers keep their
+    extra fields."""
     with open(source, "rb") as file:
         data = file.read()
     out = bytearray()
@@ -57,9 +61,12 @@ def aligned_apk(source, target):
         offset = info.header_offset
         name_length, extra_length = struct.unpack_from("<HH", data, offset + 26)
         start = offset + 30 + name_length + extra_length
-        base = len(out) + 30 + name_length + extra_length + 4 + 2
-        padding = (-base) % 4
-        block = struct.pack("<HHH", 0xD935, 2 + padding, 4) + b"\0" * padding
+        if zero_padding:
+            block = b"\0" * ((-(len(out) + 30 + name_length + extra_length)) % 4)
+        else:
+            base = len(out) + 30 + name_length + extra_length + 4 + 2
+            padding = (-base) % 4
+            block = struct.pack("<HHH", 0xD935, 2 + padding, 4) + b"\0" * padding
         header = bytearray(data[offset:offset + 30 + name_length + extra_length])
         struct.pack_into("<H", header, 28, extra_length + len(block))
         new_offset = len(out)
@@ -81,8 +88,60 @@ def python_many(path):
             archive.writestr(zipfile.ZipInfo("entry-%05d.txt" % number, (2024, 5, 6, 7, 8, 10)), b"")
 
 
+def python_modes(folder, files, out):
+    """Python's zipfile in its modes: each compression method, Zip64 records
+    forced on small entries, and an archive appended to."""
+    made = []
+    for label, method in (("stored", zipfile.ZIP_STORED), ("bzip2", zipfile.ZIP_BZIP2), ("lzma", zipfile.ZIP_LZMA)):
+        path = out("python-%s.zip" % label)
+        with zipfile.ZipFile(path, "w", method) as archive:
+            for name in NAMES:
+                archive.write(os.path.join(files, name), name)
+        made.append(("Python's zipfile, %s" % label, path, set()))
+    path = out("python-zip64.zip")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name in NAMES:
+            with open(os.path.join(files, name), "rb") as source, archive.open(name, "w", force_zip64=True) as entry:
+                entry.write(source.read())
+    made.append(("Python's zipfile, Zip64 forced", path, set()))
+    path = out("python-appended.zip")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.write(os.path.join(files, NAMES[0]), NAMES[0])
+    with zipfile.ZipFile(path, "a", zipfile.ZIP_DEFLATED) as archive:
+        archive.write(os.path.join(files, NAMES[1]), NAMES[1])
+    made.append(("Python's zipfile, appended to", path, set()))
+    return made
+
+
+def wheels(folder, out):
+    """Debian's wheels of setuptools and pip, and one that the wheel package
+    writes. pip's own holds an older directory and end record that Debian's
+    rewrite left behind (a true end-record-ambiguous, the gap around it and an
+    orphan local header): with those two ignored it passes."""
+    made = []
+    shipped = "/usr/share/python-wheels"
+    for name in sorted(os.listdir(shipped)) if os.path.isdir(shipped) else []:
+        if name.startswith("setuptools-"):
+            made.append(("Debian's %s" % name, os.path.join(shipped, name), set()))
+        elif name.startswith("pip-"):
+            made.append(("Debian's %s, end-record-ambiguous and gap ignored" % name, os.path.join(shipped, name),
+                         {"orphan-local"}, ["--ignore", "end-record-ambiguous", "--ignore", "gap"]))
+    package = os.path.join(folder, "package")
+    os.makedirs(os.path.join(package, "demo"))
+    with open(os.path.join(package, "demo", "__init__.py"), "w") as file:
+        file.write("VALUE = 1\n")
+    path = out("demo-1.0-py3-none-any.whl")
+    script = ("import sys\nfrom wheel.wheelfile import WheelFile\n"
+              "with WheelFile(sys.argv[1], 'w') as wheel:\n"
+              "    wheel.write(sys.argv[2] + '/demo/__init__.py', 'demo/__init__.py')\n")
+    if subprocess.run(["/usr/bin/python3", "-c", "import wheel"], capture_output=True).returncode == 0:
+        run(["/usr/bin/python3", "-c", script, path, package], folder)
+        made.append(("a wheel that the wheel package writes", path, set()))
+    return made
+
+
 def archives(folder):
-    """(label, path, findings allowed) of every archive made."""
+    """(label, path, findings allowed[, options]) of every archive made."""
     files = os.path.join(folder, "files")
     os.mkdir(files)
     make_files(files)
@@ -119,6 +178,13 @@ def archives(folder):
     made.append(("bsdtar", out("bsdtar.zip"), set()))
     run(["bsdtar", "--format", "zip", "-cf", out("bsdtar-dot.zip"), "."], files)
     made.append(("bsdtar of .", out("bsdtar-dot.zip"), set()))
+    with open(out("bsdtar-pipe.zip"), "wb") as target:
+        subprocess.run(["sh", "-c", "bsdtar --format zip -cf - \"$@\" | cat", "sh"] + NAMES, cwd=files,
+                       env=ENVIRONMENT, check=True, stdout=target)
+    # Its zero padding to a tape block of 10,240 bytes is bytes-after of
+    # severity info: with --fail-on warning the run still passes.
+    made.append(("bsdtar to a pipe, padded to 10,240 bytes", out("bsdtar-pipe.zip"), {"bytes-after"},
+                 ["--fail-on", "warning"]))
     with zipfile.ZipFile(out("python.zip"), "w", zipfile.ZIP_DEFLATED) as archive:
         for name in NAMES:
             archive.write(os.path.join(files, name), name)
@@ -130,6 +196,10 @@ def archives(folder):
     made.append(("the JDK's jar", out("classes.jar"), set()))
     aligned_apk(out("python.zip"), out("aligned.apk"))
     made.append(("an APK-like archive with 0xD935 alignment", out("aligned.apk"), set()))
+    aligned_apk(out("python.zip"), out("zero-aligned.apk"), zero_padding=True)
+    made.append(("an APK-like archive with the old zero padding", out("zero-aligned.apk"), set()))
+    made += python_modes(folder, files, out)
+    made += wheels(folder, out)
     return made
 
 
@@ -146,12 +216,17 @@ def findings_of(output):
     return ids
 
 
-def check(velnor, marlune, label, path, allowed):
+def check(velnor, marlune, label, path, allowed, options=()):
     problems = []
     for program in (velnor, marlune):
         # Enough keys for every pause of marlune, one per entry.
         keys = b" " * 70010
-        result = subprocess.run([program, "--check", path], input=keys, capture_output=True, timeout=300)
+        result = subprocess.run([program, "--check"] + list(options) + [path], input=keys, capture_output=True,
+                                timeout=300)
+        if program == marlune and allowed:
+            if result.returncode != 1:
+                problems.append("marlune: status %d" % result.returncode)
+            continue
         if program == marlune:
             if result.returncode != 1 or b"No Errors" not in result.stdout[-200:]:
                 problems.append("marlune: status %d" % result.returncode)
@@ -175,8 +250,8 @@ def main(argv):
     velnor, marlune = viewer_runs.programs_and_writers(argv, __doc__, WRITERS)
     failed = 0
     with tempfile.TemporaryDirectory(prefix="viewers-writers-check-") as folder:
-        for label, path, allowed in archives(folder):
-            problems = check(velnor, marlune, label, path, allowed)
+        for label, path, allowed, *options in archives(folder):
+            problems = check(velnor, marlune, label, path, allowed, *options)
             print("%s: %s" % (label, "; ".join(problems) if problems else "no findings but %s" % (
                 ", ".join(sorted(allowed)) or "none")))
             failed += bool(problems)

@@ -192,14 +192,16 @@ TEST(EntrySelection, FindingsOfEntriesNotListed) {
   const std::string summary =
       " Check of the archive: 2 errors, 1 warning, 0 info\r\n"
       " warning bytes-after: bytes 568-581\r\n"
-      "   14 bytes follow the end record and its comment.\r\n"
+      "   14 bytes follow the end-of-central-directory record and its comment, where\r\n"
+      "   the archive should end.\r\n"
       " error   local-mismatch: entry 1; bytes 0-40 and 264-320\r\n"
-      "   The local header differs from the central one in DOS date (22561, central\r\n"
-      "   22689).\r\n"
+      "   The local header of entry 1 \"classes.dex\" differs from its central header in\r\n"
+      "   DOS date 2024-01-01 (22561), central 2024-05-01 (22689): a streaming reader\r\n"
+      "   and a directory reader see the entry differently.\r\n"
       " error   duplicate-name: entries 1 and 5; bytes 310-320 and 535-545\r\n"
-      "   Entries 1 and 5 have the same name: readers keep the first, the last or\r\n"
-      "   both.\r\n"
-      " Findings of entries: 2, each on its entry's screen\r\n";
+      "   Entries 1 and 5 are both written as \"classes.dex\": an extractor writes one\r\n"
+      "   file, and readers keep the first, the last or both.\r\n"
+      " Findings of entries: 1 error, 1 warning, 0 info, each on its entry's screen\r\n";
   EXPECT_NE(result.Output.find(summary), std::string::npos) << result.Output;
   EXPECT_EQ(LinesWith(result.Output, "File Number: "),
             (std::vector<std::string>{"           File Number: 2 of 5", "           File Number: 3 of 5",

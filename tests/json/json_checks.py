@@ -23,6 +23,9 @@ import corpus_model  # noqa: E402
 import viewer_runs  # noqa: E402
 
 OUTCOMES = {0: "ok", 1: "signature", 2: "block-read", 3: "not-found"}
+# The programs' own numbers of an I/O stop, which the end record gives as
+# "code"; "errno" holds the platform's numbers only.
+PROGRAM_CODES = (100, 203)
 VELNOR_MESSAGES = corpus_model.VELNOR_MESSAGES
 
 
@@ -128,9 +131,20 @@ def check_order(records, status, problems, name):
     end = records[-1]
     if end["status"] != status:
         problems.append("%s: end status %s, exit status %s" % (name, end["status"], status))
-    expected = OUTCOMES.get(end["status"], "io-error")
+    # 65: the checks failed a run that read the whole directory.
+    expected = "ok" if end["status"] == 65 and "findings" in end else OUTCOMES.get(end["status"], "io-error")
     if end["outcome"] != expected:
         problems.append("%s: outcome %r for status %d" % (name, end["outcome"], end["status"]))
+
+
+def stop_number(end):
+    """The number of an I/O stop's end record: "code" for the programs' own
+    numbers, which never stand in "errno", else "errno"; None when the record
+    holds both or a number in the wrong field."""
+    if "code" in end:
+        return end["code"] if "errno" not in end and end["code"] in PROGRAM_CODES else None
+    number = end.get("errno")
+    return None if number in PROGRAM_CODES else number
 
 
 def entries(records):
@@ -146,9 +160,10 @@ def check_against_model(records, outcome, data, problems, name):
         problems.append("%s: status %s, the model gives %s" % (name, end["status"], outcome.velnor_exit))
     if outcome.status is None:
         routine = corpus_model.STOP_ROUTINES[outcome.error]
-        if (end.get("errno"), end.get("routine")) != (outcome.error, routine):
+        number = stop_number(end)
+        if (number, end.get("routine")) != (outcome.error, routine):
             problems.append("%s: stop %s at %s, the model gives %s at %s" % (
-                name, end.get("errno"), end.get("routine"), outcome.error, routine))
+                name, number, end.get("routine"), outcome.error, routine))
     elif end["message"] != VELNOR_MESSAGES[outcome.status]:
         problems.append("%s: message %r" % (name, end["message"]))
     check_archive_record(records[0], outcome, data, problems, name)

@@ -256,7 +256,7 @@ def check_ends(velnor, marlune, folder, problems):
             records = json_checks.check_output(run, problems, name)
             if records and records[-1]["outcome"] != outcome:
                 problems.append("%s: outcome %r" % (name, records[-1]["outcome"]))
-            if records and status == 100 and (records[-1].get("errno"), len(records)) != (100, 3):
+            if records and status == 100 and (json_checks.stop_number(records[-1]), len(records)) != (100, 3):
                 problems.append("%s: %r after %d records" % (name, records[-1], len(records)))
         if data is not None:
             os.remove(path)

@@ -26,13 +26,15 @@ std::string TwoEntriesAndJunk() {
 const std::vector<std::string> ArchiveFindings = {
     " Check of the archive: 0 errors, 1 warning, 0 info",
     " warning bytes-after: bytes 203-206",
-    "   4 bytes follow the end record and its comment.",
-    " Findings of entries: 1, each on its entry's screen",
+    "   4 bytes follow the end-of-central-directory record and its comment, where",
+    "   the archive should end.",
+    " Findings of entries: 1 error, 0 warnings, 0 info, each on its entry's screen",
 };
 const std::vector<std::string> SecondEntryFindings = {
     " Check of this entry: 1 error, 0 warnings, 0 info",
     " error   unsafe-path: entry 2; bytes 177-180",
-    "   The name has an absolute path: an extractor may write outside its folder.",
+    "   The name \"/abs\" has an absolute path: an extractor may write outside its",
+    "   folder.",
 };
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -64,8 +66,37 @@ TEST(CheckScreens, FindingsAreAddedWhereTheyBelongAndNothingElseChanges) {
   const std::size_t second = expected.find(rule, expected.find("File Number: 2 of 2"));
   ASSERT_NE(second, std::string::npos);
   expected.insert(second + std::string(Rule54).size() + 2, Joined(SecondEntryFindings));
+  // The last line says what the checks found, in place of "No Errors".
+  const std::string success = "No Errors\r\n";
+  ASSERT_EQ(expected.substr(expected.size() - success.size()), success);
+  expected.replace(expected.size() - success.size(), success.size(), "The checks found 1 error\r\n");
   EXPECT_EQ(checked.Output, expected);
   EXPECT_EQ(checked.Errors, "");
+}
+
+// An entry whose findings fall past the cap of 100 per check shows how many
+// of them concern it, never "no findings": 150 entries of one name give 149
+// duplicate-name findings, of which the last 49 are counted, not kept.
+TEST(CheckScreens, FindingsPastTheCapAreCountedOnTheirEntry) {
+  std::vector<testsupport::Member> members;
+  for (int k = 0; k < 150; ++k) members.push_back(StoredMember("same.txt", "x"));
+  TempFile file(MemberArchive(members));
+  const PipedResult checked = viewertest::RunPipedWithArguments(viewertest::Program::Marlune, file.Directory,
+                                                                std::string(160, ' '), {"--check", "archive.zip"});
+  EXPECT_EQ(checked.ExitStatus, 65);
+  const std::string rule = std::string(Rule54) + "\r\n";
+  for (const int entry : {102, 150}) {
+    SCOPED_TRACE(entry);
+    const std::size_t screen = checked.Output.find("File Number: " + std::to_string(entry) + " of 150");
+    ASSERT_NE(screen, std::string::npos);
+    const std::size_t below = checked.Output.find(rule, checked.Output.find(rule, screen) + rule.size());
+    ASSERT_NE(below, std::string::npos);
+    const std::string expected = Joined({" Check of this entry: 1 error, 0 warnings, 0 info",
+                                         " error   duplicate-name: entry " + std::to_string(entry),
+                                         "   1 more finding of this check is not listed."}) +
+                                 PausePrompt;
+    EXPECT_EQ(checked.Output.substr(below + rule.size(), expected.size()), expected);
+  }
 }
 
 TEST(CheckScreens, InATerminal) {
@@ -78,9 +109,9 @@ TEST(CheckScreens, InATerminal) {
   // The summary's 15 rows, then the archive's findings in the normal attribute.
   std::vector<std::string> expected = ArchiveFindings;
   expected.push_back(PausePrompt);
-  EXPECT_EQ(Rows(run.Session, 16, 20), expected);
-  for (int row = 16; row <= 19; ++row) EXPECT_TRUE(RowIsNotBold(run.Session, row)) << row;
-  EXPECT_TRUE(RowIsBold(run.Session, 20));
+  EXPECT_EQ(Rows(run.Session, 16, 21), expected);
+  for (int row = 16; row <= 20; ++row) EXPECT_TRUE(RowIsNotBold(run.Session, row)) << row;
+  EXPECT_TRUE(RowIsBold(run.Session, 21));
   run.Session.SendKeys(" ");
   ASSERT_TRUE(run.Session.WaitForText("File Number: 1 of 2"));
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
@@ -88,12 +119,13 @@ TEST(CheckScreens, InATerminal) {
   ASSERT_TRUE(run.Session.WaitForText("File Number: 2 of 2"));
   ASSERT_TRUE(run.Session.WaitForText("unsafe-path"));
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
-  // Below the entry's closing rule on row 20: its findings, then the pause.
+  // Below the entry's closing rule: its findings, then the pause on the last
+  // row, the screen scrolled by one.
   expected = SecondEntryFindings;
   expected.push_back(PausePrompt);
-  EXPECT_EQ(Rows(run.Session, 21, 24), expected);
+  EXPECT_EQ(Rows(run.Session, 20, 24), expected);
   run.Session.SendKeys(" ");
-  ASSERT_TRUE(run.EndsWith("No Errors", 65));
+  ASSERT_TRUE(run.EndsWith("The checks found 1 error", 65));
 }
 
 }  // namespace

@@ -20,18 +20,22 @@ const std::string Hostile = std::string(EXAMPLES_DIR) + "/hostile.zip";
 const std::vector<std::string> HostileFindings = {
     "Check: 3 errors, 2 warnings, 0 info",
     " warning bytes-after: bytes 568-581",
-    "   14 bytes follow the end record and its comment.",
+    "   14 bytes follow the end-of-central-directory record and its comment, where",
+    "   the archive should end.",
     " error   local-mismatch: entry 1; bytes 0-40 and 264-320",
-    "   The local header differs from the central one in DOS date (22561, central",
-    "   22689).",
+    "   The local header of entry 1 \"classes.dex\" differs from its central header in",
+    "   DOS date 2024-01-01 (22561), central 2024-05-01 (22689): a streaming reader",
+    "   and a directory reader see the entry differently.",
     " error   duplicate-name: entries 1 and 5; bytes 310-320 and 535-545",
-    "   Entries 1 and 5 have the same name: readers keep the first, the last or",
-    "   both.",
+    "   Entries 1 and 5 are both written as \"classes.dex\": an extractor writes one",
+    "   file, and readers keep the first, the last or both.",
     " error   unsafe-path: entry 2; bytes 367-376",
-    "   The name has a '..' component: an extractor may write outside its folder.",
+    "   The name \"../evil.sh\" has a '..' component: an extractor may write outside",
+    "   its folder.",
     " warning duplicate-name-folded: entries 3 and 4; bytes 423-432 and 479-488",
-    "   Entries 3 and 4 have names that are one file on a case-insensitive file",
-    "   system or once the path is tidied.",
+    "   Entries 3 \"Readme.txt\" and 4 \"README.TXT\" are one file on Windows or macOS",
+    "   (letter case, trailing dots and spaces, Unicode forms) or once the path is",
+    "   tidied.",
 };
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -56,7 +60,8 @@ TEST(CheckListing, FindingsStandBetweenTheClosingRuleAndTheEnd) {
   ASSERT_GE(plain.Output.size(), ending.size());
   ASSERT_EQ(plain.Output.substr(plain.Output.size() - ending.size()), ending);
   const std::string before = plain.Output.substr(0, plain.Output.size() - ending.size());
-  EXPECT_EQ(checked.Output, before + Joined(HostileFindings) + ending);
+  // The run's last line says what failed it.
+  EXPECT_EQ(checked.Output, before + Joined(HostileFindings) + "\r\nEnd of demo.. the checks found 3 errors\r\n");
   EXPECT_EQ(checked.Errors, "");
 }
 
@@ -97,7 +102,9 @@ TEST(CheckListing, AWalkThatFailsKeepsItsStatusAndShowsTheFindings) {
   EXPECT_EQ(result.ExitStatus, 2);
   const std::string tail = "Check: 1 error, 0 warnings, 0 info\r\n"
                            " error   count-mismatch: bytes 36-86\r\n"
-                           "   The directory's 51 bytes hold 1 central header, but the end record counts 2.\r\n"
+                           "   The central directory's 51 bytes hold 1 central header, but the\r\n"
+                           "   end-of-central-directory record counts 2: readers that go by the count and\r\n"
+                           "   readers that go by the headers list other entries.\r\n"
                            "\r\nBlock read error.\r\n";
   ASSERT_GE(result.Output.size(), tail.size());
   EXPECT_EQ(result.Output.substr(result.Output.size() - tail.size()), tail);
@@ -138,21 +145,30 @@ TEST(CheckListing, JsonRecordsBetweenTheEntriesAndTheEnd) {
   const std::size_t plainEnd = plain.Output.rfind(end);
   ASSERT_NE(plainEnd, std::string::npos);
   const std::string findings =
-      "{\"type\":\"finding\",\"check\":\"bytes-after\",\"severity\":\"warning\",\"entries\":[],"
-      "\"ranges\":[{\"start\":568,\"end\":582}],\"message\":\"14 bytes follow the end record and its comment.\"}\n"
-      "{\"type\":\"finding\",\"check\":\"local-mismatch\",\"severity\":\"error\",\"entries\":[1],"
-      "\"ranges\":[{\"start\":0,\"end\":41},{\"start\":264,\"end\":321}],\"message\":\"The local header differs "
-      "from the central one in DOS date (22561, central 22689).\"}\n"
-      "{\"type\":\"finding\",\"check\":\"duplicate-name\",\"severity\":\"error\",\"entries\":[1,5],"
-      "\"ranges\":[{\"start\":310,\"end\":321},{\"start\":535,\"end\":546}],\"message\":\"Entries 1 and 5 have "
-      "the same name: readers keep the first, the last or both.\"}\n"
-      "{\"type\":\"finding\",\"check\":\"unsafe-path\",\"severity\":\"error\",\"entries\":[2],"
-      "\"ranges\":[{\"start\":367,\"end\":377}],\"message\":\"The name has a '..' component: an extractor may "
-      "write outside its folder.\"}\n"
-      "{\"type\":\"finding\",\"check\":\"duplicate-name-folded\",\"severity\":\"warning\",\"entries\":[3,4],"
-      "\"ranges\":[{\"start\":423,\"end\":433},{\"start\":479,\"end\":489}],\"message\":\"Entries 3 and 4 have "
-      "names that are one file on a case-insensitive file system or once the path is tidied.\"}\n";
-  EXPECT_EQ(checked.Output, plain.Output.substr(0, plainEnd) + findings + plain.Output.substr(plainEnd));
+      "{\"type\":\"finding\",\"check\":\"bytes-after\",\"severity\":\"warning\",\"entries\":[],\"ranges\":["
+      "{\"start\":568,\"end\":582}],\"message\":\"14 bytes follow the end-of-central-directory record and i"
+      "ts comment, where the archive should end.\"}\n"
+      "{\"type\":\"finding\",\"check\":\"local-mismatch\",\"severity\":\"error\",\"entries\":[1],\"ranges\""
+      ":[{\"start\":0,\"end\":41},{\"start\":264,\"end\":321}],\"message\":\"The local header of entry 1 \\\""
+      "classes.dex\\\" differs from its central header in DOS date 2024-01-01 (22561), central 2024-05-01 ("
+      "22689): a streaming reader and a directory reader see the entry differently.\"}\n"
+      "{\"type\":\"finding\",\"check\":\"duplicate-name\",\"severity\":\"error\",\"entries\":[1,5],\"ranges"
+      "\":[{\"start\":310,\"end\":321},{\"start\":535,\"end\":546}],\"message\":\"Entries 1 and 5 are both "
+      "written as \\\"classes.dex\\\": an extractor writes one file, and readers keep the first, the last o"
+      "r both.\"}\n"
+      "{\"type\":\"finding\",\"check\":\"unsafe-path\",\"severity\":\"error\",\"entries\":[2],\"ranges\":[{"
+      "\"start\":367,\"end\":377}],\"message\":\"The name \\\"../evil.sh\\\" has a '..' component: an extra"
+      "ctor may write outside its folder.\"}\n"
+      "{\"type\":\"finding\",\"check\":\"duplicate-name-folded\",\"severity\":\"warning\",\"entries\":[3,4]"
+      ",\"ranges\":[{\"start\":423,\"end\":433},{\"start\":479,\"end\":489}],\"message\":\"Entries 3 \\\"Re"
+      "adme.txt\\\" and 4 \\\"README.TXT\\\" are one file on Windows or macOS (letter case, trailing dots a"
+      "nd spaces, Unicode forms) or once the path is tidied.\"}\n";
+  // The end record's status is the exit status, and it counts the findings.
+  EXPECT_EQ(plain.Output.substr(plainEnd),
+            "{\"type\":\"end\",\"status\":0,\"outcome\":\"ok\",\"message\":\"End of demo.. no errors\"}\n");
+  EXPECT_EQ(checked.Output, plain.Output.substr(0, plainEnd) + findings +
+                                "{\"type\":\"end\",\"status\":65,\"outcome\":\"ok\",\"message\":\"End of demo.. the "
+                                "checks found 3 errors\",\"findings\":{\"error\":3,\"warning\":2,\"info\":0}}\n");
 }
 
 TEST(CheckListing, InATerminalTheFindingsAreInTheNormalAttribute) {
@@ -161,13 +177,13 @@ TEST(CheckListing, InATerminalTheFindingsAreInTheNormalAttribute) {
   run.Session.SendKeys(" ");
   ASSERT_TRUE(run.Session.WaitForText(PausePrompt));
   run.Session.SendKeys(" ");
-  ASSERT_TRUE(run.EndsWith("End of demo.. no errors", 65));
+  ASSERT_TRUE(run.EndsWith("End of demo.. the checks found 3 errors", 65));
   // The last rows: the findings, an empty row, the message, the cursor's row.
   const int first = 24 - 1 - static_cast<int>(HostileFindings.size());
   const std::vector<std::string> rows = Rows(run.Session, first, 24);
   std::vector<std::string> expected = HostileFindings;
   expected.push_back("");
-  expected.push_back("End of demo.. no errors");
+  expected.push_back("End of demo.. the checks found 3 errors");
   EXPECT_EQ(rows, expected);
   for (int row = first; row <= 24; ++row) EXPECT_EQ(BoldText(run.Session, row), "") << "row " << row;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/zipdir/reader_fixture.h"
@@ -293,11 +294,21 @@ TEST_F(LargeArchiveTest, ChecksPassOverHoles) {
     const std::vector<checks::Finding> findings =
         checks::CheckArchive(Opened, {CountingCheckWatcher, &CheckWindowReads});
     std::vector<uint64_t> orphans;
+    // Bytes that nothing covers are a gap, unless a local header signature
+    // stands in them: orphan-local then accounts for them.
+    std::vector<std::pair<uint64_t, uint64_t>> gaps;
     for (const checks::Finding& finding : findings) {
+      if (finding.Check == checks::CheckId::Gap) {
+        gaps.emplace_back(finding.Ranges.at(0).Start, finding.Ranges.at(0).End);
+        continue;
+      }
       EXPECT_EQ(finding.Check, checks::CheckId::OrphanLocal) << finding.Message;
       if (finding.Check == checks::CheckId::OrphanLocal) orphans.push_back(finding.Ranges.at(0).Start);
     }
     EXPECT_EQ(orphans, c.OrphansAt);
+    using Gaps = std::vector<std::pair<uint64_t, uint64_t>>;
+    const Gaps wholeGap = {{local.size(), DirectoryOffset}};
+    EXPECT_EQ(gaps, c.OrphansAt.empty() ? wholeGap : Gaps());
     EXPECT_LT(CheckWindowReads, 30);
   }
 }
