@@ -36,8 +36,9 @@ constexpr std::size_t RefillSize = 64 * 1024;
 // The bytes a signature search looks at per view of the window.
 constexpr std::size_t SearchStep = 64 * 1024;
 constexpr std::size_t InflateOutputSize = 64 * 1024;
-// The longest data descriptor: signature, CRC-32 and two 64-bit sizes.
-constexpr std::size_t LongestDescriptor = LongestDescriptorSize;
+// The longest data descriptor (signature, CRC-32 and two 64-bit sizes) and
+// the signature of the record after it.
+constexpr std::size_t LongestDescriptor = LongestDescriptorSize + 4;
 
 constexpr char LocalMark[] = "PK\3\4";
 constexpr char DescriptorMark[] = "PK\x07\x08";
@@ -147,6 +148,11 @@ void EndWalk(LocalWalk& walk, WalkOutcome outcome, WalkStop stop, int64_t positi
 // each with sizes 8 bytes wide first when wideFirst, else 4.
 std::optional<DataDescriptor> MatchingDescriptor(std::string_view bytes, uint64_t distance, bool wideFirst,
                                                  bool signedOnly) {
+  // Two layouts may both fit: a Zip64 descriptor whose entry has no local
+  // Zip64 block reads, in 4-byte sizes, as a shorter one followed by zeros.
+  // The layout after which a record begins is the one written; without
+  // one, the first that fits.
+  std::optional<DataDescriptor> first;
   const std::size_t widths[2] = {wideFirst ? 8u : 4u, wideFirst ? 4u : 8u};
   for (const bool withSignature : {true, false}) {
     if (!withSignature && signedOnly) break;
@@ -165,10 +171,11 @@ std::optional<DataDescriptor> MatchingDescriptor(std::string_view bytes, uint64_
       descriptor.Crc32 = Le32At(at, 0);
       descriptor.CompressedSize = compressed;
       descriptor.UncompressedSize = width == 8 ? Le64At(at, 12) : Le32At(at, 8);
-      return descriptor;
+      if (bytes.size() >= length + 4 && RecordSignature(Le32At(BytesOf(bytes), length))) return descriptor;
+      if (!first) first = descriptor;
     }
   }
-  return std::nullopt;
+  return first;
 }
 
 void TakeDescriptor(WalkedEntry& entry, int64_t dataEnd, const DataDescriptor& descriptor, DataEndBy by) {
@@ -437,6 +444,18 @@ std::string DescribeWalkEnd(const LocalWalk& walk) {
   return "the walk ended.";
 }
 
+std::string WalkEndLine(const LocalWalk& walk) {
+  return "Walk ended at byte " + std::to_string(walk.EndPosition) + ": " + DescribeWalkEnd(walk);
+}
+
+uint8_t WalkStatus(const LocalWalk& walk) { return walk.Outcome == WalkOutcome::Directory ? 0 : 1; }
+
+bool StartsWithLocalHeader(ByteSource& source) {
+  uint8_t bytes[4];
+  const CountedRead read = source.ReadAt(0, bytes, sizeof bytes);
+  return read.Error == 0 && read.Count == sizeof bytes && Le32At(bytes, 0) == LocalSignature;
+}
+
 const char* WalkOutcomeName(WalkOutcome outcome) {
   switch (outcome) {
     case WalkOutcome::Walking: return "walking";
@@ -462,6 +481,20 @@ std::optional<std::string_view> LocalUnicodeName(const LocalEntry& local) {
 std::string_view LocalShownName(const LocalEntry& local) {
   const auto unicode = LocalUnicodeName(local);
   return unicode ? *unicode : local.Name;
+}
+
+void MakeWalkCentral(const WalkedEntry& walked, CentralEntry& central) {
+  const LocalEntry& local = walked.Local;
+  central = CentralEntry{};
+  central.Position = walked.Position;
+  central.End = walked.End;
+  central.StoredName = local.Name;
+  central.ExtraField = local.ExtraField;
+  central.Extra = local.Extra;
+  central.CompressedSize = walked.CompressedSize;
+  central.UncompressedSize = walked.UncompressedSize;
+  central.LocalHeaderOffset = static_cast<uint64_t>(walked.Position);
+  central.UnicodeName = LocalUnicodeName(local);
 }
 
 void MakeWalkRecord(const WalkedEntry& walked, EntryRecord& entry) {

@@ -158,6 +158,19 @@ bool NextLocalEntry(LocalWalk& walk, WalkedEntry& entry);
 // (30000 bytes stated)."
 std::string DescribeWalkEnd(const LocalWalk& walk);
 
+// The whole last line of a walk: "Walk ended at byte N: " and
+// DescribeWalkEnd.
+std::string WalkEndLine(const LocalWalk& walk);
+
+// The status a walk ends a run with: 0 when it reached the central
+// directory, 1 (StatusBadSignature, as for a file without an end record)
+// when it ended anywhere else.
+uint8_t WalkStatus(const LocalWalk& walk);
+
+// Whether the file's first 4 bytes are a local header signature: a file
+// that a walk lists though no end record is found.
+bool StartsWithLocalHeader(ByteSource& source);
+
 // The walk's outcome as JSON names it: "directory", "truncated",
 // "unknown-bytes", "stopped".
 const char* WalkOutcomeName(WalkOutcome outcome);
@@ -169,6 +182,11 @@ const char* WalkOutcomeName(WalkOutcome outcome);
 // that stands for it, or, since no host says otherwise, when it is valid
 // UTF-8 with a byte above 127; else code page 437.
 void MakeWalkRecord(const WalkedEntry& walked, EntryRecord& entry);
+
+// The local header as a central entry, for the writers that take one: its
+// name, extra field and Unicode Path as stored, no comment, the sizes and
+// CRC-32 a streaming reader takes, the header's position as its offset.
+void MakeWalkCentral(const WalkedEntry& walked, CentralEntry& central);
 
 // The name as readers that take the local Unicode Path block see it.
 std::string_view LocalShownName(const LocalEntry& local);

@@ -243,6 +243,22 @@ TEST(LocalWalk, WideDescriptorAfterALocalZip64Block) {
   EXPECT_EQ(result.Entries[0].UncompressedSize, 17u);
 }
 
+// A Zip64 descriptor (8-byte sizes) after an entry without a local Zip64
+// block, as some writers make: its first 16 bytes read as a 4-byte one too,
+// and the record after the 24 bytes says which it is.
+TEST(LocalWalk, WideDescriptorWithoutALocalZip64Block) {
+  for (const bool deflated : {false, true}) {
+    SCOPED_TRACE(deflated ? "deflated" : "stored");
+    Member streamed = deflated ? DeflatedMember("w", Text(500), true) : StreamedMember("w", "wide sizes", true, true);
+    streamed.Descriptor = testsupport::DataDescriptor(streamed.Central.Crc32, streamed.Data.size(),
+                                                      streamed.Central.UncompressedSize, true, true);
+    const WalkResult result = Walk(MemberArchive({streamed, StoredMember("b", "b")}));
+    ASSERT_EQ(Names(result), (std::vector<std::string>{"w", "b"}));
+    EXPECT_EQ(result.Entries[0].End - result.Entries[0].DataEnd, 24);
+    EXPECT_EQ(result.Outcome, WalkOutcome::Directory);
+  }
+}
+
 // Past the bound of inflated bytes, and for encrypted data, which cannot be
 // inflated, the descriptor says where the data ends.
 TEST(LocalWalk, DescriptorInPlaceOfInflating) {
