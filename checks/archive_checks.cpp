@@ -9,6 +9,7 @@
 #include "checks/keyed_hash.h"
 #include "checks/local_headers.h"
 #include "checks/name_checks.h"
+#include "checks/stream_checks.h"
 #include "checks/uncovered_bytes.h"
 #include "checks/zip64_checks.h"
 #include "zipdir/format.h"
@@ -168,12 +169,31 @@ std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher w
     CheckEntryCount(state);
     CheckLocalHeaders(state);
     ScanUncoveredBytes(state);
+    CheckStream(state);
     CheckDuplicateNames(state);
   } catch (const ChecksStopped&) {
     // The watcher's caller takes the stop; what was found so far stands.
   }
   SortFindings(state.Findings);
   ReportDropped(state);
+  return std::move(state.Findings);
+}
+
+bool EndRecordMissing(const zipdir::Archive& archive, zipdir::ZipStatus status) {
+  const int64_t position = archive.Location.EndRecordPosition;
+  if (status == zipdir::StatusBadSignature) return position == zipdir::NoEndRecord;
+  return status == zipdir::StatusShortRecord && position >= 0 &&
+         position + static_cast<int64_t>(zipdir::EndRecordSize) > archive.Size;
+}
+
+std::vector<Finding> CheckUnopenedArchive(const zipdir::Archive& archive, CheckWatcher watcher) {
+  CheckState state{archive, watcher};
+  state.Bounds.FileSize = archive.Size;
+  try {
+    CheckMissingEndRecord(state);
+  } catch (const ChecksStopped&) {
+    // The watcher's caller takes the stop.
+  }
   return std::move(state.Findings);
 }
 

@@ -12,6 +12,7 @@
 #include "checks/check_watch.h"
 #include "checks/findings.h"
 #include "zipdir/archive.h"
+#include "zipdir/zip_status.h"
 
 namespace checks {
 
@@ -21,5 +22,14 @@ namespace checks {
 // are kept; one more of that check then says how many are not listed. A
 // failed read is the I/O stop under "CheckArchive".
 std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher = {});
+
+// Whether OpenArchive's status for archive says that the file holds no end
+// record: none found, or one cut short by the end of the file.
+bool EndRecordMissing(const zipdir::Archive& archive, zipdir::ZipStatus status);
+
+// The checks of an archive whose end record is missing: end-record-missing,
+// which says where the walk of its local headers ended (none when the file
+// holds no local header). A failed read is the I/O stop under "CheckArchive".
+std::vector<Finding> CheckUnopenedArchive(const zipdir::Archive& archive, CheckWatcher watcher = {});
 
 }  // namespace checks

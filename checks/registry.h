@@ -36,8 +36,13 @@ enum class CheckId : uint8_t {
   UnicodePathIgnored,
   DirectoryMismatch,
   DataPastEnd,
+  // The walk of local headers against the directory.
+  EndRecordMissing,
+  StreamMismatch,
+  StreamOrder,
+  StreamDesync,
 };
-inline constexpr std::size_t CheckCount = static_cast<std::size_t>(CheckId::DataPastEnd) + 1;
+inline constexpr std::size_t CheckCount = static_cast<std::size_t>(CheckId::StreamDesync) + 1;
 
 // The passes of CheckArchive, in the order they run, as bits: a check that
 // more than one pass finds has their bits together.
@@ -49,6 +54,7 @@ enum Pass : uint8_t {
   LocalHeadersPass = 1 << 4,    // each local header and its span, in offset order
   UncoveredBytesPass = 1 << 5,  // the bytes no entry and no record covers
   DuplicateNamesPass = 1 << 6,  // the names against each other
+  StreamPass = 1 << 7,          // the walk of local headers, front to back, against the directory
 };
 
 struct CheckRow {
@@ -100,6 +106,14 @@ inline constexpr std::array<CheckRow, CheckCount> Registry{{
      "a directory's name and marks disagree"},
     {CheckId::DataPastEnd, "data-past-end", Severity::Error, LocalHeadersPass,
      "an entry's data runs past the directory's start or the end of the file"},
+    {CheckId::EndRecordMissing, "end-record-missing", Severity::Error, StreamPass,
+     "no end record: the file is cut short, or its directory is lost"},
+    {CheckId::StreamMismatch, "stream-mismatch", Severity::Error, StreamPass,
+     "a streaming reader sees an entry the directory does not list, or another name or size"},
+    {CheckId::StreamOrder, "stream-order", Severity::Info, StreamPass,
+     "the local headers stand in another order than the directory lists them"},
+    {CheckId::StreamDesync, "stream-desync", Severity::Error, StreamPass,
+     "a stored entry with flag bit 3 whose data holds a descriptor that ends it early for a streaming reader"},
 }};
 
 // Each row stands at its id's place, so that an id finds its row by index.

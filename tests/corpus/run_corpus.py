@@ -82,7 +82,8 @@ def compare_with_python(rows, infos, entries, problems):
 
 ERROR_CHECKS = {"local-missing", "local-mismatch", "descriptor-mismatch", "overlap", "overlap-directory",
                 "end-record-ambiguous", "directory-offset-ambiguous", "count-mismatch", "zip64-mismatch",
-                "duplicate-name", "unsafe-path", "data-past-end"}
+                "duplicate-name", "unsafe-path", "data-past-end", "end-record-missing", "stream-mismatch",
+                "stream-desync"}
 
 
 def check_findings(velnor, path, row, outcome, problems):
