@@ -49,22 +49,7 @@ std::string RangeText(const checks::ByteRange& range) {
   return std::to_string(range.Start) + "-" + std::to_string(range.End - 1);
 }
 
-// The sentence broken at blanks so that no line passes column 79.
-void WriteMessage(std::string_view message) {
-  const std::size_t room = LineWidth - MessageIndent.size();
-  while (!message.empty()) {
-    std::size_t cut = message.size();
-    if (cut > room) {
-      cut = message.rfind(' ', room);
-      if (cut == std::string_view::npos || cut == 0) cut = room;
-    }
-    console::WriteText(MessageIndent);
-    console::WriteText(message.substr(0, cut));
-    console::WriteLineEnd();
-    message.remove_prefix(cut);
-    while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
-  }
-}
+void WriteMessage(std::string_view message) { WriteBrokenText(message, MessageIndent); }
 
 void WriteFinding(const checks::Finding& finding) {
   std::string line = " ";
@@ -111,11 +96,44 @@ void ShowSelected(const Findings& findings, std::string_view title, Select selec
 
 }  // namespace
 
+void WriteBrokenText(std::string_view text, std::string_view indent) {
+  const std::size_t room = LineWidth - indent.size();
+  while (!text.empty()) {
+    std::size_t cut = text.size();
+    if (cut > room) {
+      cut = text.rfind(' ', room);
+      if (cut == std::string_view::npos || cut == 0) cut = room;
+    }
+    console::WriteText(indent);
+    console::WriteText(text.substr(0, cut));
+    console::WriteLineEnd();
+    text.remove_prefix(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+}
+
 // The break stops the checks of a large archive as it stops the listing; the
 // next console operation takes it.
 Findings RunChecks(const zipdir::Archive& archive) {
   const checks::CheckWatcher watcher{[](void*) { return !console::BreakIsPending(); }, nullptr};
   return checks::CheckArchive(archive, watcher);
+}
+
+Findings CheckOpenedOrNot(const zipdir::Archive& archive, zipdir::ZipStatus status, checks::CheckWatcher watcher) {
+  if (status == zipdir::StatusOk) return checks::CheckArchive(archive, watcher);
+  if (checks::EndRecordMissing(archive, status)) return checks::CheckUnopenedArchive(archive, watcher);
+  return {};
+}
+
+Findings RunChecksAfter(const zipdir::Archive& archive, zipdir::ZipStatus status) {
+  const checks::CheckWatcher watcher{[](void*) { return !console::BreakIsPending(); }, nullptr};
+  return CheckOpenedOrNot(archive, status, watcher);
+}
+
+int StatusAfterChecks(int status, bool checked, const Findings& findings) {
+  const bool replaced = status == zipdir::StatusOk || status == zipdir::StatusBadSignature ||
+                        status == zipdir::StatusShortRecord;
+  return checked && replaced && CheckFoundError(findings) ? CheckErrorStatus : status;
 }
 
 bool CheckFoundError(const Findings& findings) {

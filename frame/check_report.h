@@ -15,10 +15,13 @@
 #include <sysexits.h>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
+#include "checks/check_watch.h"
 #include "checks/findings.h"
 #include "zipdir/archive.h"
+#include "zipdir/zip_status.h"
 
 namespace frame {
 
@@ -31,8 +34,24 @@ using Findings = std::vector<checks::Finding>;
 // the listing.
 Findings RunChecks(const zipdir::Archive& archive);
 
+// The checks of --check after OpenArchive gave status: those of the opened
+// archive, those of one whose end record is missing (the walk of its local
+// headers), or none when the file could not be read that far. The break
+// stops them.
+Findings RunChecksAfter(const zipdir::Archive& archive, zipdir::ZipStatus status);
+Findings CheckOpenedOrNot(const zipdir::Archive& archive, zipdir::ZipStatus status, checks::CheckWatcher watcher);
+
+// The exit status of a run that ends with status after the checks (when
+// checked) found findings: EX_DATAERR in place of success, or of the
+// missing end record, when one is an error.
+int StatusAfterChecks(int status, bool checked, const Findings& findings);
+
 // Whether a finding of severity error was made.
 bool CheckFoundError(const Findings& findings);
+
+// text broken at blanks, each line after indent, so that no line passes
+// column 79; each line ended.
+void WriteBrokenText(std::string_view text, std::string_view indent = {});
 
 // The listing viewer's report: the counts, then every finding.
 void ShowAllFindings(const Findings& findings);

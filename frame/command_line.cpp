@@ -59,6 +59,11 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  N    \"IO error.\" or \"Runtime error N at ...\": a read or write failed with\n"
     "       error number N\n"};
 
+constexpr PerViewer<std::string_view> WalkStatuses{
+    "With --walk: 1, as for every end; --json: 0 when the walk reached the central\n"
+    "directory, else 1.\n",
+    "With --walk: 0 when the walk reached the central directory, else 1.\n"};
+
 constexpr PerViewer<std::string_view> SuccessWords{"\"No Errors\"", "success"};
 
 constexpr PerViewer<std::string_view> CheckPlace{
@@ -71,8 +76,8 @@ constexpr unsigned MostJobs = 256;
 std::string Synopsis(Viewer viewer) {
   const std::string name(ProgramNames.For(viewer));
   const std::string indent = "       ";
-  return "Usage: " + name + " [--check] [--files-from FILE] [--] [ARCHIVE...]\n" + indent + name +
-         " --json [--check] [--jobs N] [--files-from FILE] [--] ARCHIVE...\n" + indent + name +
+  return "Usage: " + name + " [--check] [--walk] [--files-from FILE] [--] [ARCHIVE...]\n" + indent + name +
+         " --json [--check] [--walk] [--jobs N] [--files-from FILE] [--] ARCHIVE...\n" + indent + name +
          " --help | --version\n";
 }
 
@@ -219,6 +224,9 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
       const auto jobs = value ? JobCount(*value) : std::nullopt;
       if (!jobs) return Misuse("--jobs needs a number from 1 to " + std::to_string(MostJobs));
       options.Jobs = *jobs;
+    // --walk: the entries from their local headers, front to back.
+    } else if (argument == "--walk") {
+      options.Walk = true;
     } else if (IsOption(argument, "--files-from")) {
       const auto value = OptionValue(argument, "--files-from", index, argc, argv);
       if (!value || value->empty()) return Misuse("--files-from needs a FILE");
@@ -291,11 +299,17 @@ std::string HelpText(Viewer viewer) {
           "and byte ranges it concerns, and one sentence; ";
   text += CheckPlace.For(viewer);
   text += "\n"
+          "--walk lists the entries from their local headers, front to back, as a\n"
+          "streaming reader sees them. It needs no end record, so it lists what a\n"
+          "truncated download or an archive whose directory is lost still holds; the\n"
+          "last line says where the walk ended and why.\n";
+  text += "\n"
           "Exit status:\n";
   text += ExitStatuses.For(viewer);
   text += "Of several archives: the status of the first, in the order named, that did\nnot end with ";
   text += SuccessWords.For(viewer);
   text += ", else that of success; Ctrl-C gives 255.\n";
+  text += WalkStatuses.For(viewer);
   return text;
 }
 

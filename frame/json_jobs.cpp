@@ -207,7 +207,7 @@ void ReadArchives(OrderedOutput& run) {
     errors.clear();
     int status = 0;
     try {
-      status = WriteArchiveRecords(out, archive, run.Options.Archives[index], run.Checks, errors);
+      status = WriteArchiveRecords(out, archive, run.Options.Archives[index], run.Checks, errors, run.Options.Walk);
     } catch (const zipdir::IoStop&) {
       // The output failed: OutputError holds it, and the run stops.
       DiscardJson(out);
@@ -253,7 +253,8 @@ int RunJson(const RunOptions& options) {
   std::string errors;
   try {
     const int status = WriteArchiveRecords(out, archive, options.Archives.front(),
-                                           options.Check ? ChecksPlace::Beside : ChecksPlace::None, errors);
+                                           options.Check ? ChecksPlace::Beside : ChecksPlace::None, errors,
+                                           options.Walk);
     FlushJson(out);
     WriteToStandardError(errors);
     return status;

@@ -10,6 +10,7 @@
 #include "frame/json_output.h"
 #include "zipdir/archive.h"
 #include "zipdir/io_stop.h"
+#include "zipdir/local_walk.h"
 #include "zipdir/records.h"
 #include "zipdir/zip_status.h"
 
@@ -38,7 +39,22 @@ void WriteEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& 
 // {"type":"end","status":N,"outcome":...,"message":...}, with "errno" and
 // "routine" after an I/O stop (stop) or an I/O error number returned by the
 // opening of the archive.
-void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop);
+// A hint (an option that lists what this run could not) is written after
+// them as "hint" when not empty.
+void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const zipdir::IoStop* stop,
+                  std::string_view hint = {});
+
+// The entry record of a walked local header (local, from MakeWalkCentral):
+// the fields of WriteEntryJson, its offsets the header's position in the
+// file, then "source":"local" and "data_end", the byte after its data.
+void WriteWalkedEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& entry,
+                          const zipdir::CentralEntry& local, int64_t dataEnd);
+
+// {"type":"end","status":N,"outcome":"directory"|"truncated"|
+//  "unknown-bytes"|"stopped","message":"Walk ended at byte N: ...",
+//  "walk_end":N}: status is the run's exit status (0 or 1 by the walk's
+// end, 65 after an error finding of --check).
+void WriteWalkEndJson(JsonWriter& out, const zipdir::LocalWalk& walk, int status);
 
 // "YYYY-MM-DDTHH:MM:SS" of a DOS date and time, or false when they name no
 // real moment (month 1-12, a day the month has, hour <= 23, minute <= 59,

@@ -18,6 +18,7 @@
 #include "zipdir/archive_opening.h"
 #include "zipdir/central_directory.h"
 #include "zipdir/local_file.h"
+#include "zipdir/local_walk.h"
 
 namespace frame {
 
@@ -39,8 +40,9 @@ struct ArchiveRecords {
   bool Opened = false;  // OpenArchive accepted the end record: the checks can run
 };
 
-// The archive record and the entries; returns the status the run ends with.
-zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checksPlace, ChecksBeside& checks) {
+// The file opened, its end records found, the archive record written;
+// returns OpenArchive's status (or StatusCannotOpen).
+zipdir::ZipStatus WriteArchiveRecord(ArchiveRecords& run) {
   std::unique_ptr<zipdir::ByteSource> source;
   const int error = zipdir::OpenLocalFile(std::string(run.Facts.Path), source);
   zipdir::ReuseArchive(run.Archive, std::move(source));
@@ -58,8 +60,14 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
   }
   WriteArchiveJson(run.Out, run.Facts, run.Archive);
   run.ArchiveWritten = true;
+  run.Opened = status == zipdir::StatusOk;
+  return status;
+}
+
+// The archive record and the entries; returns the status the run ends with.
+zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checksPlace, ChecksBeside& checks) {
+  const zipdir::ZipStatus status = WriteArchiveRecord(run);
   if (status != zipdir::StatusOk) return status;
-  run.Opened = true;
   if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive);
   // As on the screens, the count comes from the end record (the Zip64 one
   // when in effect), not from the directory itself.
@@ -70,6 +78,40 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
     WriteEntryJson(run.Out, index, entry, run.Archive);
   }
   return zipdir::StatusOk;
+}
+
+// The entry records of the walk of local headers, which needs no end record;
+// walk holds how it ended.
+void WriteWalkedEntries(ArchiveRecords& run, zipdir::LocalWalk& walk) {
+  zipdir::StartLocalWalk(walk, *run.Archive.Source);
+  zipdir::WalkedEntry walked;
+  zipdir::EntryRecord entry;
+  zipdir::CentralEntry local;
+  while (zipdir::NextLocalEntry(walk, walked)) {
+    zipdir::MakeWalkRecord(walked, entry);
+    zipdir::MakeWalkCentral(walked, local);
+    WriteWalkedEntryJson(run.Out, walked.Number, entry, local, walked.DataEnd);
+  }
+}
+
+// The run of --walk: the archive record, the walk's entries, the findings
+// of --check, and the end record that says where the walk ended.
+int WriteWalkRecords(ArchiveRecords& run, ChecksPlace checksPlace) {
+  const zipdir::ZipStatus opened = WriteArchiveRecord(run);
+  if (opened == zipdir::StatusCannotOpen) {
+    WriteEndJson(run.Out, opened, nullptr);
+    return opened;
+  }
+  zipdir::LocalWalk walk;
+  WriteWalkedEntries(run, walk);
+  Findings findings;
+  if (checksPlace != ChecksPlace::None) {
+    findings = CheckOpenedOrNot(run.Archive, opened, {});
+    WriteFindingsJson(run.Out, findings);
+  }
+  const int status = StatusAfterChecks(zipdir::WalkStatus(walk), checksPlace != ChecksPlace::None, findings);
+  WriteWalkEndJson(run.Out, walk, status);
+  return status;
 }
 
 // The reader's I/O stop: the records end as far as they got, then the end
@@ -86,24 +128,28 @@ int EndAfterIoStop(ArchiveRecords& run, const zipdir::IoStop& stop, std::string&
 }  // namespace
 
 int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, ChecksPlace checksPlace,
-                        std::string& errors) {
+                        std::string& errors, bool walk) {
   ArchiveRecords run{out, {}, archive, {}, false, false};
   run.Facts.Path = name;
   // The checks of --check beside the entries; a run that stops on an I/O stop
   // or a full heap stops them and writes no findings.
   ChecksBeside checks;
   try {
+    if (walk) return WriteWalkRecords(run, checksPlace);
     const zipdir::ZipStatus status = WriteArchiveAndEntries(run, checksPlace, checks);
-    // The findings of --check stand between the entries and the end record;
-    // a run that would succeed and has an error finding ends with 65.
+    // The findings of --check stand between the entries and the end record.
     Findings findings;
-    if (checksPlace != ChecksPlace::None && run.Opened) {
-      findings = checksPlace == ChecksPlace::Beside ? checks.Take() : checks::CheckArchive(run.Archive);
-      WriteFindingsJson(out, findings);
+    if (checksPlace == ChecksPlace::Beside && run.Opened) {
+      findings = checks.Take();
+    } else if (checksPlace != ChecksPlace::None) {
+      findings = CheckOpenedOrNot(run.Archive, status, {});
     }
-    WriteEndJson(out, status, nullptr);
-    if (status == zipdir::StatusOk && CheckFoundError(findings)) return CheckErrorStatus;
-    return status;
+    if (checksPlace != ChecksPlace::None && (run.Opened || !findings.empty())) WriteFindingsJson(out, findings);
+    // A file without an end record that begins with a local header: --walk
+    // lists what it holds.
+    const bool hint = status == zipdir::StatusBadSignature && zipdir::StartsWithLocalHeader(*archive.Source);
+    WriteEndJson(out, status, nullptr, hint ? "--walk" : "");
+    return StatusAfterChecks(status, checksPlace != ChecksPlace::None, findings);
   } catch (const zipdir::IoStop& stop) {
     return EndAfterIoStop(run, stop, errors);
   } catch (const std::bad_alloc&) {

@@ -26,8 +26,10 @@ enum class ChecksPlace {
 // I/O stop in the reader still ends the records with the archive record (as
 // far as it was read) and an end record, and its message is appended to
 // errors, for standard error. A failed write of out is the I/O stop under
-// JsonWriteRoutine, which the caller takes.
+// JsonWriteRoutine, which the caller takes. With walk (--walk), the entry
+// records are those of the walk of local headers (frame/walk_records.h
+// tells of its end), with or without an end record.
 int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, ChecksPlace checks,
-                        std::string& errors);
+                        std::string& errors, bool walk = false);
 
 }  // namespace frame

@@ -92,13 +92,18 @@ void ShowArchiveStop(const zipdir::IoStop& stop) {
   console::WriteLineEnd();
 }
 
-// The message of FinishRun, and the archive closed where due.
-void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status) {
+// The message of FinishRun (or message), and the archive closed where due.
+void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status, std::string_view message = {}) {
   const Viewer viewer = ViewerOf(run);
   // The message goes out in the intensity that is current.
   if (BlankLineBeforeMessage.For(viewer)) console::WriteLineEnd();
-  console::WriteText(OutcomeMessage(status, viewer));
-  console::WriteLineEnd();
+  if (message.empty()) {
+    console::WriteText(OutcomeMessage(status, viewer));
+    console::WriteLineEnd();
+  } else {
+    // A longer text of the frame's own, broken at blanks as the findings are.
+    WriteBrokenText(message);
+  }
   const bool close = ClosesByOpenFlag.For(viewer) ? run.ArchiveIsOpen : status != zipdir::StatusCannotOpen;
   if (close) run.Archive = zipdir::Archive{};
 }
@@ -229,6 +234,15 @@ void FinishRun(ScreenRun& run, zipdir::ZipStatus status) {
   // With --check, a run that ends with success and an error finding ends
   // with EX_DATAERR instead.
   if (status == zipdir::StatusOk && run.Options.Check && CheckFoundError(run.Findings)) {
+    throw ArchiveEnd{CheckErrorStatus, false, false};
+  }
+  const int exitStatus = ExitsWithStatus.For(ViewerOf(run)) ? static_cast<int>(status) : 1;
+  throw ArchiveEnd{exitStatus, status == zipdir::StatusOk, false};
+}
+
+void FinishWalkRun(ScreenRun& run, std::string_view line, zipdir::ZipStatus status) {
+  EndArchiveRun(run, status, line);
+  if (StatusAfterChecks(status, run.Options.Check, run.Findings) == CheckErrorStatus) {
     throw ArchiveEnd{CheckErrorStatus, false, false};
   }
   const int exitStatus = ExitsWithStatus.For(ViewerOf(run)) ? static_cast<int>(status) : 1;

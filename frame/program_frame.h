@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "checks/findings.h"
@@ -65,5 +66,11 @@ zipdir::ZipStatus OpenNamedArchive(ScreenRun& run);
 // Prints the message for status, closes the archive where due, ends the
 // archive's run.
 [[noreturn]] void FinishRun(ScreenRun& run, zipdir::ZipStatus status);
+
+// The end of a run of --walk: line (where the walk ended) in place of
+// FinishRun's message, then the ending of status as FinishRun has it, and
+// with --check an error finding makes it EX_DATAERR also where the walk
+// did not reach a directory.
+[[noreturn]] void FinishWalkRun(ScreenRun& run, std::string_view line, zipdir::ZipStatus status);
 
 }  // namespace frame

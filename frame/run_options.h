@@ -23,6 +23,9 @@ struct RunOptions {
   // --jobs N: the threads that read the archives of a --json run; 0 for one
   // per core.
   unsigned Jobs = 0;
+  // --walk: the entries as a streaming reader sees them, from their local
+  // headers, front to back.
+  bool Walk = false;
 };
 
 // The threads a --json run of options uses: --jobs, or one per core the
