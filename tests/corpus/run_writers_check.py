@@ -12,8 +12,9 @@ and AES-256), bsdtar (of named files, and of "." with its "./" names and
 directories marked by the Unix mode only), Python's zipfile (of ordinary
 files, and of 70,000 entries with a Zip64 end record), the JDK's jar (a
 META-INF/ of two bytes of deflated nothing, 0xCAFE in the first local
-header), and an APK-like archive whose local extra fields carry 0xD935
-alignment blocks that the central ones do not.
+header), and APK-like archives whose local extra fields carry 0xD935
+alignment blocks, or the older zipalign's zero bytes, that the central ones
+do not.
 """
 
 import os
@@ -42,10 +43,12 @@ def run(command, cwd, stdout=subprocess.DEVNULL):
     subprocess.run(command, cwd=cwd, env=ENVIRONMENT, check=True, stdout=stdout, stderr=subprocess.PIPE)
 
 
-def aligned_apk(source, target):
+def aligned_apk(source, target, zeros=False):
     """The archive at source written again with a 0xD935 block in each local
     extra field that puts the entry's data on a 4-byte boundary, as Android's
-    zipalign and apksigner do; the central headers keep their extra fields."""
+    zipalign and apksigner do; the central headers keep their extra fields.
+    With zeros, the padding is zero bytes at the end of the local extra field
+    instead, as the older zipalign wrote it."""
     with open(source, "rb") as file:
         data = file.read()
     out = bytearray()
@@ -57,9 +60,12 @@ def aligned_apk(source, target):
         offset = info.header_offset
         name_length, extra_length = struct.unpack_from("<HH", data, offset + 26)
         start = offset + 30 + name_length + extra_length
-        base = len(out) + 30 + name_length + extra_length + 4 + 2
-        padding = (-base) % 4
-        block = struct.pack("<HHH", 0xD935, 2 + padding, 4) + b"\0" * padding
+        if zeros:
+            block = b"\0" * ((-(len(out) + 30 + name_length + extra_length)) % 4)
+        else:
+            base = len(out) + 30 + name_length + extra_length + 4 + 2
+            padding = (-base) % 4
+            block = struct.pack("<HHH", 0xD935, 2 + padding, 4) + b"\0" * padding
         header = bytearray(data[offset:offset + 30 + name_length + extra_length])
         struct.pack_into("<H", header, 28, extra_length + len(block))
         new_offset = len(out)
@@ -130,6 +136,8 @@ def archives(folder):
     made.append(("the JDK's jar", out("classes.jar"), set()))
     aligned_apk(out("python.zip"), out("aligned.apk"))
     made.append(("an APK-like archive with 0xD935 alignment", out("aligned.apk"), set()))
+    aligned_apk(out("python.zip"), out("zero-padded.apk"), zeros=True)
+    made.append(("an APK-like archive aligned by zero bytes", out("zero-padded.apk"), set()))
     return made
 
 
