@@ -10,7 +10,10 @@
 // times and owner are read from the entry's extra field alone. The checks of
 // --check run on every archive that opens: their findings concern entries of
 // the directory, carry their check's severity and a sentence, and leave the
-// walk's cursor where it was.
+// walk's cursor where it was. The walk of local headers runs on every input:
+// each entry it gives lies in the file and after the one before, where it
+// ends every byte before it is accounted for, and the checks of a file
+// without an end record run that walk too.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@
 #include "zipdir/io_stop.h"
 #include "zipdir/listing_record.h"
 #include "zipdir/local_file.h"
+#include "zipdir/local_walk.h"
 
 namespace {
 
@@ -135,6 +139,32 @@ void WalkDirectory(zipdir::Archive& archive) {
   }
 }
 
+// The walk of local headers, and the entry records the screens make of it.
+void WalkLocalHeaders(zipdir::ByteSource& source, std::size_t size) {
+  zipdir::LocalWalk walk;
+  zipdir::StartLocalWalk(walk, source);
+  zipdir::WalkedEntry walked;
+  zipdir::EntryRecord entry;
+  zipdir::CentralEntry local;
+  int64_t previousEnd = walk.Start;
+  while (zipdir::NextLocalEntry(walk, walked)) {
+    Check(walked.Position == previousEnd, "a walked entry not where the one before ended");
+    Check(walked.DataStart <= walked.DataEnd && walked.DataEnd <= walked.End &&
+              walked.End <= static_cast<int64_t>(size),
+          "a walked entry outside the file or out of order");
+    Check(walked.End > walked.Position, "a walked entry of no bytes");
+    zipdir::MakeWalkRecord(walked, entry);
+    zipdir::MakeWalkCentral(walked, local);
+    Check(entry.Name.Length <= 255 && entry.LocalHeaderOffset == static_cast<uint64_t>(walked.Position),
+          "the walk's record is off");
+    previousEnd = walked.End;
+  }
+  Check(walk.Outcome != zipdir::WalkOutcome::Walking && walk.Outcome != zipdir::WalkOutcome::Stopped,
+        "the walk did not end");
+  Check(walk.EndPosition >= walk.Start && walk.EndPosition <= static_cast<int64_t>(size), "the walk ended outside");
+  Check(!zipdir::WalkEndLine(walk).empty(), "the walk's end without its line");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -175,6 +205,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       Check(archive.Size == static_cast<int64_t>(size), "the archive's size is not the file's");
       RunChecks(archive);
       WalkDirectory(archive);
+    }
+    WalkLocalHeaders(*archive.Source, size);
+    if (checks::EndRecordMissing(archive, status)) {
+      for (const checks::Finding& finding : checks::CheckUnopenedArchive(archive)) {
+        Check(finding.Check == checks::CheckId::EndRecordMissing && finding.Entries.empty(),
+              "a finding of a file without an end record other than end-record-missing");
+      }
     }
   } catch (const zipdir::IoStop& stop) {
     Check(stop.Routine != nullptr && stop.ErrorNumber != 0, "an I/O stop without its error");
