@@ -74,6 +74,7 @@ TOOLS = {
     "strace": "strace",
     "/usr/bin/time": "time",
     "cmake": "cmake",
+    "bsdtar": "libarchive-tools",
 }
 
 RSS_LIMIT_KIB = 8 * 1024
@@ -103,6 +104,13 @@ CHECK_INPUTS = ("a", "f")
 CHECK_RATIO_LIMITS = {"a": 0.4, "f": 0.5}
 CHECK_RSS_LIMIT_KIB = 64 * 1024
 CHECK_JSON_RATIO_LIMIT = 1.5  # velnor --check --json against velnor --json, on (f)
+# velnor --walk --json on (f): against velnor --json, against libarchive's
+# streaming reader (TZ=UTC bsdtar -tvf - < archive), and its peak memory beyond
+# velnor --json's.
+WALK_INPUTS = ("f",)
+WALK_JSON_RATIO_LIMIT = 2.0
+WALK_BSDTAR_RATIO_LIMIT = 0.25
+WALK_RSS_EXTRA_KIB = 4 * 1024
 # The folder of 10,000 archives (m): velnor --json --files-from against the peers,
 # velnor --check --json --files-from against unzip -l '*.zip', and velnor's peak memory.
 MANY_UNZIP_RATIO_LIMIT = 0.2
@@ -631,6 +639,9 @@ def commands_for(letter, name, velnor, baseline, at):
         commands.append(("cat", "cat %s > /dev/null" % path))
     if letter in JSON_INPUTS:
         commands.append(("velnor --json", "%s --json %s > /dev/null" % (shlex.quote(velnor), path)))
+    if letter in WALK_INPUTS:
+        commands.append(("velnor --walk --json", "%s --walk --json %s > /dev/null" % (shlex.quote(velnor), path)))
+        commands.append(("TZ=UTC bsdtar -tvf - <", "TZ=UTC bsdtar -tvf - < %s > /dev/null" % path))
     if letter in CHECK_INPUTS:
         commands.append(("velnor --check", piped(velnor, at(name + ".keys"), "--check")))
         commands.append(("velnor --check --json", "%s --json --check %s > /dev/null" % (shlex.quote(velnor), path)))
@@ -826,6 +837,23 @@ def json_targets(medians, json_rss):
     return targets
 
 
+def walk_targets(medians, json_rss, walk_rss):
+    """The targets of velnor --walk --json on (f): against velnor --json and
+    bsdtar's streaming listing, and its peak memory beyond velnor --json's."""
+    targets = []
+    for peer, limit in (("velnor --json", WALK_JSON_RATIO_LIMIT), ("TZ=UTC bsdtar -tvf - <", WALK_BSDTAR_RATIO_LIMIT)):
+        walked, other = medians.get(("f", "velnor --walk --json")), medians.get(("f", peer))
+        what = "velnor --walk --json on (f) / %s <= %.2f" % (peer, limit)
+        if walked is None or other is None:
+            targets.append((what, "not measured", "MISSED"))
+        else:
+            targets.append((what, "%.3f" % (walked / other), verdict(walked / other <= limit)))
+    ok = walk_rss is not None and json_rss is not None and walk_rss - json_rss <= WALK_RSS_EXTRA_KIB
+    targets.append(("peak RSS of velnor --walk --json on (f) <= --json's + 4 MiB",
+                    "%s KiB (--json %s KiB)" % (walk_rss, json_rss), verdict(ok)))
+    return targets
+
+
 def measure_screen_writes(marlune, at, work):
     print("\nWrite calls per marlune detail screen in an 80x25 pseudo-terminal (100 entries):")
     per_screen = writes_per_detail_screen(marlune, at("hundred.zip"), 100, work)
@@ -919,9 +947,12 @@ def measure(arguments, velnor, marlune, work):
     rss = measure_memory(velnor, marlune, at, work)
     check_rss = measure_check_memory(velnor, at, work)
     json_rss = json_peak_rss_kib(velnor, at("million.zip"), work)
+    walk_rss = peak_rss([velnor, "--walk", "--json", at("million.zip")], os.devnull, work)
+    print("  (f) %-12s velnor --walk --json %6s" % ("million.zip", walk_rss))
     per_screen = measure_screen_writes(marlune, at, work)
     targets = timing_targets(medians) + resource_targets(io_calls, rss, per_screen) + holes_targets(medians)
     targets += json_targets(medians, json_rss) + check_targets(medians, check_rss)
+    targets += walk_targets(medians, json_rss, walk_rss)
     targets += many_archive_targets(medians, many_rss)
     targets += measure_floor(arguments, velnor, marlune, work, at, medians, table)
     report_targets(targets, started)
