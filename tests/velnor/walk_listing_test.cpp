@@ -125,6 +125,24 @@ TEST(WalkListing, InATerminal) {
   for (int row = headerRow + 2; row <= headerRow + 6; ++row) EXPECT_EQ(BoldText(run.Session, row), "") << row;
 }
 
+// marlune's entry screens in a terminal: the number without a count, a pause
+// per entry, the walk's line after the last, status 1 as after every message.
+TEST(WalkListing, MarluneInATerminal) {
+  const TempFile whole(TwoFiles());
+  TerminalRun run(Program::Marlune, whole.Directory, 25, {"--walk", whole.Path});
+  ASSERT_TRUE(run.AtBanner());
+  for (const char* number : {"1", "2"}) {
+    run.Session.SendKeys(" ");
+    const std::string line = std::string("           File Number: ") + number;
+    ASSERT_TRUE(run.Session.WaitForText(line + "\n")) << run.Session.ScreenText();
+    ASSERT_TRUE(run.Session.WaitForText(PausePrompt)) << run.Session.ScreenText();
+    const std::vector<std::string> rows = Rows(run.Session, 1, 24);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), line), rows.end()) << run.Session.ScreenText();
+  }
+  run.Session.SendKeys(" ");
+  ASSERT_TRUE(run.EndsWith("Walk ended at byte 576: at the central directory.", 1));
+}
+
 TEST(WalkListing, JsonHintsAtTheWalk) {
   const TempFile cut(TwoFiles().substr(0, 100));
   const PipedResult hinted = RunPipedWithArguments(Program::Velnor, cut.Directory, "", {"--json", cut.Path});
