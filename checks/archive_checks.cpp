@@ -9,6 +9,7 @@
 #include "checks/keyed_hash.h"
 #include "checks/local_headers.h"
 #include "checks/name_checks.h"
+#include "checks/pypi_rules.h"
 #include "checks/stream_checks.h"
 #include "checks/uncovered_bytes.h"
 #include "checks/zip64_checks.h"
@@ -157,7 +158,7 @@ void SortFindings(std::vector<Finding>& findings) {
 
 }  // namespace
 
-std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher) {
+std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher, CheckRules rules) {
   CheckState state{archive, watcher};
   state.Central.Source = state.Local.Source = archive.Source.get();
   state.Central.Watcher = state.Local.Watcher = &state.Watcher;
@@ -171,6 +172,7 @@ std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher w
     ScanUncoveredBytes(state);
     CheckStream(state);
     CheckDuplicateNames(state);
+    if (rules.Pypi) CheckPypiRules(state);
   } catch (const ChecksStopped&) {
     // The watcher's caller takes the stop; what was found so far stands.
   }
@@ -186,15 +188,24 @@ bool EndRecordMissing(const zipdir::Archive& archive, zipdir::ZipStatus status) 
          position + static_cast<int64_t>(zipdir::EndRecordSize) > archive.Size;
 }
 
-std::vector<Finding> CheckUnopenedArchive(const zipdir::Archive& archive, CheckWatcher watcher) {
+std::vector<Finding> CheckUnopenedArchive(const zipdir::Archive& archive, CheckWatcher watcher, CheckRules rules) {
   CheckState state{archive, watcher};
+  state.Central.Source = state.Local.Source = archive.Source.get();
+  state.Central.Watcher = state.Local.Watcher = &state.Watcher;
   state.Bounds.FileSize = archive.Size;
   try {
     CheckMissingEndRecord(state);
+    if (rules.Pypi) CheckPypiRules(state);
   } catch (const ChecksStopped&) {
     // The watcher's caller takes the stop.
   }
+  ReportDropped(state);
   return std::move(state.Findings);
+}
+
+bool PypiAccepts(const std::vector<Finding>& findings) {
+  return std::none_of(findings.begin(), findings.end(),
+                      [](const Finding& finding) { return finding.Check == CheckId::PypiRule; });
 }
 
 }  // namespace checks

@@ -16,12 +16,19 @@
 
 namespace checks {
 
+// The rules beside the checks: with Pypi, those of PyPI's upload check
+// (--check=pypi), each rule an archive breaks an error finding of its own,
+// then PyPI's verdict.
+struct CheckRules {
+  bool Pypi = false;
+};
+
 // Every check, on an archive OpenArchive accepted: the archive's findings
 // first, then those of the entries in directory order, for each entry in
 // the order of CheckId. Of each check at most FindingsKeptPerCheck findings
 // are kept; one more of that check then says how many are not listed. A
 // failed read is the I/O stop under "CheckArchive".
-std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher = {});
+std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher = {}, CheckRules rules = {});
 
 // Whether OpenArchive's status for archive says that the file holds no end
 // record: none found, or one cut short by the end of the file.
@@ -30,6 +37,11 @@ bool EndRecordMissing(const zipdir::Archive& archive, zipdir::ZipStatus status);
 // The checks of an archive whose end record is missing: end-record-missing,
 // which says where the walk of its local headers ended (none when the file
 // holds no local header). A failed read is the I/O stop under "CheckArchive".
-std::vector<Finding> CheckUnopenedArchive(const zipdir::Archive& archive, CheckWatcher watcher = {});
+std::vector<Finding> CheckUnopenedArchive(const zipdir::Archive& archive, CheckWatcher watcher = {},
+                                          CheckRules rules = {});
+
+// PyPI's verdict among findings of --check=pypi: true (accepted) when no
+// rule of its upload check is broken.
+bool PypiAccepts(const std::vector<Finding>& findings);
 
 }  // namespace checks

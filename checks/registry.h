@@ -41,12 +41,15 @@ enum class CheckId : uint8_t {
   StreamMismatch,
   StreamOrder,
   StreamDesync,
+  // The rules of PyPI's upload check, with --check=pypi only.
+  PypiRule,
+  PypiVerdict,
 };
-inline constexpr std::size_t CheckCount = static_cast<std::size_t>(CheckId::StreamDesync) + 1;
+inline constexpr std::size_t CheckCount = static_cast<std::size_t>(CheckId::PypiVerdict) + 1;
 
 // The passes of CheckArchive, in the order they run, as bits: a check that
 // more than one pass finds has their bits together.
-enum Pass : uint8_t {
+enum Pass : uint16_t {
   ArchiveEndsPass = 1 << 0,     // the bytes after the end record, the directory's two offsets
   Zip64RecordsPass = 1 << 1,    // the Zip64 end record and its locator against the classic record
   DirectoryPass = 1 << 2,       // each central header alone, in directory order
@@ -55,13 +58,14 @@ enum Pass : uint8_t {
   UncoveredBytesPass = 1 << 5,  // the bytes no entry and no record covers
   DuplicateNamesPass = 1 << 6,  // the names against each other
   StreamPass = 1 << 7,          // the walk of local headers, front to back, against the directory
+  PypiPass = 1 << 8,            // with --check=pypi: the records from byte 0 against PyPI's rules
 };
 
 struct CheckRow {
   CheckId Id;
   std::string_view Name;
   Severity Level;
-  uint8_t FoundBy;  // Pass bits
+  uint16_t FoundBy;  // Pass bits
   std::string_view Summary;
 };
 
@@ -114,6 +118,10 @@ inline constexpr std::array<CheckRow, CheckCount> Registry{{
      "the local headers stand in another order than the directory lists them"},
     {CheckId::StreamDesync, "stream-desync", Severity::Error, StreamPass,
      "a stored entry with flag bit 3 whose data holds a descriptor that ends it early for a streaming reader"},
+    {CheckId::PypiRule, "pypi-rule", Severity::Error, PypiPass,
+     "with --check=pypi: a rule of PyPI's upload check that the archive breaks, named in the finding"},
+    {CheckId::PypiVerdict, "pypi-verdict", Severity::Info, PypiPass,
+     "with --check=pypi: PyPI's verdict, accepted or rejected"},
 }};
 
 // Each row stands at its id's place, so that an id finds its row by index.
