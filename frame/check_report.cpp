@@ -114,20 +114,23 @@ void WriteBrokenText(std::string_view text, std::string_view indent) {
 
 // The break stops the checks of a large archive as it stops the listing; the
 // next console operation takes it.
-Findings RunChecks(const zipdir::Archive& archive) {
+Findings RunChecks(const zipdir::Archive& archive, checks::CheckRules rules) {
   const checks::CheckWatcher watcher{[](void*) { return !console::BreakIsPending(); }, nullptr};
-  return checks::CheckArchive(archive, watcher);
+  return checks::CheckArchive(archive, watcher, rules);
 }
 
-Findings CheckOpenedOrNot(const zipdir::Archive& archive, zipdir::ZipStatus status, checks::CheckWatcher watcher) {
-  if (status == zipdir::StatusOk) return checks::CheckArchive(archive, watcher);
-  if (checks::EndRecordMissing(archive, status)) return checks::CheckUnopenedArchive(archive, watcher);
+checks::CheckRules RulesOf(const RunOptions& options) { return checks::CheckRules{options.PypiRules}; }
+
+Findings CheckOpenedOrNot(const zipdir::Archive& archive, zipdir::ZipStatus status, checks::CheckWatcher watcher,
+                          checks::CheckRules rules) {
+  if (status == zipdir::StatusOk) return checks::CheckArchive(archive, watcher, rules);
+  if (checks::EndRecordMissing(archive, status)) return checks::CheckUnopenedArchive(archive, watcher, rules);
   return {};
 }
 
-Findings RunChecksAfter(const zipdir::Archive& archive, zipdir::ZipStatus status) {
+Findings RunChecksAfter(const zipdir::Archive& archive, zipdir::ZipStatus status, checks::CheckRules rules) {
   const checks::CheckWatcher watcher{[](void*) { return !console::BreakIsPending(); }, nullptr};
-  return CheckOpenedOrNot(archive, status, watcher);
+  return CheckOpenedOrNot(archive, status, watcher, rules);
 }
 
 int StatusAfterChecks(int status, bool checked, const Findings& findings) {

@@ -18,8 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/archive_checks.h"
 #include "checks/check_watch.h"
 #include "checks/findings.h"
+#include "frame/run_options.h"
 #include "zipdir/archive.h"
 #include "zipdir/zip_status.h"
 
@@ -32,14 +34,18 @@ using Findings = std::vector<checks::Finding>;
 
 // Runs the checks on the opened archive; the break stops them as it stops
 // the listing.
-Findings RunChecks(const zipdir::Archive& archive);
+Findings RunChecks(const zipdir::Archive& archive, checks::CheckRules rules = {});
+
+// The rules the checks of options apply beside them (--check=pypi).
+checks::CheckRules RulesOf(const RunOptions& options);
 
 // The checks of --check after OpenArchive gave status: those of the opened
 // archive, those of one whose end record is missing (the walk of its local
 // headers), or none when the file could not be read that far. The break
 // stops them.
-Findings RunChecksAfter(const zipdir::Archive& archive, zipdir::ZipStatus status);
-Findings CheckOpenedOrNot(const zipdir::Archive& archive, zipdir::ZipStatus status, checks::CheckWatcher watcher);
+Findings RunChecksAfter(const zipdir::Archive& archive, zipdir::ZipStatus status, checks::CheckRules rules);
+Findings CheckOpenedOrNot(const zipdir::Archive& archive, zipdir::ZipStatus status, checks::CheckWatcher watcher,
+                          checks::CheckRules rules);
 
 // The exit status of a run that ends with status after the checks (when
 // checked) found findings: EX_DATAERR in place of success, or of the

@@ -20,13 +20,14 @@ ChecksBeside::~ChecksBeside() {
   Join();
 }
 
-void ChecksBeside::Start(const zipdir::Archive& archive) {
+void ChecksBeside::Start(const zipdir::Archive& archive, checks::CheckRules rules) {
   Checked = &archive;
+  Rules = rules;
   Abandoned.store(false, std::memory_order_relaxed);
   try {
     Worker = std::thread([this] {
       try {
-        Result = checks::CheckArchive(*Checked, checks::CheckWatcher{ChecksGoOn, &Abandoned});
+        Result = checks::CheckArchive(*Checked, checks::CheckWatcher{ChecksGoOn, &Abandoned}, Rules);
       } catch (...) {
         Failure = std::current_exception();
       }
@@ -43,7 +44,7 @@ void ChecksBeside::Join() {
 }
 
 std::vector<checks::Finding> ChecksBeside::Take() {
-  if (!Running) return Checked != nullptr ? checks::CheckArchive(*Checked) : std::vector<checks::Finding>{};
+  if (!Running) return Checked != nullptr ? checks::CheckArchive(*Checked, {}, Rules) : std::vector<checks::Finding>{};
   Join();
   if (Failure) std::rethrow_exception(std::exchange(Failure, nullptr));
   return std::move(Result);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "checks/archive_checks.h"
 #include "checks/findings.h"
 #include "zipdir/archive.h"
 
@@ -30,7 +31,7 @@ class ChecksBeside {
 
   // Starts the checks of archive, which must outlive them. Where the system
   // gives no thread, they run in Take.
-  void Start(const zipdir::Archive& archive);
+  void Start(const zipdir::Archive& archive, checks::CheckRules rules = {});
   // Waits for the checks and gives their findings. A failed read or a heap
   // that ran out stops them as it stops CheckArchive: Take throws the same
   // IoStop or std::bad_alloc.
@@ -40,6 +41,7 @@ class ChecksBeside {
   void Join();
 
   const zipdir::Archive* Checked = nullptr;
+  checks::CheckRules Rules{};
   std::thread Worker;
   bool Running = false;
   std::atomic<bool> Abandoned{false};

@@ -76,8 +76,8 @@ constexpr unsigned MostJobs = 256;
 std::string Synopsis(Viewer viewer) {
   const std::string name(ProgramNames.For(viewer));
   const std::string indent = "       ";
-  return "Usage: " + name + " [--check] [--walk] [--files-from FILE] [--] [ARCHIVE...]\n" + indent + name +
-         " --json [--check] [--walk] [--jobs N] [--files-from FILE] [--] ARCHIVE...\n" + indent + name +
+  return "Usage: " + name + " [--check[=pypi]] [--walk] [--files-from FILE] [--] [ARCHIVE...]\n" + indent + name +
+         " --json [--check[=pypi]] [--walk] [--jobs N] [--files-from FILE] [--] ARCHIVE...\n" + indent + name +
          " --help | --version\n";
 }
 
@@ -227,6 +227,10 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
     // --walk: the entries from their local headers, front to back.
     } else if (argument == "--walk") {
       options.Walk = true;
+    // --check=pypi: the checks and the rules of PyPI's upload check.
+    } else if (IsOption(argument, "--check")) {
+      if (argument != "--check=pypi") return Misuse("--check takes no value but pypi: --check=pypi");
+      options.Check = options.PypiRules = true;
     } else if (IsOption(argument, "--files-from")) {
       const auto value = OptionValue(argument, "--files-from", index, argc, argv);
       if (!value || value->empty()) return Misuse("--files-from needs a FILE");
@@ -298,7 +302,10 @@ std::string HelpText(Viewer viewer) {
           "Each finding has a check id, a severity (error, warning, info), the entries\n"
           "and byte ranges it concerns, and one sentence; ";
   text += CheckPlace.For(viewer);
-  text += "\n"
+  text += "--check=pypi adds the rules of PyPI's upload check: each rule the archive\n"
+          "breaks is an error finding (pypi-rule) that names it, and a last finding\n"
+          "(pypi-verdict) says whether PyPI accepts or rejects the archive.\n"
+          "\n"
           "--walk lists the entries from their local headers, front to back, as a\n"
           "streaming reader sees them. It needs no end record, so it lists what a\n"
           "truncated download or an archive whose directory is lost still holds; the\n"

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/check_report.h"
 #include "frame/endings.h"
 #include "frame/json_run.h"
 
@@ -207,7 +208,8 @@ void ReadArchives(OrderedOutput& run) {
     errors.clear();
     int status = 0;
     try {
-      status = WriteArchiveRecords(out, archive, run.Options.Archives[index], run.Checks, errors, run.Options.Walk);
+      status = WriteArchiveRecords(out, archive, run.Options.Archives[index], run.Checks, errors, run.Options.Walk,
+                                   RulesOf(run.Options));
     } catch (const zipdir::IoStop&) {
       // The output failed: OutputError holds it, and the run stops.
       DiscardJson(out);
@@ -254,7 +256,7 @@ int RunJson(const RunOptions& options) {
   try {
     const int status = WriteArchiveRecords(out, archive, options.Archives.front(),
                                            options.Check ? ChecksPlace::Beside : ChecksPlace::None, errors,
-                                           options.Walk);
+                                           options.Walk, RulesOf(options));
     FlushJson(out);
     WriteToStandardError(errors);
     return status;

@@ -65,10 +65,11 @@ zipdir::ZipStatus WriteArchiveRecord(ArchiveRecords& run) {
 }
 
 // The archive record and the entries; returns the status the run ends with.
-zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checksPlace, ChecksBeside& checks) {
+zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checksPlace, ChecksBeside& checks,
+                                         checks::CheckRules rules) {
   const zipdir::ZipStatus status = WriteArchiveRecord(run);
   if (status != zipdir::StatusOk) return status;
-  if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive);
+  if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive, rules);
   // As on the screens, the count comes from the end record (the Zip64 one
   // when in effect), not from the directory itself.
   zipdir::EntryRecord entry;
@@ -96,7 +97,7 @@ void WriteWalkedEntries(ArchiveRecords& run, zipdir::LocalWalk& walk) {
 
 // The run of --walk: the archive record, the walk's entries, the findings
 // of --check, and the end record that says where the walk ended.
-int WriteWalkRecords(ArchiveRecords& run, ChecksPlace checksPlace) {
+int WriteWalkRecords(ArchiveRecords& run, ChecksPlace checksPlace, checks::CheckRules rules) {
   const zipdir::ZipStatus opened = WriteArchiveRecord(run);
   if (opened == zipdir::StatusCannotOpen) {
     WriteEndJson(run.Out, opened, nullptr);
@@ -106,7 +107,7 @@ int WriteWalkRecords(ArchiveRecords& run, ChecksPlace checksPlace) {
   WriteWalkedEntries(run, walk);
   Findings findings;
   if (checksPlace != ChecksPlace::None) {
-    findings = CheckOpenedOrNot(run.Archive, opened, {});
+    findings = CheckOpenedOrNot(run.Archive, opened, {}, rules);
     WriteFindingsJson(run.Out, findings);
   }
   const int status = StatusAfterChecks(zipdir::WalkStatus(walk), checksPlace != ChecksPlace::None, findings);
@@ -128,21 +129,21 @@ int EndAfterIoStop(ArchiveRecords& run, const zipdir::IoStop& stop, std::string&
 }  // namespace
 
 int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, ChecksPlace checksPlace,
-                        std::string& errors, bool walk) {
+                        std::string& errors, bool walk, checks::CheckRules rules) {
   ArchiveRecords run{out, {}, archive, {}, false, false};
   run.Facts.Path = name;
   // The checks of --check beside the entries; a run that stops on an I/O stop
   // or a full heap stops them and writes no findings.
   ChecksBeside checks;
   try {
-    if (walk) return WriteWalkRecords(run, checksPlace);
-    const zipdir::ZipStatus status = WriteArchiveAndEntries(run, checksPlace, checks);
+    if (walk) return WriteWalkRecords(run, checksPlace, rules);
+    const zipdir::ZipStatus status = WriteArchiveAndEntries(run, checksPlace, checks, rules);
     // The findings of --check stand between the entries and the end record.
     Findings findings;
     if (checksPlace == ChecksPlace::Beside && run.Opened) {
       findings = checks.Take();
     } else if (checksPlace != ChecksPlace::None) {
-      findings = CheckOpenedOrNot(run.Archive, status, {});
+      findings = CheckOpenedOrNot(run.Archive, status, {}, rules);
     }
     if (checksPlace != ChecksPlace::None && (run.Opened || !findings.empty())) WriteFindingsJson(out, findings);
     // A file without an end record that begins with a local header: --walk

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "checks/archive_checks.h"
 #include "frame/json_output.h"
 #include "zipdir/archive.h"
 
@@ -30,6 +31,6 @@ enum class ChecksPlace {
 // records are those of the walk of local headers (frame/walk_records.h
 // tells of its end), with or without an end record.
 int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, ChecksPlace checks,
-                        std::string& errors, bool walk = false);
+                        std::string& errors, bool walk = false, checks::CheckRules rules = {});
 
 }  // namespace frame

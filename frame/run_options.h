@@ -26,6 +26,9 @@ struct RunOptions {
   // --walk: the entries as a streaming reader sees them, from their local
   // headers, front to back.
   bool Walk = false;
+  // --check=pypi: the rules of PyPI's upload check beside the checks, each
+  // rule an archive breaks an error finding, then PyPI's verdict.
+  bool PypiRules = false;
 };
 
 // The threads a --json run of options uses: --jobs, or one per core the

@@ -19,7 +19,7 @@ bool NextWalkedEntry(ScreenWalk& walk, zipdir::EntryRecord& entry) {
 
 void FinishScreenWalk(ScreenRun& run, ScreenWalk& walk) {
   if (run.Options.Check) {
-    run.Findings = RunChecksAfter(run.Archive, walk.Opened);
+    run.Findings = RunChecksAfter(run.Archive, walk.Opened, RulesOf(run.Options));
     ShowAllFindings(run.Findings);
   }
   FinishWalkRun(run, zipdir::WalkEndLine(walk.Walk), zipdir::WalkStatus(walk.Walk));

@@ -22,7 +22,7 @@ void RunDetailViewer(frame::ScreenRun& run) {
   if (status != zipdir::StatusOk) frame::FinishRun(run, status);
   // With --check, the checks run before the summary, which shows the
   // archive's findings; each entry's screen shows its own.
-  if (run.Options.Check) run.Findings = frame::RunChecks(run.Archive);
+  if (run.Options.Check) run.Findings = frame::RunChecks(run.Archive, frame::RulesOf(run.Options));
   frame::ShowSummary(run.ArchiveName, run.Archive);
   if (run.Options.Check) frame::ShowArchiveFindings(run.Findings);
   if (run.Archive.EndRec.CommentLength != 0) OfferArchiveComment(run.Archive);

@@ -63,7 +63,7 @@ void FinishListing(frame::ScreenRun& run, zipdir::ZipStatus status) {
   // The checks read the archive after the listing, through their own
   // windows, and their findings stand before the line that ends the run.
   if (run.Options.Check) {
-    run.Findings = frame::RunChecks(run.Archive);
+    run.Findings = frame::RunChecks(run.Archive, frame::RulesOf(run.Options));
     frame::ShowAllFindings(run.Findings);
   }
   frame::FinishRun(run, status);

@@ -12,9 +12,10 @@ and AES-256), bsdtar (of named files, and of "." with its "./" names and
 directories marked by the Unix mode only), Python's zipfile (of ordinary
 files, and of 70,000 entries with a Zip64 end record), the JDK's jar (a
 META-INF/ of two bytes of deflated nothing, 0xCAFE in the first local
-header), and APK-like archives whose local extra fields carry 0xD935
+header), APK-like archives whose local extra fields carry 0xD935
 alignment blocks, or the older zipalign's zero bytes, that the central ones
-do not.
+do not; and wheels made by pip wheel and by Python's wheel (Debian's
+python3-pip and python3-wheel), which --check=pypi must accept.
 """
 
 import os
@@ -141,6 +142,47 @@ def archives(folder):
     return made
 
 
+DEBIAN_PYTHON = "/usr/bin/python3"  # with Debian's python3-wheel and python3-pip
+
+
+def wheels(folder):
+    """(label, path) of wheels made by Python's wheel (wheel pack) and by pip
+    wheel, offline, from a small package."""
+    package = os.path.join(folder, "package")
+    os.makedirs(os.path.join(package, "demo"))
+    with open(os.path.join(package, "demo", "__init__.py"), "w") as file:
+        file.write("VALUE = 1\n")
+    with open(os.path.join(package, "setup.py"), "w") as file:
+        file.write("from setuptools import setup\nsetup(name='demo', version='1.0', packages=['demo'])\n")
+    out = os.path.join(folder, "wheels")
+    run([DEBIAN_PYTHON, "-m", "pip", "wheel", "--no-build-isolation", "--no-deps", "--no-index", "-q", "-w", out,
+         "."], package)
+    unpacked = os.path.join(folder, "unpacked", "demo-2.0")
+    info = os.path.join(unpacked, "demo-2.0.dist-info")
+    os.makedirs(info)
+    os.makedirs(os.path.join(unpacked, "demo"))
+    with open(os.path.join(unpacked, "demo", "__init__.py"), "w") as file:
+        file.write("VALUE = 2\n")
+    with open(os.path.join(info, "METADATA"), "w") as file:
+        file.write("Metadata-Version: 2.1\nName: demo\nVersion: 2.0\n")
+    with open(os.path.join(info, "WHEEL"), "w") as file:
+        file.write("Wheel-Version: 1.0\nGenerator: tests\nRoot-Is-Purelib: true\nTag: py3-none-any\n")
+    open(os.path.join(info, "RECORD"), "w").close()
+    run([DEBIAN_PYTHON, "-m", "wheel", "pack", "-d", out, unpacked], folder)
+    return [("pip wheel", os.path.join(out, "demo-1.0-py3-none-any.whl")),
+            ("wheel pack", os.path.join(out, "demo-2.0-py3-none-any.whl"))]
+
+
+def check_pypi(velnor, path):
+    """velnor --json --check=pypi: no finding but PyPI's verdict, accepted."""
+    result = subprocess.run([velnor, "--json", "--check=pypi", path], capture_output=True, timeout=60)
+    findings = [line for line in result.stdout.decode("utf-8").splitlines() if '"type":"finding"' in line]
+    accepted = len(findings) == 1 and '"check":"pypi-verdict"' in findings[0] and "PyPI accepts" in findings[0]
+    if result.returncode != 0 or not accepted:
+        return ["velnor --check=pypi: status %d, findings %s" % (result.returncode, findings)]
+    return []
+
+
 def findings_of(output):
     """The check ids of the findings velnor lists."""
     text = output.decode("utf-8", "replace").replace("\r\n", "\n")
@@ -187,6 +229,10 @@ def main(argv):
             problems = check(velnor, marlune, label, path, allowed)
             print("%s: %s" % (label, "; ".join(problems) if problems else "no findings but %s" % (
                 ", ".join(sorted(allowed)) or "none")))
+            failed += bool(problems)
+        for label, path in wheels(folder):
+            problems = check(velnor, marlune, label, path, set()) + check_pypi(velnor, path)
+            print("%s: %s" % (label, "; ".join(problems) if problems else "no findings, and PyPI accepts it"))
             failed += bool(problems)
     return 1 if failed else 0
 

@@ -41,8 +41,8 @@ std::string KeysAfterPrompt(Program which) { return which == Program::Velnor ? "
 
 std::string Usage(Program which) {
   const std::string name = NameOf(which);
-  return "Usage: " + name + " [--check] [--walk] [--files-from FILE] [--] [ARCHIVE...]\n       " + name +
-         " --json [--check] [--walk] [--jobs N] [--files-from FILE] [--] ARCHIVE...\n       " + name + " --help | --version\n";
+  return "Usage: " + name + " [--check[=pypi]] [--walk] [--files-from FILE] [--] [ARCHIVE...]\n       " + name +
+         " --json [--check[=pypi]] [--walk] [--jobs N] [--files-from FILE] [--] ARCHIVE...\n       " + name + " --help | --version\n";
 }
 
 // The diagnosis and the usage on standard error.
@@ -138,6 +138,8 @@ TEST(CommandLine, OptionsTable) {
       {"--json and -- alone", {"--json", "--"}, Expect::Misuse, "--json needs an ARCHIVE", 64, 64},
       {"--help after --json", {"--json", "--help"}, Expect::Help, "", 0, 0},
       {"--walk with --json", {"--json", "--walk", "archive.zip"}, Expect::Json, "", 0, 0},
+      {"--check of another value", {"--check=npm", "archive.zip"}, Expect::Misuse,
+       "--check takes no value but pypi: --check=pypi", 64, 64},
       {"an argument to --walk", {"--walk=all", "archive.zip"}, Expect::Misuse, "unknown option '--walk=all'", 64, 64},
   };
   for (Program which : BothPrograms) {
