@@ -111,6 +111,10 @@ WALK_INPUTS = ("f",)
 WALK_JSON_RATIO_LIMIT = 2.0
 WALK_BSDTAR_RATIO_LIMIT = 0.25
 WALK_RSS_EXTRA_KIB = 4 * 1024
+# velnor --json --check=pypi on (p), 100,000 entries, against Python's
+# zipfile opening it (which PyPI's check does before it walks the file).
+PYPI_RATIO_LIMIT = 0.1
+PYTHON_INFOLIST = "python3 -c 'import zipfile,sys; zipfile.ZipFile(sys.argv[1]).infolist()' %s"
 # The folder of 10,000 archives (m): velnor --json --files-from against the peers,
 # velnor --check --json --files-from against unzip -l '*.zip', and velnor's peak memory.
 MANY_UNZIP_RATIO_LIMIT = 0.2
@@ -837,6 +841,26 @@ def json_targets(medians, json_rss):
     return targets
 
 
+def time_pypi(arguments, velnor, at, work, medians, table):
+    path = shlex.quote(at("hundredk.zip"))
+    commands = [("velnor --json --check=pypi", "%s --json --check=pypi %s > /dev/null" % (shlex.quote(velnor), path)),
+                ("python3 zipfile infolist()", PYTHON_INFOLIST % path)]
+    print("\nTiming (p) hundredk.zip: 100,000 entries, names of 40 bytes")
+    times = time_commands(commands, arguments.rounds, arguments.runs, work)
+    for label, _ in commands:
+        medians[("p", label)] = statistics.median(times[label])
+        table.append(("(p) hundredk.zip", label, milliseconds(medians[("p", label)]), ""))
+        print("  %-28s %10s ms   (%d runs)" % (label, milliseconds(medians[("p", label)]), len(times[label])))
+
+
+def pypi_targets(medians):
+    checked, python = medians.get(("p", "velnor --json --check=pypi")), medians.get(("p", "python3 zipfile infolist()"))
+    what = "velnor --json --check=pypi on (p) / zipfile infolist() <= %.2f" % PYPI_RATIO_LIMIT
+    if checked is None or python is None:
+        return [(what, "not measured", "MISSED")]
+    return [(what, "%.3f" % (checked / python), verdict(checked / python <= PYPI_RATIO_LIMIT))]
+
+
 def walk_targets(medians, json_rss, walk_rss):
     """The targets of velnor --walk --json on (f): against velnor --json and
     bsdtar's streaming listing, and its peak memory beyond velnor --json's."""
@@ -943,6 +967,7 @@ def measure(arguments, velnor, marlune, work):
     time_terminal_listing(arguments, velnor, baseline, at, medians, table)
     time_holes(arguments, velnor, marlune, at, work, medians, table)
     many_rss = time_many_archives(arguments, velnor, at, work, medians, table)
+    time_pypi(arguments, velnor, at, work, medians, table)
     io_calls = count_calls(velnor, at, work)
     rss = measure_memory(velnor, marlune, at, work)
     check_rss = measure_check_memory(velnor, at, work)
@@ -952,7 +977,7 @@ def measure(arguments, velnor, marlune, work):
     per_screen = measure_screen_writes(marlune, at, work)
     targets = timing_targets(medians) + resource_targets(io_calls, rss, per_screen) + holes_targets(medians)
     targets += json_targets(medians, json_rss) + check_targets(medians, check_rss)
-    targets += walk_targets(medians, json_rss, walk_rss)
+    targets += walk_targets(medians, json_rss, walk_rss) + pypi_targets(medians)
     targets += many_archive_targets(medians, many_rss)
     targets += measure_floor(arguments, velnor, marlune, work, at, medians, table)
     report_targets(targets, started)
