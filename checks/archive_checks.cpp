@@ -1,7 +1,13 @@
 #include "checks/archive_checks.h"
 
 #include <algorithm>
+#include <exception>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "checks/check_state.h"
 #include "checks/duplicate_names.h"
@@ -156,6 +162,47 @@ void SortFindings(std::vector<Finding>& findings) {
   });
 }
 
+// PyPI's rules over the archive, through windows of their own, on a thread
+// of their own beside the other checks (the source's reads may come from
+// two threads at once); in the caller's thread where the system gives none.
+class PypiBeside {
+ public:
+  PypiBeside(const zipdir::Archive& archive, CheckWatcher watcher, int64_t fileSize) : State{archive, watcher} {
+    State.Central.Source = State.Local.Source = archive.Source.get();
+    State.Central.Watcher = State.Local.Watcher = &State.Watcher;
+    State.Bounds.FileSize = fileSize;
+    try {
+      Worker = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      Run();
+    }
+  }
+  ~PypiBeside() {
+    if (Worker.joinable()) Worker.join();
+  }
+  // Its findings, once it is done; its failure, a failed read or a full
+  // heap, is thrown here.
+  std::vector<Finding> Take() {
+    if (Worker.joinable()) Worker.join();
+    if (Failure) std::rethrow_exception(std::exchange(Failure, nullptr));
+    ReportDropped(State);
+    return std::move(State.Findings);
+  }
+
+ private:
+  void Run() {
+    try {
+      CheckPypiRules(State);
+    } catch (const ChecksStopped&) {
+    } catch (...) {
+      Failure = std::current_exception();
+    }
+  }
+  CheckState State;
+  std::thread Worker;
+  std::exception_ptr Failure;
+};
+
 }  // namespace
 
 std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher, CheckRules rules) {
@@ -163,6 +210,8 @@ std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher w
   state.Central.Source = state.Local.Source = archive.Source.get();
   state.Central.Watcher = state.Local.Watcher = &state.Watcher;
   state.Bounds = FindBounds(archive);
+  std::optional<PypiBeside> pypi;
+  if (rules.Pypi) pypi.emplace(archive, watcher, state.Bounds.FileSize);
   try {
     CheckArchiveEnds(state);
     CheckZip64Records(state);
@@ -172,12 +221,16 @@ std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher w
     ScanUncoveredBytes(state);
     CheckStream(state);
     CheckDuplicateNames(state);
-    if (rules.Pypi) CheckPypiRules(state);
   } catch (const ChecksStopped&) {
     // The watcher's caller takes the stop; what was found so far stands.
   }
   SortFindings(state.Findings);
   ReportDropped(state);
+  if (pypi) {
+    std::vector<Finding> found = pypi->Take();
+    state.Findings.insert(state.Findings.end(), std::make_move_iterator(found.begin()),
+                          std::make_move_iterator(found.end()));
+  }
   return std::move(state.Findings);
 }
 

@@ -59,19 +59,20 @@ ByteRange At(int64_t position, std::size_t length) {
   return ByteRange{static_cast<uint64_t>(position), static_cast<uint64_t>(position) + length};
 }
 
-bool HasControl(std::string_view name) {
+// What the bytes of a name hold: a control byte, a byte above 0x7F.
+struct NameBytes {
+  bool Control = false;
+  bool High = false;
+};
+
+NameBytes BytesIn(std::string_view name) {
+  NameBytes found;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return true;
+    found.Control |= byte < 0x20 || byte == 0x7F;
+    found.High |= byte > 0x7F;
   }
-  return false;
-}
-
-bool HasHighByte(std::string_view name) {
-  for (const char c : name) {
-    if (static_cast<unsigned char>(c) > 0x7F) return true;
-  }
-  return false;
+  return found;
 }
 
 // The local extra field: blocks that fit it, no trailing bytes too few for
@@ -113,11 +114,13 @@ void CheckLocalExtra(RecordPass& pass, const zipdir::LocalEntry& local, int64_t 
 
 void CheckName(RecordPass& pass, std::string_view name, ByteRange range, const char* where, bool needsUtf8,
                bool marked) {
-  if (HasControl(name)) Rule(pass, range, std::string("a ") + where + " with a byte 0x00-0x1F or 0x7F");
-  if (!needsUtf8) return;
+  const NameBytes bytes = BytesIn(name);
+  if (bytes.Control) Rule(pass, range, std::string("a ") + where + " with a byte 0x00-0x1F or 0x7F");
+  // An ASCII name is UTF-8 whatever its mark.
+  if (!needsUtf8 || !bytes.High) return;
   if (!zipdir::IsUtf8(name)) {
     Rule(pass, range, std::string("a ") + where + " that is not UTF-8");
-  } else if (!marked && HasHighByte(name)) {
+  } else if (!marked) {
     Rule(pass, range, std::string("a ") + where + " with a byte above 0x7F without flag bit 11 (UTF-8)");
   }
 }
@@ -292,12 +295,30 @@ std::vector<bool> ReportTwice(RecordPass& pass, const std::vector<NameRecord>& s
   return twice;
 }
 
-// Whether two of records share a hash: a sort of the hashes alone.
+// Whether two of records share a hash: a table of the hashes with open
+// addressing, at most half full, indexed by their top bits (the keyed hash
+// mixes every bit), 0 marking a free slot.
 bool AnyHashTwice(const std::vector<NameRecord>& records) {
-  std::vector<uint64_t> hashes(records.size());
-  for (std::size_t at = 0; at < records.size(); ++at) hashes[at] = records[at].Hash;
-  std::sort(hashes.begin(), hashes.end());
-  return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
+  int bits = 4;
+  while ((std::size_t{1} << bits) < 2 * records.size()) ++bits;
+  std::vector<uint64_t> table(std::size_t{1} << bits, 0);
+  const std::size_t mask = table.size() - 1;
+  bool zeroSeen = false;
+  for (const NameRecord& record : records) {
+    if (record.Hash == 0) {
+      if (zeroSeen) return true;
+      zeroSeen = true;
+      continue;
+    }
+    for (std::size_t slot = static_cast<std::size_t>(record.Hash >> (64 - bits));; slot = (slot + 1) & mask) {
+      if (table[slot] == record.Hash) return true;
+      if (table[slot] == 0) {
+        table[slot] = record.Hash;
+        break;
+      }
+    }
+  }
+  return false;
 }
 
 void CompareSizes(RecordPass& pass, const NameRecord& local, const NameRecord& central) {
