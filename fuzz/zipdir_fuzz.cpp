@@ -9,11 +9,11 @@
 // comment returned is the bytes that follow that record, and the extra blocks'
 // times and owner are read from the entry's extra field alone. The checks of
 // --check run on every archive that opens: their findings concern entries of
-// the directory, carry their check's severity and a sentence, and leave the
-// walk's cursor where it was. The walk of local headers runs on every input:
-// each entry it gives lies in the file and after the one before, where it
-// ends every byte before it is accounted for, and the checks of a file
-// without an end record run that walk too.
+// the directory, carry their check's severity and a sentence (PyPI's rules
+// among them), and leave the walk's cursor where it was. The walk of local
+// headers runs on every input: each entry it gives lies in the file and
+// after the one before, where it ends every byte before it is accounted for,
+// and the checks of a file without an end record run that walk too.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -75,7 +75,7 @@ bool WriteAll(int descriptor, const uint8_t* data, std::size_t size) {
 // rest of what the opening found are as they were after them.
 void RunChecks(const zipdir::Archive& archive) {
   const int64_t cursor = archive.NextEntryPos;
-  const std::vector<checks::Finding> findings = checks::CheckArchive(archive);
+  const std::vector<checks::Finding> findings = checks::CheckArchive(archive, {}, checks::CheckRules{true});
   Check(archive.NextEntryPos == cursor, "the checks moved the walk's cursor");
   std::size_t perCheck[checks::CheckCount] = {};
   for (const checks::Finding& finding : findings) {
@@ -208,9 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     WalkLocalHeaders(*archive.Source, size);
     if (checks::EndRecordMissing(archive, status)) {
-      for (const checks::Finding& finding : checks::CheckUnopenedArchive(archive)) {
-        Check(finding.Check == checks::CheckId::EndRecordMissing && finding.Entries.empty(),
-              "a finding of a file without an end record other than end-record-missing");
+      for (const checks::Finding& finding : checks::CheckUnopenedArchive(archive, {}, checks::CheckRules{true})) {
+        const bool own = finding.Check == checks::CheckId::EndRecordMissing ||
+                         finding.Check == checks::CheckId::PypiRule || finding.Check == checks::CheckId::PypiVerdict;
+        Check(own && finding.Entries.empty(), "a finding of a file without an end record of another check");
       }
     }
   } catch (const zipdir::IoStop& stop) {
