@@ -130,6 +130,18 @@ FLOODS = [
     ("local-signatures.zip", "1 GiB of PK\\3\\4 before a small archive"),
     ("random-stub.zip", "1 GiB of random bytes before a small archive"),
 ]
+
+# velnor --walk --json on (f): against velnor --json, against libarchive's
+# streaming reader (TZ=UTC bsdtar -tvf - < archive), and its peak memory beyond
+# velnor --json's.
+WALK_INPUTS = ("f",)
+WALK_JSON_RATIO_LIMIT = 2.0
+WALK_BSDTAR_RATIO_LIMIT = 0.25
+WALK_RSS_EXTRA_KIB = 4 * 1024
+# velnor --json --check=pypi on (p), 100,000 entries, against Python's
+# zipfile opening it (which PyPI's check does before it walks the file).
+PYPI_RATIO_LIMIT = 0.1
+PYTHON_INFOLIST = "python3 -c 'import zipfile,sys; zipfile.ZipFile(sys.argv[1]).infolist()' %s"
 # The folder of 10,000 archives (m): velnor --json --files-from against the peers,
 # velnor --check --json --files-from against unzip -l '*.zip', and velnor's peak memory.
 MANY_UNZIP_RATIO_LIMIT = 0.2
@@ -665,6 +677,9 @@ def commands_for(letter, name, velnor, baseline, at):
         commands.append(("velnor --list", "%s --list %s > /dev/null" % (shlex.quote(velnor), path)))
     if letter == "f":
         commands.append(("TZ=UTC bsdtar -tvf", "TZ=UTC bsdtar -tvf %s > /dev/null" % path))
+    if letter in WALK_INPUTS:
+        commands.append(("velnor --walk --json", "%s --walk --json %s > /dev/null" % (shlex.quote(velnor), path)))
+        commands.append(("TZ=UTC bsdtar -tvf - <", "TZ=UTC bsdtar -tvf - < %s > /dev/null" % path))
     if letter in CHECK_INPUTS:
         commands.append(("velnor --check", piped(velnor, at(name + ".keys"), "--check")))
         commands.append(("velnor --check --json", "%s --json --check %s > /dev/null" % (shlex.quote(velnor), path)))
@@ -884,6 +899,43 @@ def json_targets(medians, json_rss):
     return targets
 
 
+def time_pypi(arguments, velnor, at, work, medians, table):
+    path = shlex.quote(at("hundredk.zip"))
+    commands = [("velnor --json --check=pypi", "%s --json --check=pypi %s > /dev/null" % (shlex.quote(velnor), path)),
+                ("python3 zipfile infolist()", PYTHON_INFOLIST % path)]
+    print("\nTiming (p) hundredk.zip: 100,000 entries, names of 40 bytes")
+    times = time_commands(commands, arguments.rounds, arguments.runs, work)
+    for label, _ in commands:
+        medians[("p", label)] = statistics.median(times[label])
+        table.append(("(p) hundredk.zip", label, milliseconds(medians[("p", label)]), ""))
+        print("  %-28s %10s ms   (%d runs)" % (label, milliseconds(medians[("p", label)]), len(times[label])))
+
+
+def pypi_targets(medians):
+    checked, python = medians.get(("p", "velnor --json --check=pypi")), medians.get(("p", "python3 zipfile infolist()"))
+    what = "velnor --json --check=pypi on (p) / zipfile infolist() <= %.2f" % PYPI_RATIO_LIMIT
+    if checked is None or python is None:
+        return [(what, "not measured", "MISSED")]
+    return [(what, "%.3f" % (checked / python), verdict(checked / python <= PYPI_RATIO_LIMIT))]
+
+
+def walk_targets(medians, json_rss, walk_rss):
+    """The targets of velnor --walk --json on (f): against velnor --json and
+    bsdtar's streaming listing, and its peak memory beyond velnor --json's."""
+    targets = []
+    for peer, limit in (("velnor --json", WALK_JSON_RATIO_LIMIT), ("TZ=UTC bsdtar -tvf - <", WALK_BSDTAR_RATIO_LIMIT)):
+        walked, other = medians.get(("f", "velnor --walk --json")), medians.get(("f", peer))
+        what = "velnor --walk --json on (f) / %s <= %.2f" % (peer, limit)
+        if walked is None or other is None:
+            targets.append((what, "not measured", "MISSED"))
+        else:
+            targets.append((what, "%.3f" % (walked / other), verdict(walked / other <= limit)))
+    ok = walk_rss is not None and json_rss is not None and walk_rss - json_rss <= WALK_RSS_EXTRA_KIB
+    targets.append(("peak RSS of velnor --walk --json on (f) <= --json's + 4 MiB",
+                    "%s KiB (--json %s KiB)" % (walk_rss, json_rss), verdict(ok)))
+    return targets
+
+
 def measure_screen_writes(marlune, at, work):
     print("\nWrite calls per marlune detail screen in an 80x25 pseudo-terminal (100 entries):")
     per_screen = writes_per_detail_screen(marlune, at("hundred.zip"), 100, work)
@@ -1047,15 +1099,19 @@ def measure(arguments, velnor, marlune, work):
     time_terminal_listing(arguments, velnor, baseline, at, medians, table)
     time_holes(arguments, velnor, marlune, at, work, medians, table)
     many_rss = time_many_archives(arguments, velnor, at, work, medians, table)
+    time_pypi(arguments, velnor, at, work, medians, table)
     io_calls = count_calls(velnor, at, work)
     rss = measure_memory(velnor, marlune, at, work)
     check_rss = measure_check_memory(velnor, at, work)
     json_rss = json_peak_rss_kib(velnor, at("million.zip"), work)
     list_rss = list_peak_rss_kib(velnor, at("million.zip"), work)
+    walk_rss = peak_rss([velnor, "--walk", "--json", at("million.zip")], os.devnull, work)
+    print("  (f) %-12s velnor --walk --json %6s" % ("million.zip", walk_rss))
     per_screen = measure_screen_writes(marlune, at, work)
     targets = timing_targets(medians) + resource_targets(io_calls, rss, per_screen) + holes_targets(medians)
     targets += json_targets(medians, json_rss) + list_targets(medians, list_rss)
     targets += check_targets(medians, check_rss)
+    targets += walk_targets(medians, json_rss, walk_rss) + pypi_targets(medians)
     targets += many_archive_targets(medians, many_rss)
     remote_table, remote_targets = remote_cases.measure(velnor, work, arguments.runs)
     table += remote_table

@@ -5,6 +5,7 @@
                 a third ASCII, a third with Latin letters, a third with CJK
                 characters (UTF-8, bit 11 set by zipfile)
   ascii.zip     65,535 entries made the same way, every name ASCII
+  hundredk.zip  100,000 entries with names of 40 bytes, for --check=pypi
   million.zip   1,000,000 entries made the same way: zipfile adds a Zip64 end
                 record, since the classic count stops at 65,535
   hundred.zip   100 entries made as many.zip, names alike (memory must not grow
@@ -177,6 +178,7 @@ def main():
     stored_entries_zip(at("million17.zip"), 1000000, digits=7, patterns=NAMES_17)
     stored_entries_zip(at("million40.zip"), 1000000, digits=7, patterns=NAMES_40)
     stored_entries_zip(at("twenty.zip"), 20, digits=7, patterns=NAMES_17)
+    stored_entries_zip(at("hundredk.zip"), 100000, digits=6, patterns=NAMES_40)
     comment_zip(at("comment.zip"))
     archives_folder(at("archives"), at("archives.list"))
     central_offset = sparse_zip(at("sparse.zip"), (4 << 30) + (256 << 20))

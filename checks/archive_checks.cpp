@@ -1,7 +1,13 @@
 #include "checks/archive_checks.h"
 
 #include <algorithm>
+#include <exception>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "checks/archive_ends.h"
 #include "checks/check_state.h"
@@ -12,6 +18,8 @@
 #include "checks/read_hints.h"
 #include "checks/local_headers.h"
 #include "checks/name_checks.h"
+#include "checks/pypi_rules.h"
+#include "checks/stream_checks.h"
 #include "checks/uncovered_bytes.h"
 #include "checks/written_name.h"
 #include "checks/zip64_checks.h"
@@ -65,6 +73,8 @@ void WalkDirectory(CheckState& state) {
     record.CentralPosition = static_cast<uint64_t>(position);
     const std::string_view written = WrittenName(central, writtenScratch);
     record.NameHash = KeyedHash(written);
+    const std::string_view shown = central.ShownName();
+    record.NameDecoded = written.data() != shown.data() || written.size() != shown.size();
     record.FoldedHash = FoldedNameHash(written, record.NameHash, state.Folding);
     record.Index = static_cast<uint32_t>(walked - 1);
     if (state.Split && central.DiskStart != state.ThisDisk) {
@@ -123,6 +133,47 @@ void SortFindings(std::vector<Finding>& findings) {
   });
 }
 
+// PyPI's rules over the archive, through windows of their own, on a thread
+// of their own beside the other checks (the source's reads may come from
+// two threads at once); in the caller's thread where the system gives none.
+class PypiBeside {
+ public:
+  PypiBeside(const zipdir::Archive& archive, CheckWatcher watcher, int64_t fileSize) : State{archive, watcher} {
+    State.Central.Source = State.Local.Source = archive.Source.get();
+    State.Central.Watcher = State.Local.Watcher = &State.Watcher;
+    State.Bounds.FileSize = fileSize;
+    try {
+      Worker = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      Run();
+    }
+  }
+  ~PypiBeside() {
+    if (Worker.joinable()) Worker.join();
+  }
+  // Its findings, once it is done; its failure, a failed read or a full
+  // heap, is thrown here.
+  std::vector<Finding> Take() {
+    if (Worker.joinable()) Worker.join();
+    if (Failure) std::rethrow_exception(std::exchange(Failure, nullptr));
+    ReportDropped(State);
+    return std::move(State.Findings);
+  }
+
+ private:
+  void Run() {
+    try {
+      CheckPypiRules(State);
+    } catch (const ChecksStopped&) {
+    } catch (...) {
+      Failure = std::current_exception();
+    }
+  }
+  CheckState State;
+  std::thread Worker;
+  std::exception_ptr Failure;
+};
+
 }  // namespace
 
 std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher,
@@ -132,6 +183,8 @@ std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher w
   state.Central.Watcher = state.Local.Watcher = &state.Watcher;
   state.Bounds = FindBounds(archive);
   state.GatherLocalReads = archive.Source->WantsGatheredReads();
+  std::optional<PypiBeside> pypi;
+  if (settings.Pypi) pypi.emplace(archive, watcher, state.Bounds.FileSize);
   try {
     CheckArchiveEnds(state);
     CheckZip64Records(state);
@@ -142,13 +195,47 @@ std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher w
     CheckDirectoryBounds(state);
     CheckLocalHeaders(state);
     ScanUncoveredBytes(state);
+    CheckStream(state);
     CheckDuplicateNames(state);
   } catch (const ChecksStopped&) {
     // The watcher's caller takes the stop; what was found so far stands.
   }
   SortFindings(state.Findings);
   ReportDropped(state);
+  if (pypi) {
+    std::vector<Finding> found = pypi->Take();
+    state.Findings.insert(state.Findings.end(), std::make_move_iterator(found.begin()),
+                          std::make_move_iterator(found.end()));
+  }
   return std::move(state.Findings);
+}
+
+bool EndRecordMissing(const zipdir::Archive& archive, zipdir::ZipStatus status) {
+  const int64_t position = archive.Location.EndRecordPosition;
+  if (status == zipdir::StatusBadSignature) return position == zipdir::NoEndRecord;
+  return status == zipdir::StatusShortRecord && position >= 0 &&
+         position + static_cast<int64_t>(zipdir::EndRecordSize) > archive.Size;
+}
+
+std::vector<Finding> CheckUnopenedArchive(const zipdir::Archive& archive, CheckWatcher watcher,
+                                          const CheckSettings& settings) {
+  CheckState state{archive, watcher, settings};
+  state.Central.Source = state.Local.Source = archive.Source.get();
+  state.Central.Watcher = state.Local.Watcher = &state.Watcher;
+  state.Bounds.FileSize = archive.Size;
+  try {
+    CheckMissingEndRecord(state);
+    if (settings.Pypi) CheckPypiRules(state);
+  } catch (const ChecksStopped&) {
+    // The watcher's caller takes the stop.
+  }
+  ReportDropped(state);
+  return std::move(state.Findings);
+}
+
+bool PypiAccepts(const std::vector<Finding>& findings) {
+  return std::none_of(findings.begin(), findings.end(),
+                      [](const Finding& finding) { return finding.Check == CheckId::PypiRule; });
 }
 
 }  // namespace checks

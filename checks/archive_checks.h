@@ -13,6 +13,7 @@
 #include "checks/check_watch.h"
 #include "checks/findings.h"
 #include "zipdir/archive.h"
+#include "zipdir/zip_status.h"
 
 namespace checks {
 
@@ -25,7 +26,17 @@ struct CheckSettings {
   // that on the entry's screen. It costs 4 bytes per entry named by a
   // finding past the cap.
   bool CountOmittedPerEntry = false;
+  // --check=pypi: the rules of PyPI's upload check beside the checks, each
+  // rule an archive breaks an error finding of its own, then PyPI's verdict.
+  bool Pypi = false;
 };
+
+// The settings of a run that asks for PyPI's rules and nothing else.
+inline CheckSettings PypiSettings() {
+  CheckSettings settings;
+  settings.Pypi = true;
+  return settings;
+}
 
 // Every check, on an archive OpenArchive accepted: the archive's findings
 // first, then those of the entries in directory order, for each entry in
@@ -34,5 +45,19 @@ struct CheckSettings {
 // failed read is the I/O stop under "CheckArchive".
 std::vector<Finding> CheckArchive(const zipdir::Archive& archive, CheckWatcher watcher = {},
                                   const CheckSettings& settings = {});
+
+// Whether OpenArchive's status for archive says that the file holds no end
+// record: none found, or one cut short by the end of the file.
+bool EndRecordMissing(const zipdir::Archive& archive, zipdir::ZipStatus status);
+
+// The checks of an archive whose end record is missing: end-record-missing,
+// which says where the walk of its local headers ended (none when the file
+// holds no local header). A failed read is the I/O stop under "CheckArchive".
+std::vector<Finding> CheckUnopenedArchive(const zipdir::Archive& archive, CheckWatcher watcher = {},
+                                          const CheckSettings& settings = {});
+
+// PyPI's verdict among findings of --check=pypi: true (accepted) when no
+// rule of its upload check is broken.
+bool PypiAccepts(const std::vector<Finding>& findings);
 
 }  // namespace checks

@@ -37,10 +37,13 @@ struct EntryCheckRecord {
   uint64_t CentralPosition = 0;  // where the entry's central header stands
   uint64_t SpanEnd = 0;          // set once the local header is read; 0 without one
                                  // (it and LocalOffset serve the duplicate check as marks after)
-  uint64_t NameHash = 0;         // KeyedHash of the name as shown
+  uint64_t NameHash = 0;         // KeyedHash of the name as an extractor writes it
   uint64_t FoldedHash = 0;       // KeyedHash of FoldedName of it
   uint32_t Index = 0;            // 0-based, in central directory order
   LocalHeaderState Local = LocalHeaderState::Waiting;
+  // The name an extractor writes is not the name's bytes as shown (a NUL cuts
+  // it, or code page 437 decodes it): NameHash is then no hash of those bytes.
+  bool NameDecoded = false;
 };
 static_assert(sizeof(EntryCheckRecord) <= 48);
 using EntryCheckRecords = std::vector<EntryCheckRecord, RecordAllocator<EntryCheckRecord>>;

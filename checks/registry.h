@@ -45,12 +45,21 @@ enum class CheckId : uint8_t {
   DescriptorUnexpected,
   DirectoryBounds,
   DiskMismatch,
+  // The walk of local headers against the directory.
+  EndRecordMissing,
+  StreamMismatch,
+  StreamOrder,
+  StreamDesync,
+  // The rules of PyPI's upload check, with --check=pypi only.
+  PypiRule,
+  PypiVerdict,
 };
-inline constexpr std::size_t CheckCount = static_cast<std::size_t>(CheckId::DiskMismatch) + 1;
+inline constexpr std::size_t CheckCount = static_cast<std::size_t>(CheckId::PypiVerdict) + 1;
+
 
 // The passes of CheckArchive, in the order they run, as bits: a check that
 // more than one pass finds has their bits together.
-enum Pass : uint8_t {
+enum Pass : uint16_t {
   ArchiveEndsPass = 1 << 0,     // the bytes after the end record, the directory's two offsets
   Zip64RecordsPass = 1 << 1,    // the Zip64 end record and its locator against the classic record
   DirectoryPass = 1 << 2,       // each central header alone, in directory order
@@ -58,13 +67,15 @@ enum Pass : uint8_t {
   LocalHeadersPass = 1 << 4,    // each local header and its span, in offset order
   UncoveredBytesPass = 1 << 5,  // the bytes no entry and no record covers
   DuplicateNamesPass = 1 << 6,  // the names against each other
+  StreamPass = 1 << 7,          // the walk of local headers, front to back, against the directory
+  PypiPass = 1 << 8,            // with --check=pypi: the records from byte 0 against PyPI's rules
 };
 
 struct CheckRow {
   CheckId Id;
   std::string_view Name;
   Severity Level;
-  uint8_t FoundBy;  // Pass bits
+  uint16_t FoundBy;  // Pass bits
   std::string_view Summary;
 };
 
@@ -125,6 +136,18 @@ inline constexpr std::array<CheckRow, CheckCount> Registry{{
      "the directory's stated size and offset do not hold its central headers exactly"},
     {CheckId::DiskMismatch, "disk-mismatch", Severity::Error, ArchiveEndsPass | DirectoryPass,
      "disk numbers other than 0: a piece of a split or spanned archive"},
+    {CheckId::EndRecordMissing, "end-record-missing", Severity::Error, StreamPass,
+     "no end record: the file is cut short, or its directory is lost"},
+    {CheckId::StreamMismatch, "stream-mismatch", Severity::Error, StreamPass,
+     "a streaming reader sees an entry the directory does not list, or another name or size"},
+    {CheckId::StreamOrder, "stream-order", Severity::Info, StreamPass,
+     "the local headers stand in another order than the directory lists them"},
+    {CheckId::StreamDesync, "stream-desync", Severity::Error, StreamPass,
+     "a stored entry with flag bit 3 whose data holds a descriptor that ends it early for a streaming reader"},
+    {CheckId::PypiRule, "pypi-rule", Severity::Error, PypiPass,
+     "with --check=pypi: a rule of PyPI's upload check that the archive breaks, named in the finding"},
+    {CheckId::PypiVerdict, "pypi-verdict", Severity::Info, PypiPass,
+     "with --check=pypi: PyPI's verdict, accepted or rejected"},
 }};
 
 // Each row stands at its id's place, so that an id finds its row by index.

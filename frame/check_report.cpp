@@ -55,19 +55,24 @@ std::string RangeText(const checks::ByteRange& range) {
   return std::to_string(range.Start) + "-" + std::to_string(range.End - 1);
 }
 
-// The sentence broken at blanks so that no line passes column 79.
-void AddMessage(std::vector<std::string>& lines, std::string_view message) {
-  const std::size_t room = LineWidth - MessageIndent.size();
-  while (!message.empty()) {
-    std::size_t cut = message.size();
+// text broken at blanks so that no line, indent first, passes column 79.
+void AddBrokenText(std::vector<std::string>& lines, std::string_view text, std::string_view indent) {
+  const std::size_t room = LineWidth - indent.size();
+  while (!text.empty()) {
+    std::size_t cut = text.size();
     if (cut > room) {
-      cut = message.rfind(' ', room);
+      cut = text.rfind(' ', room);
       if (cut == std::string_view::npos || cut == 0) cut = room;
     }
-    lines.push_back(std::string(MessageIndent) + std::string(message.substr(0, cut)));
-    message.remove_prefix(cut);
-    while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
+    lines.push_back(std::string(indent) + std::string(text.substr(0, cut)));
+    text.remove_prefix(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   }
+}
+
+// The sentence of a finding, indented.
+void AddMessage(std::vector<std::string>& lines, std::string_view message) {
+  AddBrokenText(lines, message, MessageIndent);
 }
 
 // A line of the programs' own text; a long one breaks like a sentence, at a
@@ -147,13 +152,47 @@ uint64_t OmittedOfEntry(const checks::Finding& more, uint64_t entry) {
 
 }  // namespace
 
+void WriteBrokenText(std::string_view text, std::string_view indent) {
+  std::vector<std::string> lines;
+  AddBrokenText(lines, text, indent);
+  ShowLines(lines);
+}
+
 // The break stops the checks of a large archive as it stops the listing; the
 // next console operation takes it.
 Findings RunChecks(const zipdir::Archive& archive, const RunOptions& options) {
   const checks::CheckWatcher watcher{[](void*) { return !console::BreakIsPending(); }, nullptr};
-  checks::CheckSettings settings = options.Checks;
+  checks::CheckSettings settings = CheckSettingsOf(options);
   settings.CountOmittedPerEntry = options.Program == Viewer::Detail;
   return checks::CheckArchive(archive, watcher, settings);
+}
+
+checks::CheckSettings CheckSettingsOf(const RunOptions& options) {
+  checks::CheckSettings settings = options.Checks;
+  settings.Pypi = options.PypiRules;
+  return settings;
+}
+
+Findings CheckOpenedOrNot(const zipdir::Archive& archive, zipdir::ZipStatus status, checks::CheckWatcher watcher,
+                          const checks::CheckSettings& settings) {
+  if (status == zipdir::StatusOk) return checks::CheckArchive(archive, watcher, settings);
+  if (checks::EndRecordMissing(archive, status)) return checks::CheckUnopenedArchive(archive, watcher, settings);
+  return {};
+}
+
+Findings RunChecksAfter(const zipdir::Archive& archive, zipdir::ZipStatus status, const RunOptions& options) {
+  const checks::CheckWatcher watcher{[](void*) { return !console::BreakIsPending(); }, nullptr};
+  checks::CheckSettings settings = CheckSettingsOf(options);
+  settings.CountOmittedPerEntry = options.Program == Viewer::Detail;
+  return CheckOpenedOrNot(archive, status, watcher, settings);
+}
+
+bool ChecksMayFail(int status) {
+  return status == zipdir::StatusOk || status == zipdir::StatusBadSignature || status == zipdir::StatusShortRecord;
+}
+
+int StatusAfterChecks(int status, bool checked, const Findings& findings, checks::Severity failOn) {
+  return checked && ChecksMayFail(status) && JudgeFindings(findings, failOn).Failing > 0 ? CheckErrorStatus : status;
 }
 
 CheckVerdict JudgeFindings(const Findings& findings, checks::Severity failOn) {

@@ -16,13 +16,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "checks/archive_checks.h"
+#include "checks/check_watch.h"
 #include "checks/findings.h"
 #include "frame/run_options.h"
 #include "frame/viewer.h"
 #include "zipdir/archive.h"
+#include "zipdir/zip_status.h"
 
 namespace frame {
 
@@ -32,10 +35,31 @@ inline constexpr int CheckErrorStatus = EX_DATAERR;
 
 using Findings = std::vector<checks::Finding>;
 
-// Runs the checks on the opened archive, as options ask (--ignore, and on
-// the detail viewer's screens the findings past the cap counted per entry);
-// the break stops them as it stops the listing.
+// Runs the checks on the opened archive, as options ask (--ignore,
+// --check=pypi, and on the detail viewer's screens the findings past the cap
+// counted per entry); the break stops them as it stops the listing.
 Findings RunChecks(const zipdir::Archive& archive, const RunOptions& options);
+
+// What the checks of options ask beyond running them: --ignore and
+// --check=pypi.
+checks::CheckSettings CheckSettingsOf(const RunOptions& options);
+
+// The checks of --check after OpenArchive gave status: those of the opened
+// archive, those of one whose end record is missing (the walk of its local
+// headers), or none when the file could not be read that far. The break
+// stops them.
+Findings RunChecksAfter(const zipdir::Archive& archive, zipdir::ZipStatus status, const RunOptions& options);
+Findings CheckOpenedOrNot(const zipdir::Archive& archive, zipdir::ZipStatus status, checks::CheckWatcher watcher,
+                          const checks::CheckSettings& settings);
+
+// The exit status of a run that ends with status after the checks (when
+// checked) found findings: EX_DATAERR in place of success, or of the
+// missing end record, when one is an error (or of the severity failOn
+// names).
+int StatusAfterChecks(int status, bool checked, const Findings& findings, checks::Severity failOn);
+// Whether a run that ends with status is one the checks may fail: success,
+// and the end record missing or cut short (status 1 or 2).
+bool ChecksMayFail(int status);
 
 // What the findings make of the end of a run that would succeed.
 struct CheckVerdict {
@@ -50,6 +74,10 @@ CheckVerdict JudgeFindings(const Findings& findings, checks::Severity failOn);
 // listing viewer, and --json), "The checks found 3 errors" (the detail
 // viewer); with --fail-on warning, "... 1 error and 2 warnings".
 std::string FailedChecksMessage(Viewer viewer, const CheckVerdict& verdict);
+
+// text broken at blanks, each line after indent, so that no line passes
+// column 79; each line ended.
+void WriteBrokenText(std::string_view text, std::string_view indent = {});
 
 // The listing viewer's report: the counts, then every finding; as lines
 // without their line ends, for output outside the screens.

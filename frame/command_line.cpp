@@ -73,6 +73,11 @@ constexpr PerViewer<std::string_view> ExitStatuses{
     "  N    \"IO error.\" or \"Runtime error N at ...\": a read or write failed with\n"
     "       error number N\n"};
 
+constexpr PerViewer<std::string_view> WalkStatuses{
+    "With --walk: 1, as for every end; --json: 0 when the walk reached the central\n"
+    "directory, else 1.\n",
+    "With --walk: 0 when the walk reached the central directory, else 1.\n"};
+
 constexpr PerViewer<std::string_view> SuccessWords{"\"No Errors\"", "success"};
 
 constexpr PerViewer<std::string_view> CheckPlace{
@@ -115,13 +120,13 @@ std::string Synopsis(Viewer viewer) {
   const std::string name(ProgramNames.For(viewer));
   const std::string indent = "       ";
   const std::string select = " [--totals] [-i PATTERN] [-x PATTERN]";
-  std::string synopsis = "Usage: " + name + " [--check]" + select + " [--files-from FILE] [--] [ARCHIVE...]\n";
-  synopsis += indent + name + " --no-pause [--check]" + select + " [--files-from FILE] [--] ARCHIVE...\n";
+  std::string synopsis = "Usage: " + name + " [--check[=pypi]] [--walk]" + select + " [--files-from FILE] [--] [ARCHIVE...]\n";
+  synopsis += indent + name + " --no-pause [--check[=pypi]] [--walk]" + select + " [--files-from FILE] [--] ARCHIVE...\n";
   if (viewer == Viewer::Listing) {
-    synopsis += indent + name + " --list [--no-heading] [--utc] [--check]" + select +
+    synopsis += indent + name + " --list [--no-heading] [--utc] [--check[=pypi]]" + select +
                 " [--files-from FILE] [--] ARCHIVE...\n";
   }
-  return synopsis + indent + name + " --json [--check]" + select + " [--jobs N] [--files-from FILE] [--] ARCHIVE...\n" +
+  return synopsis + indent + name + " --json [--check[=pypi]] [--walk]" + select + " [--jobs N] [--files-from FILE] [--] ARCHIVE...\n" +
          indent + name + " --help | --version\n";
 }
 
@@ -409,6 +414,7 @@ std::optional<std::string> ListingProblem(const RunOptions& options) {
     return std::string(options.NoHeading ? "--no-heading" : "--utc") + " goes with --list";
   }
   // A run that reads no key cannot ask for a name at the prompt.
+  if (options.List && options.Walk) return std::string("--walk goes with the screens or --json, not with --list");
   if (options.Archives.empty() && options.List) return std::string("--list needs an ARCHIVE");
   if (options.Archives.empty() && options.NoPause) return std::string("--no-pause needs an ARCHIVE");
   return std::nullopt;
@@ -460,6 +466,13 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
       if (!value) return Misuse(std::string(option) + " needs a value");
       if (const auto problem = TakeCheckOption(option, *value, options)) return Misuse(*problem);
       checkOptionGiven = true;
+    } else if (argument == "--walk") {
+      // --walk: the entries from their local headers, front to back.
+      options.Walk = true;
+    } else if (IsOption(argument, "--check")) {
+      // --check=pypi: the checks and the rules of PyPI's upload check.
+      if (argument != "--check=pypi") return Misuse("--check takes no value but pypi: --check=pypi");
+      options.Check = options.PypiRules = true;
     } else if (IsOption(argument, "--files-from")) {
       const auto value = OptionValue(argument, "--files-from", index, argc, argv);
       if (!value || value->empty()) return Misuse("--files-from needs a FILE");
@@ -548,6 +561,15 @@ std::string HelpText(Viewer viewer) {
           "sets the lowest severity of a finding that makes the exit status 65 (error\n"
           "by default). Both go with --check.\n"
           "\n";
+  text += "--check=pypi adds the rules of PyPI's upload check: each rule the archive\n"
+          "breaks is an error finding (pypi-rule) that names it, and a last finding\n"
+          "(pypi-verdict) says whether PyPI accepts or rejects the archive.\n"
+          "\n"
+          "--walk lists the entries from their local headers, front to back, as a\n"
+          "streaming reader sees them. It needs no end record, so it lists what a\n"
+          "truncated download or an archive whose directory is lost still holds; the\n"
+          "last line says where the walk ended and why.\n";
+  text += "\n";
   text += RemoteHelp;
   text += "\n"
           "Exit status:\n";
@@ -555,6 +577,7 @@ std::string HelpText(Viewer viewer) {
   text += "Of several archives: the status of the first, in the order named, that did\nnot end with ";
   text += SuccessWords.For(viewer);
   text += ", else that of success; Ctrl-C gives 255.\n";
+  text += WalkStatuses.For(viewer);
   return text;
 }
 

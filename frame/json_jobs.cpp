@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/check_report.h"
 #include "frame/endings.h"
 #include "frame/json_run.h"
 

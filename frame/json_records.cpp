@@ -310,6 +310,17 @@ void WriteTotalsFields(JsonWriter& out, const ListingTotals& totals) {
   EndJsonObject(out);
 }
 
+// The fields of an end record after an I/O stop: errno holds the platform's
+// numbers only; the programs' own are a code.
+void WriteStopFields(JsonWriter& out, const zipdir::IoStop& stop) {
+  JsonNumber(out, "status", static_cast<uint64_t>(stop.ErrorNumber));
+  JsonString(out, "outcome", "io-error");
+  JsonString(out, "message", IoStopMessage(stop, ""));
+  if (!stop.ProgramCode) JsonNumber(out, "errno", static_cast<uint64_t>(stop.ErrorNumber));
+  JsonString(out, "routine", stop.Routine != nullptr ? stop.Routine : "unknown");
+  if (stop.ProgramCode) JsonNumber(out, "code", static_cast<uint64_t>(stop.ErrorNumber));
+}
+
 // The outcome's name for status.
 std::string_view OutcomeName(zipdir::ZipStatus status) {
   switch (status) {
@@ -367,15 +378,10 @@ void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const EndFacts& fac
   const CheckVerdict* verdict = facts.Verdict;
   BeginJsonRecord(out, "end");
   if (stop != nullptr) {
-    JsonNumber(out, "status", static_cast<uint64_t>(stop->ErrorNumber));
-    JsonString(out, "outcome", "io-error");
-    JsonString(out, "message", IoStopMessage(*stop, ""));
-    // errno holds the platform's numbers only; the programs' own are a code.
-    if (!stop->ProgramCode) JsonNumber(out, "errno", static_cast<uint64_t>(stop->ErrorNumber));
-    JsonString(out, "routine", stop->Routine != nullptr ? stop->Routine : "unknown");
-    if (stop->ProgramCode) JsonNumber(out, "code", static_cast<uint64_t>(stop->ErrorNumber));
-  } else if (status == zipdir::StatusOk && verdict != nullptr && verdict->Failing > 0) {
-    // The status is the exit status: the checks failed a run that succeeded.
+    WriteStopFields(out, *stop);
+  } else if (ChecksMayFail(status) && verdict != nullptr && verdict->Failing > 0) {
+    // The status is the exit status: the checks failed a run that succeeded,
+    // or one whose end record is missing.
     JsonNumber(out, "status", static_cast<uint64_t>(CheckErrorStatus));
     JsonString(out, "outcome", OutcomeName(status));
     JsonString(out, "message", FailedChecksMessage(Viewer::Listing, *verdict));
@@ -394,6 +400,7 @@ void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const EndFacts& fac
       JsonString(out, "reason", OpenErrorText(facts.OpenError));
     }
   }
+  if (!facts.Hint.empty()) JsonString(out, "hint", facts.Hint);
   if (verdict != nullptr) {
     BeginJsonObject(out, "findings");
     JsonNumber(out, "error", verdict->Counts.Errors);
@@ -453,9 +460,13 @@ void UnixModeText(uint16_t mode, char (&text)[10]) {
   if ((mode & 01000) != 0) text[9] = text[9] == 'x' ? 't' : 'T';
 }
 
-void WriteEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& entry,
-                    const zipdir::Archive& archive) {
-  const zipdir::CentralEntry& central = archive.LastEntry();
+namespace {
+
+// The fields of an entry record up to its comment's encoding, without the
+// closing brace: from the central header central (or a local header as one),
+// its offsets less bytesBefore.
+char* PutEntryFields(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& entry,
+                     const zipdir::CentralEntry& central, int64_t bytesBefore) {
   const zipdir::EntryExtras extras = zipdir::ReadEntryExtras(central.ExtraField);
   char* at = JsonRoom(out, EntryFieldsRoom);
   at = JsonPutLiteral(at, "{\"type\":\"entry\"");
@@ -466,16 +477,42 @@ void WriteEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& 
   at = JsonPutLiteral(at, ",\"index\":");
   at = JsonPutNumber(at, index);
   at = PutEntryName(out, at, entry, central);
-  at = PutHeaderFields(at, entry, archive.Location.BytesBeforeArchive);
+  at = PutHeaderFields(at, entry, bytesBefore);
   at = PutEntryTimes(at, entry, extras);
   at = PutEntryAttributes(at, entry, central, extras);
   at = PutEncryption(at, entry, extras);
   at = PutExtraBlocks(out, at, central.ExtraField);
   at = JsonPutLiteral(at, ",\"comment\":");
   at = PutString(out, at, WholeComment(entry, central), entry.CommentIsUtf8 ? JsonText::Utf8 : JsonText::CodePage437);
-  at = entry.CommentIsUtf8 ? JsonPutLiteral(at, ",\"comment_encoding\":\"utf-8\"}\n")
-                           : JsonPutLiteral(at, ",\"comment_encoding\":\"cp437\"}\n");
+  return entry.CommentIsUtf8 ? JsonPutLiteral(at, ",\"comment_encoding\":\"utf-8\"")
+                             : JsonPutLiteral(at, ",\"comment_encoding\":\"cp437\"");
+}
+
+}  // namespace
+
+void WriteEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& entry,
+                    const zipdir::Archive& archive) {
+  char* at = PutEntryFields(out, index, entry, archive.LastEntry(), archive.Location.BytesBeforeArchive);
+  at = JsonPutLiteral(at, "}\n");
   JsonPutEnd(out, at);
+}
+
+void WriteWalkedEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& entry,
+                          const zipdir::CentralEntry& local, int64_t dataEnd) {
+  char* at = PutEntryFields(out, index, entry, local, 0);
+  at = JsonPutLiteral(at, ",\"source\":\"local\",\"data_end\":");
+  at = JsonPutNumber(at, static_cast<uint64_t>(dataEnd));
+  at = JsonPutLiteral(at, "}\n");
+  JsonPutEnd(out, at);
+}
+
+void WriteWalkEndJson(JsonWriter& out, const zipdir::LocalWalk& walk, int status) {
+  BeginJsonRecord(out, "end");
+  JsonNumber(out, "status", static_cast<uint64_t>(status));
+  JsonString(out, "outcome", zipdir::WalkOutcomeName(walk.Outcome));
+  JsonString(out, "message", zipdir::WalkEndLine(walk));
+  JsonSigned(out, "walk_end", walk.EndPosition);
+  EndJsonRecord(out);
 }
 
 }  // namespace frame

@@ -13,6 +13,7 @@
 #include "frame/listing_totals.h"
 #include "zipdir/archive.h"
 #include "zipdir/io_stop.h"
+#include "zipdir/local_walk.h"
 #include "zipdir/records.h"
 #include "zipdir/zip_status.h"
 
@@ -64,19 +65,33 @@ struct EndFacts {
   const RemoteFacts* Remote = nullptr;    // of a server's file the archive is or lies in
   std::string_view Message;              // when not empty, in place of the status's own message
   const CheckVerdict* Verdict = nullptr;  // where checks ran: what they found, and whether they fail the run
+  std::string_view Hint;                 // an option that lists what this run could not (--walk)
 };
 
 // {"type":"end","status":N,"outcome":...,"message":...}, with "errno" and
 // "routine" after an I/O stop (facts.Stop) or an I/O error number returned
 // by the opening of the archive; after a stop with one of the programs' own
 // numbers (100, 203), "routine" and "code" in place of "errno"; "errno" and
-// "reason" after an open that failed. With the checks' verdict
+// "reason" after an open that failed; "hint" (an option that lists what
+// this run could not) when facts.Hint is not empty. With the checks' verdict
 // (facts.Verdict), where checks ran, a run that succeeded and that they fail
 // has the status 65 and says what they found, and "findings" counts them:
 // {"error":N,"warning":N,"info":N}. Then, with --totals,
 // "totals":{"entries":N,"compressed":N,"uncompressed":N}; then, of a
 // server's file (facts.Remote), "requests", "bytes_fetched" and "insecure".
 void WriteEndJson(JsonWriter& out, zipdir::ZipStatus status, const EndFacts& facts = {});
+
+// The entry record of a walked local header (local, from MakeWalkCentral):
+// the fields of WriteEntryJson, its offsets the header's position in the
+// file, then "source":"local" and "data_end", the byte after its data.
+void WriteWalkedEntryJson(JsonWriter& out, uint64_t index, const zipdir::EntryRecord& entry,
+                          const zipdir::CentralEntry& local, int64_t dataEnd);
+
+// {"type":"end","status":N,"outcome":"directory"|"truncated"|
+//  "unknown-bytes"|"stopped","message":"Walk ended at byte N: ...",
+//  "walk_end":N}: status is the run's exit status (0 or 1 by the walk's
+// end, 65 after an error finding of --check).
+void WriteWalkEndJson(JsonWriter& out, const zipdir::LocalWalk& walk, int status);
 
 // "YYYY-MM-DDTHH:MM:SS" of a DOS date and time, or false when they name no
 // real moment (month 1-12, a day the month has, hour <= 23, minute <= 59,

@@ -20,6 +20,7 @@
 #include "zipdir/archive_opening.h"
 #include "zipdir/central_directory.h"
 #include "zipdir/http_ranges.h"
+#include "zipdir/local_walk.h"
 #include "zipdir/named_source.h"
 
 namespace frame {
@@ -76,10 +77,14 @@ zipdir::ZipStatus WriteUnopened(ArchiveRecords& run) {
   }
 }
 
-// The archive record and the entries; returns the status the run ends with.
-zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checksPlace, ChecksBeside& checks) {
+// Whether the name opened: its source holds bytes to read.
+bool SourceOpened(const ArchiveRecords& run) { return run.Opened.Outcome == zipdir::NamedOutcome::Opened; }
+
+// The source opened, its end records found, the archive record written;
+// returns OpenArchive's status (or that of a name that did not open).
+zipdir::ZipStatus WriteArchiveRecord(ArchiveRecords& run) {
   run.Facts.WithDirectory = run.Options.Totals;
-  if (run.Opened.Outcome != zipdir::NamedOutcome::Opened) return WriteUnopened(run);
+  if (!SourceOpened(run)) return WriteUnopened(run);
   zipdir::ReuseArchive(run.Archive, run.Opened.Source);
   if (run.Opened.OuterPosition >= 0) run.Facts.OuterPosition = run.Opened.OuterPosition;
   run.Facts.Size = run.Archive.Source->Size(Routine);
@@ -92,9 +97,15 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
   }
   WriteArchiveJson(run.Out, run.Facts, run.Archive);
   run.ArchiveWritten = true;
+  run.Accepted = status == zipdir::StatusOk;
+  return status;
+}
+
+// The archive record and the entries; returns the status the run ends with.
+zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checksPlace, ChecksBeside& checks) {
+  const zipdir::ZipStatus status = WriteArchiveRecord(run);
   if (status != zipdir::StatusOk) return status;
-  run.Accepted = true;
-  if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive, run.Options.Checks);
+  if (checksPlace == ChecksPlace::Beside) checks.Start(run.Archive, CheckSettingsOf(run.Options));
   // As on the screens, the count comes from the end record (the Zip64 one
   // when in effect), not from the directory itself.
   // The entries of --include and --exclude alone get records, under their
@@ -116,7 +127,48 @@ zipdir::ZipStatus WriteArchiveAndEntries(ArchiveRecords& run, ChecksPlace checks
 // The end record's facts beyond the outcome: the message of a fetch that
 // failed takes the place of the status's own.
 EndFacts EndFactsOf(ArchiveRecords& run, const zipdir::IoStop* stop) {
-  return EndFacts{stop, run.OpenError, run.Options.Totals ? &run.Totals : nullptr, RemoteOf(run), run.Remote.Message};
+  EndFacts facts;
+  facts.Stop = stop;
+  facts.OpenError = run.OpenError;
+  facts.Totals = run.Options.Totals ? &run.Totals : nullptr;
+  facts.Remote = RemoteOf(run);
+  facts.Message = run.Remote.Message;
+  return facts;
+}
+
+// The entry records of the walk of local headers, which needs no end record;
+// walk holds how it ended.
+void WriteWalkedEntries(ArchiveRecords& run, zipdir::LocalWalk& walk) {
+  zipdir::StartLocalWalk(walk, *run.Archive.Source);
+  zipdir::WalkedEntry walked;
+  zipdir::EntryRecord entry;
+  zipdir::CentralEntry local;
+  while (zipdir::NextLocalEntry(walk, walked)) {
+    zipdir::MakeWalkRecord(walked, entry);
+    zipdir::MakeWalkCentral(walked, local);
+    WriteWalkedEntryJson(run.Out, walked.Number, entry, local, walked.DataEnd);
+  }
+}
+
+// The run of --walk: the archive record, the walk's entries, the findings
+// of --check, and the end record that says where the walk ended.
+int WriteWalkRecords(ArchiveRecords& run, ChecksPlace checksPlace) {
+  const zipdir::ZipStatus opened = WriteArchiveRecord(run);
+  if (!SourceOpened(run)) {
+    WriteEndJson(run.Out, opened, EndFactsOf(run, nullptr));
+    return opened;
+  }
+  zipdir::LocalWalk walk;
+  WriteWalkedEntries(run, walk);
+  Findings findings;
+  if (checksPlace != ChecksPlace::None) {
+    findings = CheckOpenedOrNot(run.Archive, opened, {}, CheckSettingsOf(run.Options));
+    WriteFindingsJson(run.Out, findings);
+  }
+  const int status = StatusAfterChecks(zipdir::WalkStatus(walk), checksPlace != ChecksPlace::None, findings,
+                                       run.Options.FailOn);
+  WriteWalkEndJson(run.Out, walk, status);
+  return status;
 }
 
 // The reader's I/O stop: the records end as far as they got, then the end
@@ -157,6 +209,15 @@ int WriteNestedRecords(ArchiveRecords& run, const Findings& findings, ChecksPlac
   return status.Status;
 }
 
+// The findings of --check of an archive, once its entries are written: those
+// of the checks beside them, or of a run after them (an archive without an
+// end record included, whose local headers the checks walk).
+Findings TakeFindings(ArchiveRecords& run, zipdir::ZipStatus status, ChecksPlace checksPlace, ChecksBeside& checks) {
+  if (checksPlace == ChecksPlace::Beside && run.Accepted) return checks.Take();
+  if (checksPlace == ChecksPlace::None || !SourceOpened(run)) return {};
+  return CheckOpenedOrNot(run.Archive, status, {}, CheckSettingsOf(run.Options));
+}
+
 int WriteOpenedRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name, zipdir::NamedSource opened,
                        const RunOptions& options, ChecksPlace checksPlace, int depth, std::string& errors) {
   const std::string shown = zipdir::ShownUrl(name);
@@ -168,15 +229,16 @@ int WriteOpenedRecords(JsonWriter& out, zipdir::Archive& archive, const std::str
   Findings findings;
   int exitStatus = 0;
   try {
+    if (options.Walk) return WriteWalkRecords(run, checksPlace);
     const zipdir::ZipStatus status = WriteArchiveAndEntries(run, checksPlace, checks);
     // The findings of --check stand between the entries and the end record;
-    // a run that would succeed and has an error finding (or one of the
-    // severity --fail-on names) ends with 65, which the end record says.
-    const bool checked = checksPlace != ChecksPlace::None && run.Accepted;
+    // a run that would succeed (or lacks only its end record) and has an
+    // error finding (or one of the severity --fail-on names) ends with 65,
+    // which the end record says.
+    findings = TakeFindings(run, status, checksPlace, checks);
+    const bool checked = checksPlace != ChecksPlace::None && (run.Accepted || !findings.empty());
     CheckVerdict verdict{};
     if (checked) {
-      findings = checksPlace == ChecksPlace::Beside ? checks.Take()
-                                                    : checks::CheckArchive(run.Archive, {}, options.Checks);
       WriteFindingsJson(out, findings);
       verdict = JudgeFindings(findings, options.FailOn);
     }
@@ -188,8 +250,14 @@ int WriteOpenedRecords(JsonWriter& out, zipdir::Archive& archive, const std::str
     }
     EndFacts facts = EndFactsOf(run, nullptr);
     if (checked) facts.Verdict = &verdict;
+    // A file without an end record that begins with a local header: --walk
+    // lists what it holds.
+    if (status == zipdir::StatusBadSignature && SourceOpened(run) &&
+        zipdir::StartsWithLocalHeader(*run.Archive.Source)) {
+      facts.Hint = "--walk";
+    }
     WriteEndJson(out, status, facts);
-    exitStatus = status == zipdir::StatusOk && checked && verdict.Failing > 0 ? CheckErrorStatus : status;
+    exitStatus = StatusAfterChecks(status, checked, findings, options.FailOn);
   } catch (const zipdir::IoStop& stop) {
     return EndAfterIoStop(run, stop, errors);
   } catch (const std::bad_alloc&) {

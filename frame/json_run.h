@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "checks/archive_checks.h"
 #include "frame/json_output.h"
 #include "frame/run_options.h"
 #include "zipdir/archive.h"
@@ -31,7 +32,9 @@ enum class ChecksPlace {
 // I/O stop in the reader still ends the records with the archive record (as
 // far as it was read) and an end record, and its message is appended to
 // errors, for standard error. A failed write of out is the I/O stop under
-// JsonWriteRoutine, which the caller takes.
+// JsonWriteRoutine, which the caller takes. With --walk, the entry records
+// are those of the walk of local headers, and the end record tells where it
+// ended, with or without an end record in the file.
 int WriteArchiveRecords(JsonWriter& out, zipdir::Archive& archive, const std::string& name,
                         const RunOptions& options, ChecksPlace checks, std::string& errors);
 

@@ -94,10 +94,10 @@ void ShowArchiveStop(const zipdir::IoStop& stop) {
   console::WriteLineEnd();
 }
 
-// The message of FinishRun, and the archive closed where due. A file that
-// did not open for another reason than its absence has the reason on the
-// line after the message. A run that would succeed and whose checks fail it
-// says what they found instead.
+// The message of FinishRun (or message), and the archive closed where due.
+// A file that did not open for another reason than its absence has the
+// reason on the line after the message. A run that would succeed and whose
+// checks fail it says what they found instead.
 void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status, std::string_view message = {},
                    const CheckVerdict* verdict = nullptr) {
   const Viewer viewer = ViewerOf(run);
@@ -105,10 +105,14 @@ void EndArchiveRun(ScreenRun& run, zipdir::ZipStatus status, std::string_view me
   if (BlankLineBeforeMessage.For(viewer)) console::WriteLineEnd();
   if (verdict != nullptr) {
     console::WriteText(FailedChecksMessage(viewer, *verdict));
+    console::WriteLineEnd();
+  } else if (message.empty()) {
+    console::WriteText(OutcomeMessage(status, viewer));
+    console::WriteLineEnd();
   } else {
-    console::WriteText(message.empty() ? OutcomeMessage(status, viewer) : message);
+    // A longer text of the frame's own, broken at blanks as the findings are.
+    WriteBrokenText(message);
   }
-  console::WriteLineEnd();
   const std::string reason = OpenFailureReason(run.OpenError);
   if (status == zipdir::StatusCannotOpen && !reason.empty()) {
     console::WriteText(reason);
@@ -348,6 +352,15 @@ void FinishRunWith(ScreenRun& run, zipdir::ZipStatus status, std::string_view me
   // The statuses of archives where they are are their own in both viewers.
   const bool own = status == zipdir::StatusUnavailable || status == zipdir::StatusCompressedMember;
   const int exitStatus = ExitsWithStatus.For(ViewerOf(run)) || own ? static_cast<int>(status) : 1;
+  throw ArchiveEnd{exitStatus, status == zipdir::StatusOk, false};
+}
+
+void FinishWalkRun(ScreenRun& run, std::string_view line, zipdir::ZipStatus status) {
+  EndArchiveRun(run, status, line);
+  if (StatusAfterChecks(status, run.Options.Check, run.Findings, run.Options.FailOn) == CheckErrorStatus) {
+    throw ArchiveEnd{CheckErrorStatus, false, false};
+  }
+  const int exitStatus = ExitsWithStatus.For(ViewerOf(run)) ? static_cast<int>(status) : 1;
   throw ArchiveEnd{exitStatus, status == zipdir::StatusOk, false};
 }
 

@@ -92,4 +92,10 @@ SummaryPlace PlaceOf(const ScreenRun& run);
 // The same with a message of its own in the place of status's.
 [[noreturn]] void FinishRunWith(ScreenRun& run, zipdir::ZipStatus status, std::string_view message);
 
+// The end of a run of --walk: line (where the walk ended) in place of
+// FinishRun's message, then the ending of status as FinishRun has it, and
+// with --check an error finding makes it EX_DATAERR also where the walk
+// did not reach a directory.
+[[noreturn]] void FinishWalkRun(ScreenRun& run, std::string_view line, zipdir::ZipStatus status);
+
 }  // namespace frame

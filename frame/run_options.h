@@ -51,6 +51,13 @@ struct RunOptions {
   // that would succeed end with 65.
   checks::CheckSettings Checks{};
   checks::Severity FailOn = checks::Severity::Error;
+
+  // --walk: the entries as a streaming reader sees them, from their local
+  // headers, front to back.
+  bool Walk = false;
+  // --check=pypi: the rules of PyPI's upload check beside the checks, each
+  // rule an archive breaks an error finding, then PyPI's verdict.
+  bool PypiRules = false;
 };
 
 // The most bytes a URL holds, named on the command line or in a list: a

@@ -73,6 +73,17 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
     far.Extra = ExtraBlock(0x0001, testsupport::Zip64ExtraData({UINT64_MAX - 1, UINT64_MAX - 30, UINT64_MAX - 16}));
     seeds.emplace_back("zip64-top", testsupport::Zip64DirectoryArchive({far, NamedEntry("near")}, "LOCAL"));
   }
+  // For the walk of local headers: a deflated entry with bit 3, found by
+  // inflating it, stored data that holds a descriptor's signature, and the
+  // same archive cut inside its second entry, as a download stops.
+  {
+    const std::vector<testsupport::Member> members = {
+        testsupport::DeflatedMember("deflated.txt", std::string(2000, 'd') + "tail", true),
+        testsupport::StreamedMember("stored.txt", "data PK\x07\x08 more", true, false), StoredMember("t", "t")};
+    const std::string archive = testsupport::MemberArchive(members);
+    seeds.emplace_back("walk", archive);
+    seeds.emplace_back("walk-cut", archive.substr(0, archive.size() / 2));
+  }
   seeds.emplace_back("short-tail", DirectoryArchive({NamedEntry("t")}) + "PK\5\6");
   seeds.emplace_back("signature-only", "PK\5\6");
   return seeds;

@@ -9,8 +9,11 @@
 // comment returned is the bytes that follow that record, and the extra blocks'
 // times and owner are read from the entry's extra field alone. The checks of
 // --check run on every archive that opens: their findings concern entries of
-// the directory, carry their check's severity and a sentence, and leave the
-// walk's cursor where it was.
+// the directory, carry their check's severity and a sentence (PyPI's rules
+// among them), and leave the walk's cursor where it was. The walk of local
+// headers runs on every input: each entry it gives lies in the file and
+// after the one before, where it ends every byte before it is accounted for,
+// and the checks of a file without an end record run that walk too.
 //
 // Then the same bytes are read again through a source that misbehaves as a
 // server may: reads that come up short, that fail, whose bytes change
@@ -39,6 +42,7 @@
 #include "zipdir/io_stop.h"
 #include "zipdir/listing_record.h"
 #include "zipdir/local_file.h"
+#include "zipdir/local_walk.h"
 #include "zipdir/window_source.h"
 
 namespace {
@@ -79,7 +83,7 @@ bool WriteAll(int descriptor, const uint8_t* data, std::size_t size) {
 // rest of what the opening found are as they were after them.
 void RunChecks(const zipdir::Archive& archive) {
   const int64_t cursor = archive.NextEntryPos;
-  const std::vector<checks::Finding> findings = checks::CheckArchive(archive);
+  const std::vector<checks::Finding> findings = checks::CheckArchive(archive, {}, checks::PypiSettings());
   Check(archive.NextEntryPos == cursor, "the checks moved the walk's cursor");
   std::size_t perCheck[checks::CheckCount] = {};
   for (const checks::Finding& finding : findings) {
@@ -209,6 +213,31 @@ void ReadUnreliably(const uint8_t* data, std::size_t size) {
   } catch (const zipdir::IoStop& stop) {
     Check(stop.Routine != nullptr && stop.ErrorNumber != 0, "an I/O stop without its error");
   }
+
+// The walk of local headers, and the entry records the screens make of it.
+void WalkLocalHeaders(zipdir::ByteSource& source, std::size_t size) {
+  zipdir::LocalWalk walk;
+  zipdir::StartLocalWalk(walk, source);
+  zipdir::WalkedEntry walked;
+  zipdir::EntryRecord entry;
+  zipdir::CentralEntry local;
+  int64_t previousEnd = walk.Start;
+  while (zipdir::NextLocalEntry(walk, walked)) {
+    Check(walked.Position == previousEnd, "a walked entry not where the one before ended");
+    Check(walked.DataStart <= walked.DataEnd && walked.DataEnd <= walked.End &&
+              walked.End <= static_cast<int64_t>(size),
+          "a walked entry outside the file or out of order");
+    Check(walked.End > walked.Position, "a walked entry of no bytes");
+    zipdir::MakeWalkRecord(walked, entry);
+    zipdir::MakeWalkCentral(walked, local);
+    Check(entry.Name.Length <= 255 && entry.LocalHeaderOffset == static_cast<uint64_t>(walked.Position),
+          "the walk's record is off");
+    previousEnd = walked.End;
+  }
+  Check(walk.Outcome != zipdir::WalkOutcome::Walking && walk.Outcome != zipdir::WalkOutcome::Stopped,
+        "the walk did not end");
+  Check(walk.EndPosition >= walk.Start && walk.EndPosition <= static_cast<int64_t>(size), "the walk ended outside");
+  Check(!zipdir::WalkEndLine(walk).empty(), "the walk's end without its line");
 }
 
 }  // namespace
@@ -251,6 +280,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       Check(archive.Size == static_cast<int64_t>(size), "the archive's size is not the file's");
       RunChecks(archive);
       WalkDirectory(archive);
+    }
+    WalkLocalHeaders(*archive.Source, size);
+    if (checks::EndRecordMissing(archive, status)) {
+      for (const checks::Finding& finding : checks::CheckUnopenedArchive(archive, {}, checks::PypiSettings())) {
+        const bool own = finding.Check == checks::CheckId::EndRecordMissing ||
+                         finding.Check == checks::CheckId::PypiRule || finding.Check == checks::CheckId::PypiVerdict;
+        Check(own && finding.Entries.empty(), "a finding of a file without an end record of another check");
+      }
     }
   } catch (const zipdir::IoStop& stop) {
     Check(stop.Routine != nullptr && stop.ErrorNumber != 0, "an I/O stop without its error");

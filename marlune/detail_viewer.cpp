@@ -6,6 +6,7 @@
 #include "frame/entry_selection.h"
 #include "frame/listing_totals.h"
 #include "frame/program_frame.h"
+#include "frame/screen_walk.h"
 #include "frame/summary_screen.h"
 #include "marlune/comment_offer.h"
 #include "marlune/entry_details.h"
@@ -20,6 +21,7 @@ uint64_t EntryNumber = 0;
 void RunDetailViewer(frame::ScreenRun& run) {
   frame::ShowBanner(run);
   frame::AskArchiveName(run);
+  if (run.Options.Walk) WalkLocalEntries(run);
   zipdir::ZipStatus status = frame::OpenNamedArchive(run);
   if (status != zipdir::StatusOk) frame::FinishRun(run, status);
   // With --check, the checks run before the summary, which shows the
@@ -62,6 +64,19 @@ void WalkEntries(frame::ScreenRun& run) {
   }
   if (withTotals) ShowTotalsLine(totals);
   frame::FinishRun(run, zipdir::StatusOk);
+}
+
+void WalkLocalEntries(frame::ScreenRun& run) {
+  // No summary screen (that is the end record's) and no count: the walk
+  // knows how many entries it met only at its end.
+  frame::ScreenWalk walk;
+  frame::StartScreenWalk(run, walk);
+  while (frame::NextWalkedEntry(walk, CurrentEntry)) {
+    EntryNumber = walk.Walked.Number;
+    ShowEntryDetails(EntryHeading{run.ArchiveName, EntryNumber, 0, false}, CurrentEntry);
+    frame::WaitForKey(run);
+  }
+  frame::FinishScreenWalk(run, walk);
 }
 
 }  // namespace marlune

@@ -24,4 +24,9 @@ extern uint64_t EntryNumber;
 // ends with FinishRun: the first status other than 0, or 0 after the last pause.
 [[noreturn]] void WalkEntries(frame::ScreenRun& run);
 
+// --walk: an entry screen per entry that the walk of local headers finds,
+// front to back, each with its pause; then with --check all the findings,
+// and the line that says where the walk ended.
+[[noreturn]] void WalkLocalEntries(frame::ScreenRun& run);
+
 }  // namespace marlune

@@ -35,8 +35,10 @@ void ShowEntryHeading(const EntryHeading& heading) {
 
   WriteLabel("           File Number: ");
   console::WriteNumber(heading.Number);
-  console::WriteText(" of ");
-  console::WriteNumber(heading.Count);
+  if (heading.Counted) {
+    console::WriteText(" of ");
+    console::WriteNumber(heading.Count);
+  }
   console::WriteLineEnd();
 
   console::WriteText(Rule);

@@ -14,11 +14,13 @@
 namespace marlune {
 
 // What the head of an entry's screen names: the archive, the entry's number
-// in the walk and the directory's count.
+// in the walk and the directory's count; without a count (the walk of local
+// headers, which has no directory) the number alone.
 struct EntryHeading {
   std::string_view ArchiveName;
   uint64_t Number;
   uint64_t Count;
+  bool Counted = true;
 };
 
 // Clears the screen and writes the entry's screen. The console holds the whole

@@ -182,7 +182,7 @@ int ListArchive(ListRun& run, const std::string& name, std::size_t index) {
   }
   frame::Findings findings;
   if (options.Check) {
-    findings = checks::CheckArchive(run.Archive, {}, options.Checks);
+    findings = checks::CheckArchive(run.Archive, {}, frame::CheckSettingsOf(options));
     for (const std::string& line : frame::AllFindingsLines(findings)) Append(run.Out, line + "\n");
   }
   if (status != zipdir::StatusOk) {

@@ -6,6 +6,7 @@
 #include "frame/entry_selection.h"
 #include "frame/listing_totals.h"
 #include "frame/program_frame.h"
+#include "frame/screen_walk.h"
 #include "frame/summary_screen.h"
 #include "velnor/listing_table.h"
 #include "zipdir/central_directory.h"
@@ -20,6 +21,7 @@ uint64_t EntryNumber = 0;
 void RunListingViewer(frame::ScreenRun& run) {
   frame::ShowBanner(run);
   frame::AskArchiveName(run);
+  if (run.Options.Walk) ListWalkedEntries(run);
   const zipdir::ZipStatus status = frame::OpenNamedArchive(run);
   if (status != zipdir::StatusOk) frame::FinishRun(run, status);
   // The listing viewer never offers or reads the archive comment.
@@ -52,6 +54,20 @@ void ListEntries(frame::ScreenRun& run) {
   ShowClosingRule();
   if (withTotals) ShowTotalsRow(totals);
   FinishListing(run, zipdir::StatusOk);
+}
+
+void ListWalkedEntries(frame::ScreenRun& run) {
+  // The walk has no summary screen: that is the end record's.
+  frame::ScreenWalk walk;
+  frame::StartScreenWalk(run, walk);
+  console::ClearScreen();
+  ShowListingHeader();
+  while (frame::NextWalkedEntry(walk, CurrentEntry)) {
+    EntryNumber = walk.Walked.Number;
+    ShowListingRow(CurrentEntry, CurrentRow);
+  }
+  ShowClosingRule();
+  frame::FinishScreenWalk(run, walk);
 }
 
 void FinishListing(frame::ScreenRun& run, zipdir::ZipStatus status) {

@@ -28,6 +28,12 @@ extern uint64_t EntryNumber;
 // closing rule then) or with 0 after the last row.
 [[noreturn]] void ListEntries(frame::ScreenRun& run);
 
+// --walk: the same table of the entries that the walk of local headers
+// finds, front to back, with blanks where only a central header has the
+// field; with --check the findings after the closing rule, then the line
+// that says where the walk ended.
+[[noreturn]] void ListWalkedEntries(frame::ScreenRun& run);
+
 // Ends the listing with status: with --check, the findings first.
 [[noreturn]] void FinishListing(frame::ScreenRun& run, zipdir::ZipStatus status);
 

@@ -291,16 +291,16 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
        {"descriptor-mismatch:1"}},
       {"descriptor-mismatch: no descriptor before the directory",
        [] { return Changed({StreamedMember("s.txt", "streamed\n", true, false)}, [](Members& m) { m[0].Descriptor.clear(); }); },
-       {"descriptor-mismatch:1", "overlap-directory:1"}},
+       {"descriptor-mismatch:1", "overlap-directory:1", "stream-mismatch:1"}},
       {"overlap: full overlap of three entries", FullOverlap,
        {"overlap:1,2", "overlap:1,3", "local-mismatch:2", "local-mismatch:3"}},
-      {"overlap: quoted overlap", QuotedOverlap, {"overlap:1,2"}},
+      {"overlap: quoted overlap", QuotedOverlap, {"overlap:1,2", "stream-mismatch:2"}},
       {"overlap-directory: an extra field that runs into the directory",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].Local.DeclaredExtraLength = 60; }); },
        {"overlap-directory:2", "extra-malformed:2"}},
       {"orphan-local: a local header between two entries",
        [] { return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = testsupport::LocalHeaderBytes(LocalFor(m[1].Central)); }); },
-       {"orphan-local:"}},
+       {"orphan-local:", "stream-mismatch:", "stream-mismatch:2"}},
       {"end-record-ambiguous: an end record in the archive comment", EndRecordInComment, {"end-record-ambiguous:"}},
       {"directory-offset-ambiguous: two directories", TwoDirectories, {"directory-offset-ambiguous:"}},
       {"count-mismatch: one entry more than the directory holds", [] { return WithCounts(3, 3); }, {"count-mismatch:"}},
@@ -335,7 +335,8 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
       {"directory-mismatch: a directory with data", [] { return MemberArchive(NamedFiles({"dir/"})); },
        {"directory-mismatch:1"}},
       {"gap: 16 zero bytes between two entries (Java's ZipInputStream lists 1 of 2)",
-       [] { return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = std::string(16, '\0'); }); }, {"gap:"}},
+       [] { return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = std::string(16, '\0'); }); },
+       {"gap:", "stream-mismatch:2"}},
       {"gap: 12 bytes between the directory and the end record (Python and bsdtar fail)",
        [] { return LaidOut([](Layout& l) { l.AfterDirectory = std::string(12, 'j'); }); }, {"gap:"}},
       {"gap: a directory size 12 bytes larger than its headers (apksigner: unused space)",
@@ -346,7 +347,7 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
        [] {
          return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = testsupport::DataDescriptor(m[0].Central.Crc32, 6, 6); });
        },
-       {"descriptor-unexpected:1"}},
+       {"descriptor-unexpected:1", "stream-mismatch:2"}},
       {"zip64-extensible: 8 bytes of extensible data (Python 3.11 cannot open it)", Zip64Extensible,
        {"zip64-extensible:"}},
       {"directory-bounds: a size 1 byte short (unzip: reported length of central directory)",
@@ -363,11 +364,11 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
            l.AfterDirectory = "padding!";
          });
        },
-       {"directory-bounds:", "orphan-local:"}},
+       {"directory-bounds:", "orphan-local:", "stream-mismatch:"}},
       {"directory-offset-ambiguous: a central header past the stated end, where the size less the end record's "
        "position points",
        [] { return LaidOut([](Layout& l) { l.SizeChange = -51; l.Counted = 1; }); },
-       {"directory-offset-ambiguous:", "orphan-local:"}},
+       {"directory-offset-ambiguous:", "orphan-local:", "stream-mismatch:"}},
       {"directory-bounds: a Zip64 size of 2^64 - 1 (unzip exits 3)",
        [] { return LaidOut([](Layout& l) { l.Zip64 = true; l.Zip64Size = UINT64_MAX; }); }, {"directory-bounds:"}},
       {"directory-bounds: a Zip64 size that wraps to 0 past the offset (bsdtar: damaged archive)",
@@ -474,7 +475,7 @@ TEST_F(ArchiveChecksTest, ConstructionTable) {
        {"orphan-local:1"}},
       {"data-past-end: compressed data past the directory's start",
        [] { return Changed(TwoFiles(), [](Members& m) { m[1].Central.CompressedSize = m[1].Local.CompressedSize = 5000; }); },
-       {"data-past-end:2"}},
+       {"data-past-end:2", "stream-mismatch:2"}},
   };
   for (const Case& c : cases) ExpectFindings(c);
 }
@@ -488,10 +489,10 @@ TEST_F(ArchiveChecksTest, RedundantMetadata) {
            m[0].Local.CompressedSize = 4;
          });
        },
-       {"local-mismatch:1"}},
+       {"local-mismatch:1", "stream-mismatch:1", "stream-mismatch:2"}},
       {"A2: sizes zero in the local header without bit 3",
        [] { return Changed(TwoFiles(), [](Members& m) { m[0].Local.CompressedSize = m[0].Local.UncompressedSize = 0; }); },
-       {"local-mismatch:1"}},
+       {"local-mismatch:1", "stream-mismatch:1", "stream-mismatch:2"}},
       {"A2: sizes in a local Zip64 block that differ",
        [] {
          return Changed(TwoFiles(), [](Members& m) {
@@ -499,10 +500,10 @@ TEST_F(ArchiveChecksTest, RedundantMetadata) {
            m[0].Local.Extra = ExtraBlock(0x0001, Le64(6) + Le64(60));
          });
        },
-       {"local-mismatch:1"}},
+       {"local-mismatch:1", "stream-mismatch:1", "stream-mismatch:2"}},
       {"A2: a 64-bit descriptor whose sizes differ",
        [] { return Changed({StreamedMember("s", "data", false, true)}, [](Members& m) { m[0].Descriptor[4] = 9; }); },
-       {"descriptor-mismatch:1"}},
+       {"descriptor-mismatch:1", "stream-mismatch:1"}},
       {"A2: two Zip64 blocks in a central header",
        [] {
          return Changed(TwoFiles(), [](Members& m) {
@@ -511,7 +512,8 @@ TEST_F(ArchiveChecksTest, RedundantMetadata) {
        },
        {"zip64-mismatch:1"}},
       {"A3: local and central names differ",
-       [] { return Changed(TwoFiles(), [](Members& m) { m[0].Local.Name = "evil.t"; }); }, {"local-mismatch:1"}},
+       [] { return Changed(TwoFiles(), [](Members& m) { m[0].Local.Name = "evil.t"; }); },
+       {"local-mismatch:1", "stream-mismatch:1"}},
       {"A3: a Unicode Path block of version 2",
        [] {
          return Changed(NamedFiles({"a.txt"}), [](Members& m) {
@@ -525,7 +527,7 @@ TEST_F(ArchiveChecksTest, RedundantMetadata) {
        [] {
          return Changed(NamedFiles({"a.txt"}), [](Members& m) { m[0].Central.Extra = UnicodeBlock(0x7075, "a.txt", "b.txt"); });
        },
-       {"local-mismatch:1"}},
+       {"local-mismatch:1", "stream-mismatch:1"}},
       {"A4: the MS-DOS directory attribute on a name without /",
        [] { return Changed(NamedFiles({"file"}), [](Members& m) { m[0].Central.ExternalAttr = 0x10; }); },
        {"directory-mismatch:1"}},
@@ -595,18 +597,19 @@ TEST_F(ArchiveChecksTest, StructurePositioning) {
          const std::string orphan = testsupport::LocalHeaderBytes(members[0].Local) + members[0].Data;
          return MemberArchive(members, orphan, true);
        },
-       {"orphan-local:", "bytes-before:"}},
+       {"bytes-before:", "orphan-local:", "stream-mismatch:"}},
       {"C1: data that runs into the next entry (desync)",
        [] {
          return Changed(TwoFiles(), [](Members& m) {
            m[0].Central.CompressedSize = m[0].Local.CompressedSize = 20;
          });
        },
-       {"overlap:1,2"}},
-      {"C2: two archives concatenated", Concatenation, {"bytes-before:", "orphan-local:", "end-record-ambiguous:"}},
+       {"overlap:1,2", "stream-mismatch:2"}},
+      {"C2: two archives concatenated", Concatenation,
+       {"bytes-before:", "end-record-ambiguous:", "orphan-local:", "stream-mismatch:", "stream-mismatch:1"}},
       {"C2: an end record in the comment", EndRecordInComment, {"end-record-ambiguous:"}},
       {"C3: a count one too low, which leaves the second local header unlisted", [] { return WithCounts(1, 1); },
-       {"count-mismatch:", "orphan-local:"}},
+       {"count-mismatch:", "orphan-local:", "stream-mismatch:"}},
       {"C4: two directories", TwoDirectories, {"directory-offset-ambiguous:"}},
       {"C5: a Zip64 record whose count differs", [] { return WithZip64Record(5, 0); }, {"zip64-mismatch:"}},
       {"C5: a locator pointing past the record", [] { return WithZip64Record(2, 100); }, {"zip64-mismatch:"}},
@@ -627,8 +630,11 @@ TEST_F(ArchiveChecksTest, WritersHabitsRaiseNothing) {
          return MemberArchive({member, StoredMember("b", "b")});
        },
        {}},
+      // A stored entry with bit 3 and no descriptor signature: a streaming
+      // reader finds no end of its data (Java's ZipInputStream refuses it).
       {"Go and Java: a descriptor without its signature",
-       [] { return MemberArchive({StreamedMember("s", "data", false, false), StoredMember("t", "t")}); }, {}},
+       [] { return MemberArchive({StreamedMember("s", "data", false, false), StoredMember("t", "t")}); },
+       {"stream-mismatch:1", "stream-mismatch:2"}},
       {"a JAR: META-INF/ of 2 bytes of deflated nothing, 0xCAFE in the local header",
        [] {
          Member meta = StoredMember("META-INF/", "\x03\x00");
@@ -683,7 +689,12 @@ TEST_F(ArchiveChecksTest, WritersHabitsRaiseNothing) {
          const std::string local = testsupport::LocalPart(members, 0);
          return testsupport::DirectoryArchive({members[1].Central, members[0].Central}, local);
        },
-       {}},
+       {"stream-order:1"}},
+      // Padding between entries stops a streaming reader there (Java's
+      // ZipInputStream lists the first entry only).
+      {"padding without signatures between entries",
+       [] { return Changed(TwoFiles(), [](Members& m) { m[0].Descriptor = std::string(37, '\0'); }); },
+       {"gap:", "stream-mismatch:2"}},
       {"a local extra field longer than the central one, and a signed descriptor after it",
        [] {
          Member member = StreamedMember("s", "streamed data", true, false);
@@ -733,14 +744,14 @@ TEST_F(ArchiveChecksTest, EntriesListedOutOfOffsetOrder) {
          return InDirectoryOrder({StoredMember("a", "1"), StoredMember("b", "22"), StoredMember("c", "333")},
                                  {2, 0, 1});
        },
-       {}},
+       {"stream-order:1"}},
       {"a local header that differs, listed after one further on",
        [] {
          Members members = TwoFiles();
          members[0].Local.Method = 8;
          return InDirectoryOrder(members, {1, 0});
        },
-       {"local-mismatch:2"}},
+       {"local-mismatch:2", "stream-order:1"}},
       {"quoted overlap, the inner entry listed first",
        [] {
          Member inner = StoredMember("inner", std::string(32, 'k'));
@@ -753,8 +764,7 @@ TEST_F(ArchiveChecksTest, EntriesListedOutOfOffsetOrder) {
          inner.Central.LocalHeaderOffset = static_cast<uint32_t>(outerHeader.size());
          return testsupport::DirectoryArchive({inner.Central, outer.Central}, outerHeader + innerBytes);
        },
-       // The outer entry's stored data begins with the inner one's local header.
-       {"nested-archive:2", "overlap:2,1"}},
+       {"nested-archive:2", "overlap:2,1", "stream-mismatch:1"}},
   };
   for (const Case& c : cases) ExpectFindings(c);
 }
@@ -870,7 +880,8 @@ TEST_F(ArchiveChecksTest, LocalHeadersAreHintedBeforeTheyAreRead) {
   ASSERT_EQ(zipdir::OpenArchive(Opened), zipdir::StatusOk);
   const auto hinted = std::make_shared<HintedSource>(Opened.Source);
   Opened.Source = hinted;
-  EXPECT_EQ(Summary(checks::CheckArchive(Opened)), std::vector<std::string>{});
+  // The directory lists them in another order than they stand: that alone.
+  EXPECT_EQ(Summary(checks::CheckArchive(Opened)), std::vector<std::string>{"stream-order:1"});
   uint64_t offset = 0;
   for (const Member& member : members) {
     EXPECT_TRUE(hinted->Covers(offset, 30 + member.Local.Name.size())) << member.Local.Name;

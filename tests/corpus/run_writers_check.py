@@ -15,7 +15,8 @@ META-INF/ of two bytes of deflated nothing, 0xCAFE in the first local
 header), an APK-like archive whose local extra fields carry 0xD935
 alignment blocks that the central ones do not, and one with the old zero
 padding there; bsdtar writing to a pipe, which pads to 10,240 bytes (info);
-Python's zipfile in its modes; Debian's wheels and one of the wheel package.
+Python's zipfile in its modes; Debian's wheels, and wheels made by pip wheel
+and by Python's wheel, which --check=pypi must accept.
 """
 
 import os
@@ -117,15 +118,17 @@ def wheels(folder, out):
     """Debian's wheels of setuptools and pip, and one that the wheel package
     writes. pip's own holds an older directory and end record that Debian's
     rewrite left behind (a true end-record-ambiguous, the gap around it and an
-    orphan local header): with those two ignored it passes."""
+    orphan local header, which a streaming reader sees in place of the last
+entry the directory lists): with those three ignored it passes."""
     made = []
     shipped = "/usr/share/python-wheels"
     for name in sorted(os.listdir(shipped)) if os.path.isdir(shipped) else []:
         if name.startswith("setuptools-"):
             made.append(("Debian's %s" % name, os.path.join(shipped, name), set()))
         elif name.startswith("pip-"):
-            made.append(("Debian's %s, end-record-ambiguous and gap ignored" % name, os.path.join(shipped, name),
-                         {"orphan-local"}, ["--ignore", "end-record-ambiguous", "--ignore", "gap"]))
+            made.append(("Debian's %s, end-record-ambiguous, gap and stream-mismatch ignored" % name,
+                         os.path.join(shipped, name), {"orphan-local"},
+                         ["--ignore", "end-record-ambiguous", "--ignore", "gap", "--ignore", "stream-mismatch"]))
     package = os.path.join(folder, "package")
     os.makedirs(os.path.join(package, "demo"))
     with open(os.path.join(package, "demo", "__init__.py"), "w") as file:
@@ -203,6 +206,48 @@ def archives(folder):
     return made
 
 
+DEBIAN_PYTHON = "/usr/bin/python3"  # with Debian's python3-wheel and python3-pip
+
+
+def pypi_wheels(folder):
+    """(label, path) of wheels made by Python's wheel (wheel pack) and by pip
+    wheel, offline, from a small package, in a folder of their own."""
+    folder = os.path.join(folder, "pypi")
+    package = os.path.join(folder, "package")
+    os.makedirs(os.path.join(package, "demo"))
+    with open(os.path.join(package, "demo", "__init__.py"), "w") as file:
+        file.write("VALUE = 1\n")
+    with open(os.path.join(package, "setup.py"), "w") as file:
+        file.write("from setuptools import setup\nsetup(name='demo', version='1.0', packages=['demo'])\n")
+    out = os.path.join(folder, "wheels")
+    run([DEBIAN_PYTHON, "-m", "pip", "wheel", "--no-build-isolation", "--no-deps", "--no-index", "-q", "-w", out,
+         "."], package)
+    unpacked = os.path.join(folder, "unpacked", "demo-2.0")
+    info = os.path.join(unpacked, "demo-2.0.dist-info")
+    os.makedirs(info)
+    os.makedirs(os.path.join(unpacked, "demo"))
+    with open(os.path.join(unpacked, "demo", "__init__.py"), "w") as file:
+        file.write("VALUE = 2\n")
+    with open(os.path.join(info, "METADATA"), "w") as file:
+        file.write("Metadata-Version: 2.1\nName: demo\nVersion: 2.0\n")
+    with open(os.path.join(info, "WHEEL"), "w") as file:
+        file.write("Wheel-Version: 1.0\nGenerator: tests\nRoot-Is-Purelib: true\nTag: py3-none-any\n")
+    open(os.path.join(info, "RECORD"), "w").close()
+    run([DEBIAN_PYTHON, "-m", "wheel", "pack", "-d", out, unpacked], folder)
+    return [("pip wheel", os.path.join(out, "demo-1.0-py3-none-any.whl")),
+            ("wheel pack", os.path.join(out, "demo-2.0-py3-none-any.whl"))]
+
+
+def check_pypi(velnor, path):
+    """velnor --json --check=pypi: no finding but PyPI's verdict, accepted."""
+    result = subprocess.run([velnor, "--json", "--check=pypi", path], capture_output=True, timeout=60)
+    findings = [line for line in result.stdout.decode("utf-8").splitlines() if '"type":"finding"' in line]
+    accepted = len(findings) == 1 and '"check":"pypi-verdict"' in findings[0] and "PyPI accepts" in findings[0]
+    if result.returncode != 0 or not accepted:
+        return ["velnor --check=pypi: status %d, findings %s" % (result.returncode, findings)]
+    return []
+
+
 def findings_of(output):
     """The check ids of the findings velnor lists."""
     text = output.decode("utf-8", "replace").replace("\r\n", "\n")
@@ -254,6 +299,10 @@ def main(argv):
             problems = check(velnor, marlune, label, path, allowed, *options)
             print("%s: %s" % (label, "; ".join(problems) if problems else "no findings but %s" % (
                 ", ".join(sorted(allowed)) or "none")))
+            failed += bool(problems)
+        for label, path in pypi_wheels(folder):
+            problems = check(velnor, marlune, label, path, set()) + check_pypi(velnor, path)
+            print("%s: %s" % (label, "; ".join(problems) if problems else "no findings, and PyPI accepts it"))
             failed += bool(problems)
     return 1 if failed else 0
 

@@ -42,12 +42,12 @@ std::string KeysAfterPrompt(Program which) { return which == Program::Velnor ? "
 std::string Usage(Program which) {
   const std::string name = NameOf(which);
   const std::string select = " [--totals] [-i PATTERN] [-x PATTERN]";
-  std::string usage = "Usage: " + name + " [--check]" + select + " [--files-from FILE] [--] [ARCHIVE...]\n       " +
-                      name + " --no-pause [--check]" + select + " [--files-from FILE] [--] ARCHIVE...\n";
+  std::string usage = "Usage: " + name + " [--check[=pypi]] [--walk]" + select + " [--files-from FILE] [--] [ARCHIVE...]\n       " +
+                      name + " --no-pause [--check[=pypi]] [--walk]" + select + " [--files-from FILE] [--] ARCHIVE...\n";
   if (which == Program::Velnor) {
-    usage += "       velnor --list [--no-heading] [--utc] [--check]" + select + " [--files-from FILE] [--] ARCHIVE...\n";
+    usage += "       velnor --list [--no-heading] [--utc] [--check[=pypi]]" + select + " [--files-from FILE] [--] ARCHIVE...\n";
   }
-  return usage + "       " + name + " --json [--check]" + select + " [--jobs N] [--files-from FILE] [--] ARCHIVE...\n       " +
+  return usage + "       " + name + " --json [--check[=pypi]] [--walk]" + select + " [--jobs N] [--files-from FILE] [--] ARCHIVE...\n       " +
          name + " --help | --version\n";
 }
 
@@ -154,6 +154,10 @@ TEST(CommandLine, OptionsTable) {
       {"--json without an archive", {"--json"}, Expect::Misuse, "--json needs an ARCHIVE", 64, 64},
       {"--json and -- alone", {"--json", "--"}, Expect::Misuse, "--json needs an ARCHIVE", 64, 64},
       {"--help after --json", {"--json", "--help"}, Expect::Help, "", 0, 0},
+      {"--walk with --json", {"--json", "--walk", "archive.zip"}, Expect::Json, "", 0, 0},
+      {"--check of another value", {"--check=npm", "archive.zip"}, Expect::Misuse,
+       "--check takes no value but pypi: --check=pypi", 64, 64},
+      {"an argument to --walk", {"--walk=all", "archive.zip"}, Expect::Misuse, "unknown option '--walk=all'", 64, 64},
   };
   for (Program which : BothPrograms) {
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -332,6 +333,37 @@ std::string TwoEntryArchive(const std::string& comment) {
   EndFields end;
   end.Comment = comment;
   return DirectoryArchive({NamedEntry("one.txt"), NamedEntry("two.txt")}, "", end);
+}
+
+std::string RawDeflate(const std::string& data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("deflate");
+  return out;
+}
+
+Member DeflatedMember(const std::string& name, const std::string& data, bool streamed) {
+  Member member = StoredMember(name, RawDeflate(data));
+  member.Central.Method = 8;
+  member.Central.Crc32 = Crc32Of(data);
+  member.Central.UncompressedSize = static_cast<uint32_t>(data.size());
+  if (streamed) member.Central.Flags = 0x0008;
+  member.Local = LocalFor(member.Central);
+  if (streamed) {
+    member.Local.Crc32 = member.Local.CompressedSize = member.Local.UncompressedSize = 0;
+    member.Descriptor = DataDescriptor(member.Central.Crc32, member.Data.size(), data.size(), true, false);
+  }
+  return member;
 }
 
 }  // namespace testsupport

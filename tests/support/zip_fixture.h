@@ -172,4 +172,12 @@ struct TempFile {
 // The whole contents of the file at path; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+// data compressed as a raw deflate stream (zlib, level 9), as ZIP stores it.
+std::string RawDeflate(const std::string& data);
+// A deflated (method 8) entry of the given name and data, both headers
+// agreeing; with streamed, its sizes in a signed data descriptor after the
+// data (flag bit 3) and the local header's CRC-32 and sizes zero, as
+// ZipOutputStream and "zip -" write it.
+Member DeflatedMember(const std::string& name, const std::string& data, bool streamed = false);
+
 }  // namespace testsupport
