@@ -2,8 +2,9 @@
 # that "cmake --install" puts in place, under /usr, with the copyright file and
 # the changelog that Debian's policy asks of every package. Its dependencies
 # are those dpkg-shlibdeps finds in the two programs (Debian package dpkg-dev),
-# and libcurl4, which the programs load only when a URL is named, so that
-# dpkg-shlibdeps cannot see it: 7.85.0 is the first release with the options
+# and libcurl4 and zlib1g, which the programs load only when a URL is named
+# and when the walk of local headers first inflates, so that dpkg-shlibdeps
+# cannot see them: 7.85.0 is the first release of libcurl with the options
 # the transport sets (CURLOPT_PROTOCOLS_STR).
 
 # Whoever builds the package for others names themselves here:
@@ -36,5 +37,5 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0), zlib1g (>= 1:1.2.0)")
 include(CPack)

@@ -213,6 +213,7 @@ void ReadUnreliably(const uint8_t* data, std::size_t size) {
   } catch (const zipdir::IoStop& stop) {
     Check(stop.Routine != nullptr && stop.ErrorNumber != 0, "an I/O stop without its error");
   }
+}
 
 // The walk of local headers, and the entry records the screens make of it.
 void WalkLocalHeaders(zipdir::ByteSource& source, std::size_t size) {

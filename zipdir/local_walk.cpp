@@ -3,8 +3,6 @@
 // inflating, or by its data descriptor), and what the walk tells of its end.
 #include "zipdir/local_walk.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -15,6 +13,7 @@
 #include "zipdir/format.h"
 #include "zipdir/io_stop.h"
 #include "zipdir/utf8_text.h"
+#include "zipdir/zlib_library.h"
 
 namespace zipdir {
 
@@ -25,7 +24,8 @@ struct InflateState {
 };
 
 void InflateStateDeleter::operator()(InflateState* state) const {
-  if (state->Ready) inflateEnd(&state->Stream);
+  // A stream made ready was made by the library LoadZlib loaded.
+  if (state->Ready) LoadZlib()->InflateEnd(&state->Stream);
   delete state;
 }
 
@@ -196,13 +196,15 @@ uint64_t InflateBound(const LocalWalk& walk) {
   return scaled > UINT64_MAX - walk.Limits.InflateFloor ? UINT64_MAX : scaled + walk.Limits.InflateFloor;
 }
 
-InflateState& Inflater(LocalWalk& walk) {
+InflateState& Inflater(LocalWalk& walk, const ZlibLibrary& zlib) {
   if (!walk.Inflater) {
     walk.Inflater.reset(new InflateState);
     walk.Inflater->Output.reset(new uint8_t[InflateOutputSize]);
   }
   InflateState& state = *walk.Inflater;
-  const int result = state.Ready ? inflateReset(&state.Stream) : inflateInit2(&state.Stream, -MAX_WBITS);
+  const int result = state.Ready ? zlib.InflateReset(&state.Stream)
+                                 : zlib.InflateInit2(&state.Stream, -MAX_WBITS, ZLIB_VERSION,
+                                                     static_cast<int>(sizeof(z_stream)));
   if (result != Z_OK) throw std::bad_alloc();
   state.Ready = true;
   return state;
@@ -217,8 +219,12 @@ struct Inflated {
 
 // Inflates the raw deflate stream at start until it ends, the file ends, the
 // data proves damaged or the walk's bound of inflated bytes is reached.
+// Without zlib (not installed) the data is not inflated: the bound is taken
+// as reached at once, and the descriptor decides.
 Inflated InflateFrom(LocalWalk& walk, int64_t start) {
-  InflateState& state = Inflater(walk);
+  const ZlibLibrary* zlib = LoadZlib();
+  if (zlib == nullptr) return {InflateEnd::BoundReached, start};
+  InflateState& state = Inflater(walk, *zlib);
   z_stream& stream = state.Stream;
   const uint64_t bound = InflateBound(walk);
   int64_t at = start;
@@ -232,7 +238,7 @@ Inflated InflateFrom(LocalWalk& walk, int64_t start) {
     do {
       stream.next_out = state.Output.get();
       stream.avail_out = static_cast<uInt>(InflateOutputSize);
-      result = inflate(&stream, Z_NO_FLUSH);
+      result = zlib->Inflate(&stream, Z_NO_FLUSH);
       walk.Inflated += InflateOutputSize - stream.avail_out;
       if (result == Z_STREAM_END) return {InflateEnd::StreamEnd, at + static_cast<int64_t>(input.size() - stream.avail_in)};
       if (result == Z_MEM_ERROR) throw std::bad_alloc();
