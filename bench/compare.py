@@ -243,7 +243,7 @@ def count_syscalls(program, keys, work):
 # The peak resident size moves by a few hundred KiB from run to run with the
 # state of the page cache (how many of the program's own pages a fault maps):
 # each figure is the median of three runs.
-RSS_RUNS = 3
+RSS_RUNS = 5
 
 
 def peak_rss(command, stdin_path, work):

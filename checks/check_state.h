@@ -32,6 +32,9 @@ enum class LocalHeaderState : uint8_t {
   OtherDisk,  // on another disk of a split archive: not in this file
 };
 
+inline constexpr uint16_t LocalLengthUnknown = 0x7FFF;
+inline constexpr uint16_t LocalDescriptorBit = 0x8000;
+
 struct EntryCheckRecord {
   uint64_t LocalOffset = 0;      // moved by the data before the archive
   uint64_t CentralPosition = 0;  // where the entry's central header stands
@@ -44,6 +47,11 @@ struct EntryCheckRecord {
   // The name an extractor writes is not the name's bytes as shown (a NUL cuts
   // it, or code page 437 decodes it): NameHash is then no hash of those bytes.
   bool NameDecoded = false;
+  // Once the local header is read: its length (30 + name + extra) below
+  // LocalLengthUnknown, else LocalLengthUnknown; LocalDescriptorBit set when
+  // its flag bit 3 says a data descriptor follows the data. The walk of
+  // local headers asks the source for just these bytes.
+  uint16_t LocalShape = LocalLengthUnknown;
 };
 static_assert(sizeof(EntryCheckRecord) <= 48);
 using EntryCheckRecords = std::vector<EntryCheckRecord, RecordAllocator<EntryCheckRecord>>;

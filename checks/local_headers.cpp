@@ -313,6 +313,9 @@ void CheckOneLocalHeader(CheckState& state, const CentralEntry& central, EntryCh
     return;
   }
   record.Local = LocalHeaderState::Read;
+  const uint64_t headerLength = local.DataStart - offset;
+  record.LocalShape = static_cast<uint16_t>(std::min<uint64_t>(headerLength, LocalLengthUnknown)) |
+                      ((local.Entry.Header.Flags & zipdir::DescriptorFlag) != 0 ? LocalDescriptorBit : 0);
   CompareHeaders(state, central, local, number, offset);
   if (!local.Entry.ExtraField.empty()) {
     ExtraFieldPlace place;

@@ -65,10 +65,18 @@ void PlanFrom(CheckState& state, StreamPlan& plan, zipdir::LocalWalk& walk, int6
     if (record.Local != LocalHeaderState::Read || record.LocalOffset >= static_cast<uint64_t>(size)) continue;
     const auto offset = static_cast<int64_t>(record.LocalOffset);
     const auto spanEnd = static_cast<int64_t>(record.SpanEnd);
+    // The header's own bytes where the checks read it (those a remote source
+    // fetched for them and keeps), and the descriptor's where one follows;
+    // after data without one the walk looks only at the next signature.
+    const int64_t length = record.LocalShape & LocalLengthUnknown;
+    const bool known = length != LocalLengthUnknown;
     if (spanEnd - offset <= 2 * HeaderRoom) {
       add(offset, spanEnd + 4);
+    } else if (known && (record.LocalShape & LocalDescriptorBit) == 0) {
+      add(offset, offset + length);
+      add(spanEnd, spanEnd + 4);
     } else {
-      add(offset, offset + HeaderRoom);
+      add(offset, offset + (known ? length : HeaderRoom));
       add(spanEnd - static_cast<int64_t>(zipdir::LongestDescriptorSize), spanEnd + 4);
     }
   }

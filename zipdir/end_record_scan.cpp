@@ -226,7 +226,17 @@ std::size_t NextBlockLength(const ByteSource& source, ScanBlock& block, std::siz
   // A block of a few bytes would not move the scan past the 3 it overlaps.
   constexpr std::size_t SmallestBlock = 4096;
   const std::size_t asked = std::max(source.NextScanBlock(size - end), SmallestBlock);
-  const auto length = static_cast<std::size_t>(std::min<int64_t>(end, static_cast<int64_t>(asked)));
+  auto length = static_cast<std::size_t>(std::min<int64_t>(end, static_cast<int64_t>(asked)));
+  // A block of several pages begins on a page of the file: the copy from the
+  // page cache then moves whole pages into the page-aligned block, at the
+  // speed of cat's, where a start 3 bytes off each page's (the overlap) cost
+  // the copy a fifth more. The block is then up to a page shorter.
+  if (length >= 2 * PageSize) {
+    const int64_t start = end - static_cast<int64_t>(length);
+    const int64_t aligned = (start + static_cast<int64_t>(PageSize) - 1) / static_cast<int64_t>(PageSize) *
+                            static_cast<int64_t>(PageSize);
+    length -= static_cast<std::size_t>(aligned - start);
+  }
   if (length > capacity) {
     block = AllocateScanBlock(length);
     if (!block) RaiseProgramStop(HeapExhaustedError, Routine);

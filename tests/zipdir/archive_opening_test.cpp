@@ -307,6 +307,12 @@ TEST_F(ReaderTest, BlockScanMatchesTheByteByByteScan) {
       positions.push_back(static_cast<int64_t>(size) - 2 * block + 3 + delta);
     }
   }
+  // Blocks begin on pages of the file: around the starts of the first three.
+  int64_t start = static_cast<int64_t>(size);
+  for (int count = 0; count < 3; ++count) {
+    start = (start + 3 - static_cast<int64_t>(zipdir::ScanBlockSize) + 4095) / 4096 * 4096;
+    for (int64_t delta = -5; delta <= 5; ++delta) positions.push_back(start + delta);
+  }
   UseArchive(base);
   for (const int64_t position : positions) {
     SCOPED_TRACE(position);
@@ -398,12 +404,17 @@ TEST_F(ReaderTest, ScanWatcherHearsOfEachBlockAndMayStopTheScan) {
     int64_t Found;
     zipdir::ZipStatus Status;
   };
-  const int64_t second = size - 2 * block + 3;  // where the second block starts
+  // Each block begins on a page of the file, up to a page after where the
+  // block size would put it: the first at 266240, the second, which ends 3
+  // bytes into the first, at 8192, the third at 0.
+  const auto pageUp = [](int64_t at) { return (at + 4095) / 4096 * 4096; };
+  const int64_t first = pageUp(size - block);
+  const int64_t second = pageUp(first + 3 - block);
   const Case cases[] = {
-      {"no signature: every block", -1, 0, {0, block, 2 * block - 3, size}, NoEndRecord, 1},
-      {"found in the second block: no word after it", 2500, 0, {0, block}, 2500, 0},
+      {"no signature: every block", -1, 0, {0, size - first, size - second, size}, NoEndRecord, 1},
+      {"found in the third block: no word after it", 2500, 0, {0, size - first, size - second}, 2500, 0},
       {"stopped before the first block", -1, 1, {0}, zipdir::ScanStopped, 4},
-      {"stopped after the second block", -1, 3, {0, block, size - second}, zipdir::ScanStopped, 4},
+      {"stopped after the second block", -1, 3, {0, size - first, size - second}, zipdir::ScanStopped, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Label);
