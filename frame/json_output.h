@@ -110,7 +110,36 @@ inline char* JsonPutNumber(char* out, uint64_t value) {
     out[1] = static_cast<char>('0' + value % 10);
     return out + 2;
   }
-  return std::to_chars(out, out + 20, value).ptr;
+  // The digits' count, then two digits at a time from the right: written
+  // here, in line at every field, where a call of the library's to_chars
+  // cost the entry record a fifth of its time.
+  static constexpr uint64_t Powers[] = {1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
+                                        1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+                                        10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
+                                        10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
+                                        10000000000000000000ULL};
+  static constexpr char Pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::size_t digits = 3;
+  while (digits < 20 && value >= Powers[digits - 3]) ++digits;
+  char* const end = out + digits;
+  char* at = end;
+  while (value >= 100) {
+    const auto pair = static_cast<std::size_t>(value % 100) * 2;
+    value /= 100;
+    at -= 2;
+    at[0] = Pairs[pair];
+    at[1] = Pairs[pair + 1];
+  }
+  if (value >= 10) {
+    at[-2] = Pairs[value * 2];
+    at[-1] = Pairs[value * 2 + 1];
+  } else {
+    at[-1] = static_cast<char>('0' + value);
+  }
+  return end;
 }
 
 }  // namespace frame

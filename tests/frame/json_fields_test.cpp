@@ -1,8 +1,11 @@
 // The texts of the JSON records' time and mode fields.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "frame/json_output.h"
 #include "frame/json_records.h"
 
 namespace {
@@ -19,6 +22,22 @@ uint16_t Date(unsigned year, unsigned month, unsigned day) {
 
 uint16_t Time(unsigned hour, unsigned minute, unsigned twoSeconds) {
   return static_cast<uint16_t>(hour << 11 | minute << 5 | twoSeconds);
+}
+
+// Numbers as the records write them: every count of digits, and both ends
+// of each, up to the largest 64-bit value.
+TEST(JsonFields, NumbersOfEveryLength) {
+  std::vector<uint64_t> values = {0, UINT64_MAX};
+  for (uint64_t power = 1; power <= UINT64_MAX / 10; power *= 10) {
+    for (const uint64_t value : {power - 1, power, power + 1, power * 10 - 1}) values.push_back(value);
+  }
+  values.push_back(10000000000000000000ULL);
+  values.push_back(18446744073709551614ULL);
+  for (const uint64_t value : values) {
+    char text[24];
+    const char* end = frame::JsonPutNumber(text, value);
+    EXPECT_EQ(std::string(text, static_cast<std::size_t>(end - text)), std::to_string(value));
+  }
 }
 
 TEST(JsonFields, DosStamps) {
