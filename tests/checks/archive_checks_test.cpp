@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/test_sources.h"
+#include "tests/checks/findings_summary.h"
 #include "tests/support/zip_fixture.h"
 #include "tests/zipdir/reader_fixture.h"
 #include "checks/archive_checks.h"
@@ -39,28 +40,9 @@ using testsupport::StreamedMember;
 using testsupport::UnicodeBlock;
 using Members = std::vector<Member>;
 
-// "check:entries" of each finding, sorted: "overlap:1,2", "bytes-before:".
-std::vector<std::string> Summary(const std::vector<checks::Finding>& findings) {
-  std::vector<std::string> lines;
-  for (const checks::Finding& finding : findings) {
-    std::string line = std::string(checks::CheckName(finding.Check)) + ":";
-    for (std::size_t i = 0; i < finding.Entries.size(); ++i) {
-      if (i > 0) line += ',';
-      line += std::to_string(finding.Entries[i]);
-    }
-    lines.push_back(line);
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
-Members TwoFiles() { return {StoredMember("a.txt", "alpha\n"), StoredMember("b.txt", "beta\n")}; }
-
-// Members with one change made to them, laid out by MemberArchive.
-std::string Changed(Members members, const std::function<void(Members&)>& change) {
-  change(members);
-  return MemberArchive(members);
-}
+using checkstest::Changed;
+using checkstest::Summary;
+using checkstest::TwoFiles;
 
 Members NamedFiles(const std::vector<std::string>& names) {
   Members members;

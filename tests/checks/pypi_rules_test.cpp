@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checks/archive_checks.h"
+#include "tests/checks/findings_summary.h"
 #include "tests/support/zip_fixture.h"
 #include "tests/zipdir/reader_fixture.h"
 #include "zipdir/archive_opening.h"
@@ -25,13 +26,8 @@ using testsupport::StoredMember;
 using testsupport::StreamedMember;
 using Members = std::vector<Member>;
 
-Members TwoFiles() { return {StoredMember("a.txt", "alpha\n"), StoredMember("b.txt", "beta\n")}; }
-
-template <typename Change>
-std::string Changed(Members members, Change change) {
-  change(members);
-  return MemberArchive(members);
-}
+using checkstest::Changed;
+using checkstest::TwoFiles;
 
 // The named member, its local and central headers alike.
 Member Named(const std::string& name, uint16_t flags = 0) {

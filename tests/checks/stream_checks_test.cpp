@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "checks/archive_checks.h"
+#include "tests/checks/findings_summary.h"
 #include "tests/support/test_sources.h"
 #include "tests/support/zip_fixture.h"
 #include "tests/zipdir/reader_fixture.h"
@@ -25,16 +26,7 @@ using testsupport::StoredMember;
 using testsupport::StreamedMember;
 using Members = std::vector<Member>;
 
-std::vector<std::string> Summary(const std::vector<checks::Finding>& findings) {
-  std::vector<std::string> lines;
-  for (const checks::Finding& finding : findings) {
-    std::string line = std::string(checks::CheckName(finding.Check)) + ":";
-    for (std::size_t i = 0; i < finding.Entries.size(); ++i) line += (i > 0 ? "," : "") + std::to_string(finding.Entries[i]);
-    lines.push_back(line);
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
+using checkstest::Summary;
 
 // A stored entry with bit 3 whose data holds a signed descriptor of the
 // bytes before it and a local header of evil.txt after that: `bsdtar -tf -

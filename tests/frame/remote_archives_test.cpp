@@ -20,6 +20,7 @@
 namespace viewertest {
 namespace {
 
+using testsupport::ClearNetworkEnvironment;
 using testsupport::Member;
 using testsupport::MemberArchive;
 using testsupport::RangeServer;
@@ -55,14 +56,6 @@ std::string OuterArchive(const std::string& inner = InnerArchive()) {
   return MemberArchive({StoredMember("readme.txt", "not an archive"), StoredMember("inner.zip", inner),
                         DeflatedMember("packed.zip", inner), StoredMember("plain.bin", "plain bytes, no ZIP"),
                         StoredMember("two.zip", two), StoredMember("padding.bin", std::string(200 * 1024, 'p'))});
-}
-
-void ClearNetworkEnvironment() {
-  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
-                           "NO_PROXY", "CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR", "MARLUNE_CONNECT_TIMEOUT",
-                           "MARLUNE_STALL_TIMEOUT"}) {
-    unsetenv(name);
-  }
 }
 
 class RemoteArchives : public testing::Test {

@@ -44,6 +44,14 @@ std::vector<std::string> Fields(const std::string& line) {
 
 }  // namespace
 
+void ClearNetworkEnvironment() {
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+                           "NO_PROXY", "CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR", "MARLUNE_CONNECT_TIMEOUT",
+                           "MARLUNE_STALL_TIMEOUT"}) {
+    unsetenv(name);
+  }
+}
+
 std::string MissingServerTools(bool tls) {
   if (!OnPath("python3")) return "python3 is not installed: the HTTP tests need it for their server";
   if (tls && !OnPath("openssl")) return "openssl is not installed: the HTTPS tests need it for their certificate";

@@ -32,6 +32,11 @@ struct LoggedRequest {
 // the like; empty when it can.
 std::string MissingServerTools(bool tls);
 
+// Unsets the variables that would send a test's requests elsewhere, verify
+// its certificates against other roots or set the programs' timeouts: a test
+// sets those it needs itself.
+void ClearNetworkEnvironment();
+
 struct RangeServer {
   explicit RangeServer(const RangeServerOptions& options = {});
   ~RangeServer();

@@ -26,14 +26,7 @@ inline std::string Pattern(std::size_t size) {
 
 inline std::string BytesOf(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// The variables that would send a test's requests elsewhere, or verify its
-// certificates against other roots; a test sets those it needs itself.
-inline void ClearNetworkEnvironment() {
-  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
-                           "NO_PROXY", "CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR"}) {
-    unsetenv(name);
-  }
-}
+using testsupport::ClearNetworkEnvironment;
 
 class HttpTest : public testing::Test {
  protected:
