@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "zipdir/library_functions.h"
+
 namespace zipdir {
 
 namespace {
@@ -15,15 +17,10 @@ CurlLibrary Loaded;
 // problem, when the library lacks it.
 template <typename Function>
 bool Find(void* library, const char* name, Function& slot, std::string& problem) {
-  dlerror();
-  void* found = dlsym(library, name);
-  if (found == nullptr) {
-    const char* error = dlerror();
-    problem = error != nullptr ? error : std::string(name) + " is missing";
-    return false;
-  }
-  slot = reinterpret_cast<Function>(found);
-  return true;
+  if (FindFunction(library, name, slot)) return true;
+  const char* error = dlerror();
+  problem = error != nullptr ? error : std::string(name) + " is missing";
+  return false;
 }
 
 // Every function of the record from library: false at the first one missing.

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "zipdir/library_functions.h"
+
 namespace zipdir {
 
 namespace {
@@ -12,20 +14,13 @@ namespace {
 ZlibLibrary Loaded;
 bool LoadedWhole = false;
 
-template <typename Function>
-bool Find(void* library, const char* name, Function& slot) {
-  void* found = dlsym(library, name);
-  if (found == nullptr) return false;
-  slot = reinterpret_cast<Function>(found);
-  return true;
-}
-
 void Load() {
   void* library = dlopen(ZlibLibraryName, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return;
   ZlibLibrary zlib;
-  if (Find(library, "inflateInit2_", zlib.InflateInit2) && Find(library, "inflate", zlib.Inflate) &&
-      Find(library, "inflateReset", zlib.InflateReset) && Find(library, "inflateEnd", zlib.InflateEnd)) {
+  if (FindFunction(library, "inflateInit2_", zlib.InflateInit2) && FindFunction(library, "inflate", zlib.Inflate) &&
+      FindFunction(library, "inflateReset", zlib.InflateReset) &&
+      FindFunction(library, "inflateEnd", zlib.InflateEnd)) {
     Loaded = zlib;
     LoadedWhole = true;
   } else {
