@@ -420,24 +420,72 @@ std::optional<std::string> ListingProblem(const RunOptions& options) {
   return std::nullopt;
 }
 
+// The operands and the lists, in the order given: the lists are read once
+// the whole command line is known to be sound.
+struct Named {
+  std::string_view Text;
+  bool IsList;
+};
+
+// The options of the checks: --check=pypi, --walk, --ignore and --fail-on
+// (checkOption tells that one of the last two was given).
+TakenOption TakeCheckOptions(std::string_view argument, int& index, int argc, const char* const* argv,
+                             RunOptions& options, bool& checkOption) {
+  if (IsOption(argument, "--ignore") || IsOption(argument, "--fail-on")) {
+    // The checks of --check a run leaves out, and the severity it fails on.
+    const std::string_view option = IsOption(argument, "--ignore") ? "--ignore" : "--fail-on";
+    const auto value = OptionValue(argument, option, index, argc, argv);
+    if (!value) return {Taken::Misuse, std::string(option) + " needs a value"};
+    if (auto problem = TakeCheckOption(option, *value, options)) return {Taken::Misuse, std::move(*problem)};
+    checkOption = true;
+  } else if (argument == "--walk") {
+    // --walk: the entries from their local headers, front to back.
+    options.Walk = true;
+  } else if (IsOption(argument, "--check")) {
+    // --check=pypi: the checks and the rules of PyPI's upload check.
+    if (argument != "--check=pypi") return {Taken::Misuse, "--check takes no value but pypi: --check=pypi"};
+    options.Check = options.PypiRules = true;
+  } else {
+    return {};
+  }
+  return {Taken::Taken};
+}
+
+// The archives of the operands and of the lists, in the order given, into
+// options; a refusal when a list cannot be read or the names cannot serve.
+std::optional<CommandLine> TakeNamed(const std::vector<Named>& named, RunOptions& options) {
+  bool listed = false;
+  for (const Named& name : named) {
+    if (name.IsList && name.Text == "-" && !ReadsNoKey(options)) {
+      return Misuse("--files-from - takes the names from standard input, where the screens read their keys: use "
+                    "it with --json or --no-pause");
+    }
+    listed = listed || name.IsList;
+  }
+  for (const Named& name : named) {
+    if (!name.IsList) {
+      options.Archives.emplace_back(name.Text);
+    } else if (auto refusal = TakeList(std::string(name.Text), options.Archives)) {
+      return refusal;
+    }
+  }
+  if (listed && options.Archives.empty()) return Misuse("the lists name no archive");
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
   CommandLine line;
   RunOptions& options = line.Options;
   options.Program = viewer;
-  // The operands and the lists, in the order given: the lists are read once
-  // the whole command line is known to be sound.
-  struct Named {
-    std::string_view Text;
-    bool IsList;
-  };
   std::vector<Named> named;
   if (const auto problem = TimeoutsFromEnvironment(options)) return Misuse(*problem);
   bool optionsEnded = false;
   bool checkOptionGiven = false;  // --ignore or --fail-on
   for (int index = 1; index < argc; ++index) {
     const std::string_view argument = argv[index];
+    TakenOption taken;
     if (optionsEnded || argument.empty() || argument[0] != '-') {
       if (const auto problem = NameProblem(argument)) return Misuse(*problem);
       named.push_back({argument, false});
@@ -459,55 +507,55 @@ CommandLine ReadCommandLine(Viewer viewer, int argc, const char* const* argv) {
     } else if (std::optional<std::string> problem; TakeRemoteOption(argument, index, argc, argv, options, problem)) {
       // Archives where they are: the options of URLs, and --recurse.
       if (problem) return Misuse(*problem);
-    } else if (IsOption(argument, "--ignore") || IsOption(argument, "--fail-on")) {
-      // The checks of --check a run leaves out, and the severity it fails on.
-      const std::string_view option = IsOption(argument, "--ignore") ? "--ignore" : "--fail-on";
-      const auto value = OptionValue(argument, option, index, argc, argv);
-      if (!value) return Misuse(std::string(option) + " needs a value");
-      if (const auto problem = TakeCheckOption(option, *value, options)) return Misuse(*problem);
-      checkOptionGiven = true;
-    } else if (argument == "--walk") {
-      // --walk: the entries from their local headers, front to back.
-      options.Walk = true;
-    } else if (IsOption(argument, "--check")) {
-      // --check=pypi: the checks and the rules of PyPI's upload check.
-      if (argument != "--check=pypi") return Misuse("--check takes no value but pypi: --check=pypi");
-      options.Check = options.PypiRules = true;
     } else if (IsOption(argument, "--files-from")) {
       const auto value = OptionValue(argument, "--files-from", index, argc, argv);
       if (!value || value->empty()) return Misuse("--files-from needs a FILE");
       named.push_back({*value, true});
-    } else if (const TakenOption taken = TakeListingOption(viewer, argument, index, argc, argv, options);
-               taken.Outcome != Taken::NotOurs) {
-      if (taken.Outcome == Taken::Misuse) return Misuse(taken.Problem);
-    } else {
-      return Misuse("unknown option " + Quoted(argument));
+    } else if (taken = TakeCheckOptions(argument, index, argc, argv, options, checkOptionGiven);
+               taken.Outcome == Taken::NotOurs) {
+      taken = TakeListingOption(viewer, argument, index, argc, argv, options);
+      if (taken.Outcome == Taken::NotOurs) return Misuse("unknown option " + Quoted(argument));
     }
+    if (taken.Outcome == Taken::Misuse) return Misuse(taken.Problem);
   }
   // Without --check they would change nothing, and a run that seems checked
   // would not be.
   if (checkOptionGiven && !options.Check) return Misuse("--ignore and --fail-on go with --check");
-  bool listed = false;
-  for (const Named& name : named) {
-    if (name.IsList && name.Text == "-" && !ReadsNoKey(options)) {
-      return Misuse("--files-from - takes the names from standard input, where the screens read their keys: use "
-                    "it with --json or --no-pause");
-    }
-    listed = listed || name.IsList;
-  }
-  for (const Named& name : named) {
-    if (!name.IsList) {
-      options.Archives.emplace_back(name.Text);
-    } else if (auto refusal = TakeList(std::string(name.Text), options.Archives)) {
-      return *refusal;
-    }
-  }
-  if (listed && options.Archives.empty()) return Misuse("the lists name no archive");
+  if (auto refusal = TakeNamed(named, options)) return *refusal;
   if (options.Recurse && !options.Check) return Misuse("--recurse goes with --check");
   if (options.Json && options.Archives.empty()) return Misuse("--json needs an ARCHIVE");
   if (const auto problem = ListingProblem(options)) return Misuse(*problem);
   return line;
 }
+
+namespace {
+
+// The help's paragraphs of --check, its options and --walk.
+std::string ChecksHelp(Viewer viewer) {
+  std::string text =
+      "--check adds what a careful reader sees wrong with the archive: local headers\n"
+      "that disagree with the directory, overlapping entries, other end records,\n"
+      "wrong counts, duplicate names, names that leave the target folder, and more.\n"
+      "Each finding has a check id, a severity (error, warning, info), the entries\n"
+      "and byte ranges it concerns, and one sentence; ";
+  text += CheckPlace.For(viewer);
+  text += "\n"
+          "--ignore ID leaves the check ID out (repeatable); --fail-on error|warning|info\n"
+          "sets the lowest severity of a finding that makes the exit status 65 (error\n"
+          "by default). Both go with --check.\n"
+          "\n"
+          "--check=pypi adds the rules of PyPI's upload check: each rule the archive\n"
+          "breaks is an error finding (pypi-rule) that names it, and a last finding\n"
+          "(pypi-verdict) says whether PyPI accepts or rejects the archive.\n"
+          "\n"
+          "--walk lists the entries from their local headers, front to back, as a\n"
+          "streaming reader sees them. It needs no end record, so it lists what a\n"
+          "truncated download or an archive whose directory is lost still holds; the\n"
+          "last line says where the walk ended and why.\n";
+  return text;
+}
+
+}  // namespace
 
 std::string HelpText(Viewer viewer) {
   const std::string name(ProgramNames.For(viewer));
@@ -549,26 +597,8 @@ std::string HelpText(Viewer viewer) {
           "At the prompt: Enter ends the name; Backspace erases a character, Esc the line.\n";
   text += OtherKeys.For(viewer);
   text += "Ctrl-C ends the run at any moment, a listing or the end-record scan included.\n"
-          "\n"
-          "--check adds what a careful reader sees wrong with the archive: local headers\n"
-          "that disagree with the directory, overlapping entries, other end records,\n"
-          "wrong counts, duplicate names, names that leave the target folder, and more.\n"
-          "Each finding has a check id, a severity (error, warning, info), the entries\n"
-          "and byte ranges it concerns, and one sentence; ";
-  text += CheckPlace.For(viewer);
-  text += "\n";
-  text += "--ignore ID leaves the check ID out (repeatable); --fail-on error|warning|info\n"
-          "sets the lowest severity of a finding that makes the exit status 65 (error\n"
-          "by default). Both go with --check.\n"
           "\n";
-  text += "--check=pypi adds the rules of PyPI's upload check: each rule the archive\n"
-          "breaks is an error finding (pypi-rule) that names it, and a last finding\n"
-          "(pypi-verdict) says whether PyPI accepts or rejects the archive.\n"
-          "\n"
-          "--walk lists the entries from their local headers, front to back, as a\n"
-          "streaming reader sees them. It needs no end record, so it lists what a\n"
-          "truncated download or an archive whose directory is lost still holds; the\n"
-          "last line says where the walk ended and why.\n";
+  text += ChecksHelp(viewer);
   text += "\n";
   text += RemoteHelp;
   text += "\n"
