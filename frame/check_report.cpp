@@ -161,10 +161,7 @@ void WriteBrokenText(std::string_view text, std::string_view indent) {
 // The break stops the checks of a large archive as it stops the listing; the
 // next console operation takes it.
 Findings RunChecks(const zipdir::Archive& archive, const RunOptions& options) {
-  const checks::CheckWatcher watcher{[](void*) { return !console::BreakIsPending(); }, nullptr};
-  checks::CheckSettings settings = CheckSettingsOf(options);
-  settings.CountOmittedPerEntry = options.Program == Viewer::Detail;
-  return checks::CheckArchive(archive, watcher, settings);
+  return RunChecksAfter(archive, zipdir::StatusOk, options);
 }
 
 checks::CheckSettings CheckSettingsOf(const RunOptions& options) {
